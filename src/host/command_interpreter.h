@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace vestibar {
+
+// The longest command line the command interpreter takes.
+inline constexpr std::size_t kMaxCommandLine = 124;
+
+// Carries out one command line in `folder`, in-process and without a shell. Two forms exist:
+//   COPY <source> <destination> > NUL   a byte-exact copy; a missing source changes nothing
+//   SORT < <input> > <output>           the lines of input, in order, into output
+// File names are plain names in `folder`. A longer line, any other command, or a copy or sort
+// that cannot be completed is a fatal failure.
+void runCommand(std::string_view commandLine, const std::filesystem::path& folder);
+
+}  // namespace vestibar

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/streams.h"
+
+namespace vestibar {
+
+// Every failure below is a FatalError that names the file (its plain name, as the user sees it in
+// the folder) and the operation, for example "VESTIBAR.DOC: cannot write: File too large".
+
+// A file opened for binary reading, buffered so that callers may read a field at a time.
+class InputFile final : public ByteSource {
+ public:
+  explicit InputFile(const std::filesystem::path& path);
+  ~InputFile() override;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  std::size_t read(char* data, std::size_t size) override;
+  void close();
+
+ private:
+  void refill();
+
+  std::string name_;
+  int descriptor_ = -1;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool atEnd_ = false;
+};
+
+// A file created empty (an existing one is truncated) and written in large blocks. close() flushes
+// and reports a failed close; the destructor of a file that was not closed closes it silently,
+// which only happens while a failure is already ending the run.
+class OutputFile final : public ByteSink {
+ public:
+  explicit OutputFile(const std::filesystem::path& path);
+  ~OutputFile() override;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void write(std::string_view bytes) override;
+  void close();
+
+ private:
+  void flush();
+
+  std::string name_;
+  int descriptor_ = -1;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+};
+
+// The size of a file in bytes; 0 for a file that does not exist, which is not created. Anything
+// that is not a regular file (a folder, say) cannot be opened as a log and is a fatal failure.
+std::int64_t probeSize(const std::filesystem::path& path);
+
+bool fileExists(const std::filesystem::path& path);
+
+// Deletes a file; a file that does not exist is left alone. A failed delete is fatal.
+void removeFile(const std::filesystem::path& path);
+
+// The whole content of a file, for the in-process SORT. A missing file is fatal.
+std::string readWholeFile(const std::filesystem::path& path);
+
+}  // namespace vestibar

@@ -1,0 +1,23 @@
+#include <iostream>
+#include <string>
+
+#include "host/console.h"
+#include "host/keyboard.h"
+#include "run/program.h"
+
+// The command tail is the program's arguments joined by single blanks.
+static std::string commandTail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+int main(int argc, char** argv) {
+  auto keyboard = vestibar::makeStandardKeyboard();
+  auto console = vestibar::makeStandardConsole();
+  vestibar::Host host{".", *console, *keyboard, std::cerr};
+  return vestibar::runProgram(commandTail(argc, argv), host);
+}

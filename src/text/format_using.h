@@ -1,0 +1,24 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "host/streams.h"
+
+namespace vestibar {
+
+// A byte string of literal characters and field markers: "\  \" is a string field as wide as the
+// text between and including the backslashes, "####.#" a numeric field, "_x" the literal x.
+using LineTemplate = std::string_view;
+
+// One value for a template field: a text (bytes copied unchanged) or a single precision number.
+using TemplateValue = std::variant<std::string_view, float>;
+
+// Appends the values, laid out by the template, to `out`; writes no line end. When values remain
+// after the template's last field, the template is used again from its start. A template without
+// any field, or a value of the wrong kind for its field, is a fatal failure; the literal text in
+// front of the failing field has been written by then.
+void formatUsing(ByteSink& out, LineTemplate lineTemplate, std::span<const TemplateValue> values);
+
+}  // namespace vestibar

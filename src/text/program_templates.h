@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+#include "text/format_using.h"
+
+namespace vestibar {
+
+// Columns 1 to 80 of a record line: year, "-", month-day, the byte 0xFF, start time, a blank,
+// the duration in seconds, a blank, the remote text, 9 blanks and the status text.
+inline constexpr LineTemplate recordTemplate =
+    "\\  \\_-\\   \\\xFF\\      \\ ####.# \\                         \\         "
+    "\\               \\";
+
+// Columns 81 to 133 of a record line: the file-names text.
+inline constexpr LineTemplate recordTailTemplate =
+    "\\                                                   \\";
+
+// The second line of a document paragraph: 27 blanks, then the file-names text in 50 columns.
+inline constexpr LineTemplate fileNamesTemplate =
+    "                           \\                                                \\";
+
+}  // namespace vestibar
