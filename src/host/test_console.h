@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/console.h"
+#include "host/keyboard.h"
+
+namespace vestibar {
+
+// A virtual 80x25 screen for tests. It applies the console operations to a grid of characters as
+// the text screen would (text wraps at column 80; a line end on row 25 scrolls the screen up) and
+// records everything it was asked to do, so that tests can check rows, bells, colours and pauses.
+class TestConsole final : public Console {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+
+  struct Colours {
+    int foreground = 7;
+    int background = 0;
+    bool operator==(const Colours&) const = default;
+  };
+
+  TestConsole();
+
+  void clearScreen() override;
+  void moveCursor(int row, int column) override;
+  void setColours(int foreground, int background) override;
+  void write(std::string_view text) override;
+  void endLine() override;
+  void bell() override;
+
+  // The 80 characters of a screen row, blanks where nothing was written.
+  std::string row(int row) const;
+  int cursorRow() const { return cursorRow_; }
+  int cursorColumn() const { return cursorColumn_; }
+  Colours colours() const { return colours_; }
+  int bells() const { return bells_; }
+  // Every text written, with "\n" for each line end: what the plain transcript would hold.
+  const std::string& transcript() const { return transcript_; }
+  // One entry per operation, in order: "clear", "cursor 3 1", "colours 23 0", "write <text>",
+  // "endLine", "bell"; the TestKeyboard adds "pause".
+  const std::vector<std::string>& events() const { return events_; }
+  void recordEvent(std::string event) { events_.push_back(std::move(event)); }
+
+ private:
+  void scrollUp();
+
+  std::array<std::string, kRows> screen_;
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
+  Colours colours_;
+  int bells_ = 0;
+  std::string transcript_;
+  std::vector<std::string> events_;
+};
+
+// A keyboard for tests: pauses return at once and are counted (and logged as "pause" in the
+// console's events); a keyboard break can be made to arrive during a chosen pause.
+class TestKeyboard final : public Keyboard {
+ public:
+  explicit TestKeyboard(TestConsole* log = nullptr) : log_(log) {}
+
+  void pauseOneSecond() override;
+  bool breakRequested() override { return breakRequested_; }
+
+  int pauses() const { return pauses_; }
+  // The break arrives during the pause with this 1-based number.
+  void breakDuringPause(int pauseNumber) { breakAtPause_ = pauseNumber; }
+  void requestBreak() { breakRequested_ = true; }
+
+ private:
+  TestConsole* log_;
+  int pauses_ = 0;
+  int breakAtPause_ = 0;
+  bool breakRequested_ = false;
+};
+
+}  // namespace vestibar
