@@ -1,9 +1,84 @@
 #include "run/program.h"
 
+#include <array>
+#include <exception>
+#include <new>
+#include <ostream>
+#include <string>
+
 #include "host/fatal_error.h"
+#include "run/conversion_run.h"
+#include "run/document_assembly.h"
+#include "run/file_table.h"
+#include "run/progress.h"
+#include "run/start_up.h"
 
 namespace vestibar {
+namespace {
 
-int runProgram(std::string_view, Host&) { return kExitFailure; }
+constexpr std::array<std::string_view, 10> kHelpText = {
+    "Syntax:      MORVELIN.[EXE] [/H|/?]",
+    "",
+    "             Translates binary coded VORN log files to ASCII",
+    "             coded log file VESTIBAR.DOC. Processed log files:",
+    "             v 2.23 : KESTAL.LOG, VORN.LOG                 ",
+    "             v 3.00 : VORNVM.LOG, VORNIN.LOG, VORNOUT.LOG  ",
+    "             v 3.01 : VORNVM.LOG, VORNIN.LOG, VORNOUT.LOG  ",
+    "",
+    "             Attention:",
+    "             This program needs DOS commands COPY and SORT !",
+};
+
+void writeHelp(Console& console, int optionState) {
+  if (optionState < 0) {
+    writeStatusLine(console, "Invalid option.");
+    console.endLine();
+  }
+  for (const std::string_view line : kHelpText) writeStatusLine(console, line);
+  console.bell();
+}
+
+int convert(Host& host) {
+  const FileTable files(host.folder);
+  const ConversionResult conversion = runConversion(files, host.console, host.keyboard);
+  assembleDocument(files, conversion, host.console, host.keyboard);
+  return kExitDone;
+}
+
+int startAndRun(std::string_view commandTail, Host& host) {
+  host.console.clearScreen();
+  writeStatusLine(host.console, banner());
+  const int optionState = scanOptions(commandTail);
+  host.console.endLine();
+  if (optionState != kRunConversion) {
+    writeHelp(host.console, optionState);
+    return optionState == kHelpRequested ? kExitDone : kExitInvalidOption;
+  }
+  return convert(host);
+}
+
+void report(Host& host, std::string_view message) {
+  host.errors << "vestibar: " << message << std::endl;
+}
+
+}  // namespace
+
+// The one place where a failure of the run is caught: it is reported in one line and becomes the
+// exit status. Files still open were closed while the failure left the run; nothing is cleaned up.
+int runProgram(std::string_view commandTail, Host& host) {
+  try {
+    return startAndRun(commandTail, host);
+  } catch (const FatalError& failure) {
+    report(host, failure.what());
+  } catch (const KeyboardBreak&) {
+    report(host, "stopped by the keyboard break");
+    return kExitBreak;
+  } catch (const std::bad_alloc&) {
+    report(host, "not enough memory");
+  } catch (const std::exception& failure) {
+    report(host, failure.what());
+  }
+  return kExitFailure;
+}
 
 }  // namespace vestibar

@@ -1,0 +1,137 @@
+#include "logs/version3_logs.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "host/command_interpreter.h"
+#include "host/fatal_error.h"
+#include "host/files.h"
+#include "logs/layout_b.h"
+#include "run/progress.h"
+
+namespace vestibar {
+namespace {
+
+constexpr int kLargestCount = 32767;
+
+struct MergeState {
+  int mergeTotal = 0;
+  // The first 16 bytes (fewer when it is shorter) of the last input that had data.
+  std::string savedHeader;
+  // Set when an input held fewer bytes than its count promised: records of a later input would
+  // land at the wrong offsets of the merged log.
+  std::string_view shortInput;
+  std::size_t recordBytes = 0;
+};
+
+int headerCount(std::string_view header) {
+  const auto byteAt = [&](std::size_t offset) -> int {
+    return offset < header.size() ? static_cast<unsigned char>(header[offset]) : 0;
+  };
+  return byteAt(layout_b::kCountOffset) + 256 * byteAt(layout_b::kCountOffset + 1);
+}
+
+void copyCountedRecords(InputFile& input, OutputFile& records, int count, MergeState& state,
+                        std::string_view inputName) {
+  std::array<char, layout_b::kRecordSize> record;
+  std::size_t copied = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::size_t got = input.read(record.data(), record.size());
+    if (got == 0) break;  // every later read of the file gives nothing as well
+    records.write(std::string_view(record.data(), got));
+    copied += got;
+  }
+  state.recordBytes += copied;
+  if (copied < static_cast<std::size_t>(count) * layout_b::kRecordSize) state.shortInput = inputName;
+}
+
+void mergeInput(const FileTable& files, Slot slot, OutputFile& records, MergeState& state) {
+  const std::string_view name = FileTable::name(slot);
+  InputFile input(files.path(slot));
+  std::string header(layout_b::kHeaderSize, '\0');
+  header.resize(input.read(header.data(), header.size()));
+  const int count = headerCount(header);
+  if (count > kLargestCount) {
+    throw FatalError(std::string(name) + ": record count " + std::to_string(count) +
+                     " is too large");
+  }
+  if (count != 0 && !state.shortInput.empty()) {
+    throw FatalError(std::string(state.shortInput) +
+                     ": the log holds fewer records than its header counts, so the records of " +
+                     std::string(name) + " cannot be merged behind them");
+  }
+  if (state.mergeTotal + count > kLargestCount) {
+    throw FatalError(std::string(name) + ": the merged fax logs would hold " +
+                     std::to_string(state.mergeTotal + count) + " records, more than 32767");
+  }
+  state.savedHeader = std::move(header);
+  copyCountedRecords(input, records, count, state, name);
+  state.mergeTotal += count;
+  input.close();
+}
+
+// The saved header with the merged count in bytes 10 and 11. A header shorter than 16 bytes is
+// completed with zero bytes when records follow it, so that they start at offset 16 where the
+// reader looks for them.
+std::string mergedHeader(const MergeState& state) {
+  std::string header = state.savedHeader;
+  if (header.size() < layout_b::kHeaderSize && state.recordBytes > 0) {
+    header.resize(layout_b::kHeaderSize, '\0');
+  }
+  const std::string tail = header.size() > layout_b::kCountOffset + 2
+                               ? header.substr(layout_b::kCountOffset + 2)
+                               : std::string();
+  header.resize(std::min(header.size(), layout_b::kCountOffset));
+  header += static_cast<char>(state.mergeTotal & 255);
+  header += static_cast<char>(state.mergeTotal / 256);
+  return header + tail;
+}
+
+void copyWholeFile(InputFile& input, OutputFile& output) {
+  std::array<char, 65536> block;
+  while (const std::size_t got = input.read(block.data(), block.size())) {
+    output.write(std::string_view(block.data(), got));
+  }
+}
+
+void mergeFaxLogs(const FileTable& files, Console& console, Keyboard& keyboard) {
+  MergeState state;
+  OutputFile records(files.path(Slot::kWorkFile));
+  for (const Slot slot : {Slot::kFaxInLog, Slot::kFaxOutLog}) {
+    const std::int64_t size = probeSize(files.path(slot));
+    toStatusRow(console);
+    console.setColours(kBusyForeground, kBackground);
+    if (size == 0) {
+      reportMissingLog(console, keyboard, files.path(slot));
+    } else {
+      reportProcessing(console, FileTable::name(slot));
+      mergeInput(files, slot, records, state);
+    }
+    eraseStatusRow(console);
+    checkForBreak(keyboard);
+  }
+  records.close();
+  console.setColours(kQuietForeground, kBackground);
+
+  OutputFile merged(files.path(Slot::kFaxLog));
+  merged.write(mergedHeader(state));
+  InputFile gathered(files.path(Slot::kWorkFile));
+  copyWholeFile(gathered, merged);
+  gathered.close();
+  merged.close();
+  removeFile(files.path(Slot::kWorkFile));
+}
+
+}  // namespace
+
+void prepareVersion3Logs(const FileTable& files, Console& console, Keyboard& keyboard) {
+  runCommand("COPY " + std::string(FileTable::name(Slot::kVoiceMailLog)) + " " +
+                 std::string(FileTable::name(Slot::kVoiceLog)) + " > NUL",
+             files.folder());
+  checkForBreak(keyboard);
+  mergeFaxLogs(files, console, keyboard);
+}
+
+}  // namespace vestibar

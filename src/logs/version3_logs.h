@@ -1,0 +1,16 @@
+#pragma once
+
+#include "host/console.h"
+#include "host/keyboard.h"
+#include "run/file_table.h"
+
+namespace vestibar {
+
+// Brings version-3 logs into the names the readers take: KESTAL.LOG becomes a copy of
+// VORNVM.LOG, and VORN.LOG one LayoutB log holding the records of VORNIN.LOG and then those of
+// VORNOUT.LOG under the header of the last of them that has data, with the summed count.
+// The records pass through VESTIBAR.TMP, which is deleted at the end; the count is known only
+// once both inputs have been read, and it stands in the header ahead of the records.
+void prepareVersion3Logs(const FileTable& files, Console& console, Keyboard& keyboard);
+
+}  // namespace vestibar

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+#include "host/console.h"
+#include "host/keyboard.h"
+#include "run/conversion_run.h"
+#include "run/file_table.h"
+
+namespace vestibar {
+
+// The column header line of the document, 80 bytes.
+inline constexpr std::string_view headerText =
+    "Date:     \xFF"
+    "Start:   Time:  Faxnumber/Fax-ID:                   Note:            ";
+
+// Sorts the record lines of VESTIBAR.DOC into VESTIBAR.TMP, then rewrites VESTIBAR.DOC as the
+// header paragraph and one paragraph per sorted line, deletes the working files and shows
+// "Ready.". A paragraph is made of 80-column lines separated by 0x0B and ends with CR LF.
+void assembleDocument(const FileTable& files, const ConversionResult& conversion,
+                      Console& console, Keyboard& keyboard);
+
+}  // namespace vestibar

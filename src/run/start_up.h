@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vestibar {
+
+inline constexpr std::string_view programName = "VESTIBAR.EXE";
+inline constexpr std::string_view programVersion = "2.00";
+
+// The results of scanOptions.
+inline constexpr int kRunConversion = 0;
+inline constexpr int kHelpRequested = 1;
+inline constexpr int kInvalidOption = -1;
+
+// The banner line: the program's name and version and a short attribution.
+std::string banner();
+
+// Decides what the command tail asks for. Leading blanks go, the tail ends at a carriage return
+// or NUL, a to z become A to Z, and one blank is appended: "H " or "? " anywhere asks for help, so
+// /h, /?, -H and a word such as PATH do. An empty or all-blank tail runs the conversion; anything
+// else is an invalid option, since the program takes no file names or settings.
+int scanOptions(std::string_view commandTail);
+
+}  // namespace vestibar
