@@ -1,0 +1,142 @@
+#include "logs/record_line.h"
+
+#include <array>
+
+#include "host/fatal_error.h"
+#include "text/program_templates.h"
+
+namespace vestibar {
+
+std::string zeroPad(std::uint32_t value, std::size_t width) {
+  // Filled from the right, one digit per place: the places beyond the value's own digits get
+  // zeros, and the digits beyond `width` are dropped.
+  std::string text(width, '0');
+  for (std::size_t place = width; place > 0 && value > 0; --place) {
+    text[place - 1] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return text;
+}
+
+std::string monthDayText(std::uint8_t month, std::uint8_t day) {
+  std::string text = zeroPad(month, 2);
+  text += '-';
+  text += zeroPad(day, 2);
+  return text;
+}
+
+std::string startText(std::uint8_t hour, std::uint8_t minute) {
+  std::string text = zeroPad(hour, 2);
+  text += ':';
+  text += zeroPad(minute, 2);
+  text += ":00";
+  return text;
+}
+
+std::string_view fieldText(std::string_view field) {
+  std::string_view text = field.substr(0, field.find('\0'));
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+void statusText(std::string_view typeLetter, std::string_view resultName,
+                std::string_view speedText, std::string_view pageFormatText,
+                std::string_view resolutionText, std::string& status) {
+  status.assign(typeLetter);
+  status += '-';
+  status += resultName;
+  if (status.ends_with("-OK")) {
+    status += ' ';
+    status += speedText;
+    status += ' ';
+    status += pageFormatText;
+    status += ' ';
+    status += resolutionText;
+  }
+}
+
+std::string_view applyVoiceRule(std::string_view status, std::string_view remoteText) {
+  return status.starts_with("V-") ? std::string_view() : remoteText;
+}
+
+void writeRecordLine(ByteSink& document, LineTemplate recordTemplate, std::string_view year,
+                     std::string_view monthDay, std::string_view start, float duration,
+                     std::string_view remote, std::string_view status, std::string_view fileNames) {
+  const std::array<TemplateValue, 6> values = {year, monthDay, start, duration, remote, status};
+  formatUsing(document, recordTemplate, values);
+  const std::array<TemplateValue, 1> tail = {fileNames};
+  formatUsing(document, recordTailTemplate, tail);
+  document.write("\r\n");
+}
+
+std::uint16_t RecordCursor::wordOrZero(std::size_t offset) const {
+  const auto byteOrZero = [this](std::size_t at) -> std::uint16_t {
+    return at < bytes_.size() ? static_cast<unsigned char>(bytes_[at]) : 0;
+  };
+  return static_cast<std::uint16_t>(byteOrZero(offset) | byteOrZero(offset + 1) << 8);
+}
+
+std::uint8_t RecordCursor::requiredByte(std::size_t offset, std::string_view fieldName) const {
+  if (offset >= bytes_.size()) {
+    std::string what = "the log ends before the record's ";
+    what += fieldName;
+    fail(what);
+  }
+  return static_cast<unsigned char>(bytes_[offset]);
+}
+
+std::string_view RecordCursor::bytesUpTo(std::size_t offset, std::size_t size) const {
+  if (offset >= bytes_.size()) return {};
+  return bytes_.substr(offset, size);
+}
+
+void RecordCursor::fail(std::string_view what) const {
+  std::string message(logName_);
+  message += ", record ";
+  message += std::to_string(recordNumber_);
+  message += ": ";
+  message += what;
+  throw FatalError(message);
+}
+
+std::string_view attributeText(const CodeTables& tables, const RecordCursor& record,
+                               std::string_view codeName, std::uint8_t code, int index) {
+  if (code == 255) return kNoValueText;
+  if (index < 0 || static_cast<std::size_t>(index) >= tables.attributeNames.size()) {
+    std::string what(codeName);
+    what += ' ';
+    what += std::to_string(code);
+    what += " has no name";
+    record.fail(what);
+  }
+  return tables.attributeNames[static_cast<std::size_t>(index)];
+}
+
+std::string_view resultName(const CodeTables& tables, const RecordCursor& record,
+                            std::uint8_t code) {
+  if (code >= tables.resultNames.size()) {
+    record.fail("result code " + std::to_string(code) + " has no name");
+  }
+  return tables.resultNames[code];
+}
+
+std::uint16_t readRecordCount(ByteSource& log, std::size_t headerSize, std::size_t countOffset,
+                              std::string_view logName) {
+  // The header starts as NUL bytes, so whatever the log does not hold counts as 0.
+  std::string header(headerSize, '\0');
+  log.read(header.data(), header.size());
+  const auto byteAt = [&header](std::size_t at) -> unsigned {
+    return static_cast<unsigned char>(header[at]);
+  };
+  const unsigned count = byteAt(countOffset) + 256 * byteAt(countOffset + 1);
+  if (count >= 32768) {
+    std::string message(logName);
+    message += ": record count ";
+    message += std::to_string(count);
+    message += " is too large";
+    throw FatalError(message);
+  }
+  return static_cast<std::uint16_t>(count);
+}
+
+}  // namespace vestibar

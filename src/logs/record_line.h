@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/streams.h"
+#include "logs/code_tables.h"
+#include "text/format_using.h"
+
+namespace vestibar {
+
+// What the two log readers share: the texts of a record line, the lookups of coded bytes, a
+// bounds-checked view of one record's bytes and the writing of the line itself.
+//
+// A record line holds, in columns 1 to 133: year "-" month "-" day, the byte 0xFF, hh:mm:00, a
+// blank, the duration in seconds ("####.#"), a blank, the remote text (27), 9 blanks, the status
+// text (17) and the file-names text (53); then CR LF. Columns 1 to 19 sort chronologically.
+
+// The text an attribute code of 255 ("no value") gives: the single byte 0xFF.
+inline constexpr std::string_view kNoValueText = "\xFF";
+
+// `value` modulo 10 to the power `width`, written in exactly `width` digits with leading zeros:
+// zeroPad(7, 2) is "07", zeroPad(65535, 4) is "5535".
+std::string zeroPad(std::uint32_t value, std::size_t width);
+
+// zeroPad(month, 2) "-" zeroPad(day, 2); the month comes first so that lines sort by date.
+std::string monthDayText(std::uint8_t month, std::uint8_t day);
+
+// zeroPad(hour, 2) ":" zeroPad(minute, 2) ":00"; the logs keep no seconds of the start.
+std::string startText(std::uint8_t hour, std::uint8_t minute);
+
+// The text of a fixed-width text field: the bytes before the first NUL (all of them when there is
+// none), without trailing blanks (0x20 only). Every other byte stays as it is. The result views
+// `field`.
+std::string_view fieldText(std::string_view field);
+
+// Sets `status` to the type letter (possibly empty), "-" and the result name; when that ends in
+// "-OK", a blank and the speed text, a blank and the page-format text, a blank and the resolution
+// text follow. `status` is an output buffer so that a reader can reuse it from record to record.
+void statusText(std::string_view typeLetter, std::string_view resultName,
+                std::string_view speedText, std::string_view pageFormatText,
+                std::string_view resolutionText, std::string& status);
+
+// Voice records show no remote station: the empty text when `status` begins with "V-", else
+// `remoteText`.
+std::string_view applyVoiceRule(std::string_view status, std::string_view remoteText);
+
+// Appends one record line and its CR LF: the six values through `recordTemplate`, the file names
+// through recordTailTemplate. A duration of 10000 s or more widens its field by 2 characters.
+void writeRecordLine(ByteSink& document, LineTemplate recordTemplate, std::string_view year,
+                     std::string_view monthDay, std::string_view start, float duration,
+                     std::string_view remote, std::string_view status, std::string_view fileNames);
+
+// The bytes that a log actually gave for one record, which may be fewer than the record size
+// when the log ends early. Every access says what happens to a byte that is not there. Failures
+// name the log and the 1-based record number.
+class RecordCursor {
+ public:
+  RecordCursor(std::string_view bytes, std::string_view logName, std::size_t recordNumber)
+      : bytes_(bytes), logName_(logName), recordNumber_(recordNumber) {}
+
+  // The 16-bit little-endian value at `offset`; a byte that is not there counts as 0.
+  std::uint16_t wordOrZero(std::size_t offset) const;
+
+  // The byte at `offset`; a byte that is not there is fatal:
+  // "<log>, record <n>: the log ends before the record's <fieldName>".
+  std::uint8_t requiredByte(std::size_t offset, std::string_view fieldName) const;
+
+  // As much of the `size` bytes from `offset` as there is, possibly nothing.
+  std::string_view bytesUpTo(std::size_t offset, std::size_t size) const;
+
+  // Throws the FatalError "<log>, record <n>: <what>".
+  [[noreturn]] void fail(std::string_view what) const;
+
+ private:
+  std::string_view bytes_;
+  std::string_view logName_;
+  std::size_t recordNumber_;
+};
+
+// The text of a speed, page-format or resolution code (`codeName` says which): kNoValueText for
+// the code 255, which is tested before any index is used, else the attribute name at `index`.
+// An index outside the table is fatal: "<log>, record <n>: <codeName> <code> has no name".
+std::string_view attributeText(const CodeTables& tables, const RecordCursor& record,
+                               std::string_view codeName, std::uint8_t code, int index);
+
+// The name of a result code; a code above 80 is fatal: "<log>, record <n>: result code <code> has
+// no name".
+std::string_view resultName(const CodeTables& tables, const RecordCursor& record,
+                            std::uint8_t code);
+
+// Reads the log header of `headerSize` bytes with one read and returns the 16-bit little-endian
+// record count at `countOffset`; a header byte that the log does not hold counts as 0. A count of
+// 32768 or more is fatal: "<log>: record count <count> is too large".
+std::uint16_t readRecordCount(ByteSource& log, std::size_t headerSize, std::size_t countOffset,
+                              std::string_view logName);
+
+}  // namespace vestibar
