@@ -1,0 +1,183 @@
+#include "logs/version3_logs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/fatal_error.h"
+#include "logs/log_encoding.h"
+#include "run/run_fixture.h"
+
+namespace vestibar {
+namespace {
+
+using testing::TempFolder;
+
+LogRecord dated(std::uint8_t day) {
+  LogRecord record;
+  record.day = day;
+  record.fileNames = "F" + std::to_string(day);
+  return record;
+}
+
+std::string records(std::initializer_list<std::uint8_t> days) {
+  std::string bytes;
+  for (const std::uint8_t day : days) bytes += encodeLayoutBRecord(dated(day));
+  return bytes;
+}
+
+class Version3LogsTest : public ::testing::Test {
+ protected:
+  void prepare() { prepareVersion3Logs(FileTable(folder.path()), console, keyboard); }
+
+  std::string headerOf(std::uint16_t count, char fill) { return encodeLayoutBHeader(count, fill); }
+
+  TempFolder folder;
+  TestConsole console;
+  TestKeyboard keyboard{&console};
+};
+
+TEST_F(Version3LogsTest, MergesBothFaxLogsUnderTheLastHeaderWithTheSummedCount) {
+  const std::string voiceMail = headerOf(1, 'V') + records({9});
+  folder.write("VORNVM.LOG", voiceMail);
+  folder.write("VORNIN.LOG", headerOf(3, 'I') + records({1, 2, 3}));
+  folder.write("VORNOUT.LOG", headerOf(2, 'O') + records({4, 5}));
+  prepare();
+
+  const std::string merged = folder.read("VORN.LOG");
+  ASSERT_EQ(merged.size(), 1241u);
+  EXPECT_EQ(merged, std::string(10, 'O') + std::string("\x05\x00", 2) + std::string(4, 'O') +
+                        records({1, 2, 3, 4, 5}));
+  EXPECT_EQ(folder.read("KESTAL.LOG"), voiceMail);
+  EXPECT_EQ(folder.names(), (std::set<std::string>{"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG",
+                                                   "KESTAL.LOG", "VORN.LOG"}));
+  EXPECT_EQ(console.colours(), (TestConsole::Colours{7, 0}));
+  EXPECT_EQ(keyboard.pauses(), 0);
+}
+
+TEST_F(Version3LogsTest, OnlyIncomingFaxesUseTheirHeaderAndReportTheOtherLogMissing) {
+  folder.write("VORNIN.LOG", headerOf(1, 'I') + records({1}));
+  prepare();
+
+  EXPECT_EQ(folder.read("VORN.LOG"), folder.read("VORNIN.LOG"));
+  const std::vector<std::string> missing = {"cursor 3 1", "colours 23 0",
+                                            "write Can't find VORNOUT.LOG...", "endLine", "bell",
+                                            "pause", "cursor 3 1",
+                                            "write " + std::string(79, ' '), "endLine"};
+  const auto& events = console.events();
+  EXPECT_NE(std::search(events.begin(), events.end(), missing.begin(), missing.end()),
+            events.end());
+  EXPECT_FALSE(folder.has("VORNOUT.LOG"));
+  EXPECT_FALSE(folder.has("KESTAL.LOG"));
+  EXPECT_FALSE(folder.has("VESTIBAR.TMP"));
+}
+
+TEST_F(Version3LogsTest, OnlyVoiceMailGivesAFaxLogOfTwoZeroBytes) {
+  folder.write("VORNVM.LOG", headerOf(0, 'V'));
+  prepare();
+
+  EXPECT_EQ(folder.read("VORN.LOG"), std::string(2, '\0'));
+  EXPECT_EQ(keyboard.pauses(), 2);
+}
+
+TEST_F(Version3LogsTest, CountBytesOfTheMergedTotal) {
+  // Headers alone: a short log still adds its full count.
+  const struct {
+    std::uint16_t count;
+    std::string_view countBytes;
+  } cases[] = {{256, std::string_view("\x00\x01", 2)}, {32767, "\xFF\x7F"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    folder.write("VORNIN.LOG", headerOf(c.count, 'I'));
+    prepare();
+    EXPECT_EQ(folder.read("VORN.LOG").substr(10, 2), c.countBytes);
+  }
+}
+
+TEST_F(Version3LogsTest, OutgoingLogWithCountZeroStillGivesItsHeader) {
+  folder.write("VORNIN.LOG", headerOf(2, 'I') + records({1, 2}));
+  folder.write("VORNOUT.LOG", headerOf(0, 'O') + records({7}));
+  prepare();
+
+  EXPECT_EQ(folder.read("VORN.LOG"), std::string(10, 'O') + std::string("\x02\x00", 2) +
+                                         std::string(4, 'O') + records({1, 2}));
+}
+
+TEST_F(Version3LogsTest, ShortHeaderWithoutRecordsKeepsItsLength) {
+  folder.write("VORNOUT.LOG", std::string(10, 'O') + std::string(1, '\0'));
+  prepare();
+
+  EXPECT_EQ(folder.read("VORN.LOG"), std::string(10, 'O') + std::string(2, '\0'));
+}
+
+TEST_F(Version3LogsTest, ShortHeaderBeforeRecordsIsCompletedSoTheyStayInPlace) {
+  folder.write("VORNIN.LOG", headerOf(2, 'I') + records({1, 2}));
+  folder.write("VORNOUT.LOG", "OOOOO");
+  prepare();
+
+  EXPECT_EQ(folder.read("VORN.LOG"), "OOOOO" + std::string(5, '\0') +
+                                         std::string("\x02\x00", 2) + std::string(4, '\0') +
+                                         records({1, 2}));
+}
+
+TEST_F(Version3LogsTest, RecordBytesPassUnchanged) {
+  LogRecord record = dated(1);
+  record.fileNames = std::string("A\r\nB\x1A\0C\xFF", 8);
+  const std::string bytes = headerOf(1, 'I') + encodeLayoutBRecord(record);
+  folder.write("VORNIN.LOG", bytes);
+  prepare();
+
+  EXPECT_EQ(folder.read("VORN.LOG"), bytes);
+}
+
+TEST_F(Version3LogsTest, CountOverflowLeavesTheFaxLogUntouched) {
+  folder.write("VORN.LOG", "earlier");
+  folder.write("VORNIN.LOG", headerOf(32768, 'I'));
+  EXPECT_THROW(
+      {
+        try {
+          prepare();
+        } catch (const FatalError& failure) {
+          EXPECT_STREQ(failure.what(), "VORNIN.LOG: record count 32768 is too large");
+          throw;
+        }
+      },
+      FatalError);
+  EXPECT_EQ(folder.read("VORN.LOG"), "earlier");
+  EXPECT_TRUE(folder.has("VESTIBAR.TMP"));
+}
+
+TEST_F(Version3LogsTest, MergedTotalOverflowIsFatal) {
+  std::string incoming = headerOf(16384, 'I');
+  const std::string record = encodeLayoutBRecord(dated(1));
+  for (int i = 0; i < 16384; ++i) incoming += record;
+  folder.write("VORNIN.LOG", incoming);
+  folder.write("VORNOUT.LOG", headerOf(16384, 'O'));
+  EXPECT_THROW(prepare(), FatalError);
+  EXPECT_FALSE(folder.has("VORN.LOG"));
+}
+
+TEST_F(Version3LogsTest, ShortIncomingLogBeforeOutgoingRecordsIsFatal) {
+  folder.write("VORNIN.LOG", headerOf(3, 'I') + records({1, 2}));
+  folder.write("VORNOUT.LOG", headerOf(2, 'O') + records({4, 5}));
+  try {
+    prepare();
+    ADD_FAILURE() << "the merge went on";
+  } catch (const FatalError& failure) {
+    EXPECT_EQ(std::string(failure.what()).rfind("VORNIN.LOG: ", 0), 0u) << failure.what();
+  }
+  EXPECT_FALSE(folder.has("VORN.LOG"));
+  EXPECT_TRUE(folder.has("VESTIBAR.TMP"));
+}
+
+TEST_F(Version3LogsTest, ShortIncomingLogAloneAddsItsFullCount) {
+  folder.write("VORNIN.LOG", headerOf(3, 'I') + records({1, 2}));
+  folder.write("VORNOUT.LOG", headerOf(0, 'O'));
+  prepare();
+
+  EXPECT_EQ(folder.read("VORN.LOG"), std::string(10, 'O') + std::string("\x03\x00", 2) +
+                                         std::string(4, 'O') + records({1, 2}));
+}
+
+}  // namespace
+}  // namespace vestibar

@@ -1,0 +1,378 @@
+#include "run/program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "logs/log_encoding.h"
+#include "run/document_assembly.h"
+#include "run/run_fixture.h"
+
+namespace vestibar {
+namespace {
+
+using testing::ProgramRun;
+using testing::TempFolder;
+
+std::string pad(std::string_view text, std::size_t width) {
+  std::string padded(text);
+  padded.resize(width, ' ');
+  return padded;
+}
+
+const std::string kBlanks27(27, ' ');
+const std::string kBlanks9(9, ' ');
+
+std::string headerParagraph() {
+  return std::string(headerText) + "\x0B" + kBlanks27 + "Filename/s:" + std::string(42, ' ') +
+         "\x0B" + std::string(80, '\xC4') + "\r\n";
+}
+
+std::string paragraph(std::string_view recordPart, std::string_view fileNamesShown,
+                      std::string_view mark = "   ") {
+  return std::string(recordPart) + "\x0B" + kBlanks27 + pad(fileNamesShown, 50) +
+         std::string(mark) + "\r\n";
+}
+
+template <typename Encode>
+std::string log(std::string header, const std::vector<LogRecord>& records, Encode encode) {
+  for (const LogRecord& record : records) header += encode(record);
+  return header;
+}
+
+std::string layoutALog(const std::vector<LogRecord>& records) {
+  return log(encodeLayoutAHeader(static_cast<std::uint16_t>(records.size())), records,
+             encodeLayoutARecord);
+}
+
+std::string layoutBLog(const std::vector<LogRecord>& records, char headerFill = '\0') {
+  return log(encodeLayoutBHeader(static_cast<std::uint16_t>(records.size()), headerFill), records,
+             encodeLayoutBRecord);
+}
+
+LogRecord call(std::uint8_t day, std::uint8_t hour, std::uint8_t minute, std::uint8_t type,
+               std::uint8_t result) {
+  LogRecord record;
+  record.year = 1996;
+  record.month = 5;
+  record.day = day;
+  record.hour = hour;
+  record.minute = minute;
+  record.type = type;
+  record.result = result;
+  return record;
+}
+
+// A voice log (LayoutA) and a fax log (LayoutB) whose calls interleave in time.
+struct Generation2Logs {
+  std::string voiceLog;
+  std::string faxLog;
+  std::string document;
+};
+
+Generation2Logs generation2Logs() {
+  LogRecord voice = call(2, 10, 30, 255, 0);
+  voice.durationMinutes = 1;
+  voice.durationSeconds = 5;
+  voice.fileNames = "C:\\VOICE\\V0001.VOC";
+  voice.number = "5551234";
+  LogRecord busy = call(1, 8, 0, 0, 34);
+  busy.number = "0301234567";
+  busy.speed = 3;
+  busy.pageFormat = 1;
+  busy.resolution = 2;
+  LogRecord received = call(1, 9, 15, 0, 0);
+  received.durationMinutes = 2;
+  received.identifier = "+49 30 1234567";
+  received.number = "not shown";
+  received.fileNames = "C:\\FAX\\IN\\F0000001.FAX";
+  received.speed = 4;
+  received.pageFormat = 0;
+  received.resolution = 1;
+  LogRecord unanswered = call(3, 23, 59, 1, 38);
+  unanswered.durationSeconds = 30;
+  unanswered.number = "0401111";
+  unanswered.fileNames = std::string(60, 'F');
+
+  Generation2Logs logs;
+  logs.voiceLog = layoutALog({voice, busy});
+  logs.faxLog = layoutBLog({received, unanswered});
+  logs.document =
+      headerParagraph() +
+      paragraph("1996-05-01\xFF" "08:00:00    0.0 " + pad("0301234567", 27) + kBlanks9 +
+                    pad("T-BUSY", 17),
+                "") +
+      paragraph("1996-05-01\xFF" "09:15:00  120.0 " + pad("+49 30 1234567", 27) + kBlanks9 +
+                    "R-OK  9600 A4 1DH",
+                "C:\\FAX\\IN\\F0000001.FAX") +
+      paragraph("1996-05-02\xFF" "10:30:00   65.0 " + kBlanks27 + kBlanks9 +
+                    pad("V-OK \xFF \xFF \xFF", 17),
+                "C:\\VOICE\\V0001.VOC") +
+      paragraph("1996-05-03\xFF" "23:59:00   30.0 " + pad("0401111", 27) + kBlanks9 +
+                    pad("T-NOANSW", 17),
+                std::string(50, 'F'), "...");
+  return logs;
+}
+
+TEST(ProgramTest, NoLogsGiveTheHeaderAloneAndReportBothLogsMissing) {
+  TempFolder folder;
+  ProgramRun run;
+  run.run(folder);
+
+  EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+  EXPECT_EQ(folder.names(), std::set<std::string>{"VESTIBAR.DOC"});
+  EXPECT_EQ(folder.read("VESTIBAR.DOC"), headerParagraph());
+  EXPECT_EQ(folder.read("VESTIBAR.DOC").size(), 244u);
+  EXPECT_EQ(run.keyboard.pauses(), 2);
+  EXPECT_EQ(run.console.bells(), 3);  // each missing log, and "Ready."
+  const std::vector<std::string>& events = run.console.events();
+  const std::vector<std::string> voiceMissing = {
+      "cursor 3 1", "colours 23 0", "write Can't find KESTAL.LOG...", "endLine", "bell", "pause",
+      "cursor 3 1", "write " + std::string(79, ' '), "endLine"};
+  const std::vector<std::string> faxMissing = {
+      "cursor 3 1", "write Can't find VORN.LOG...", "endLine", "bell", "pause",
+      "cursor 3 1", "write " + std::string(79, ' '), "endLine"};
+  EXPECT_NE(std::search(events.begin(), events.end(), voiceMissing.begin(), voiceMissing.end()),
+            events.end());
+  EXPECT_NE(std::search(events.begin(), events.end(), faxMissing.begin(), faxMissing.end()),
+            events.end());
+}
+
+TEST(ProgramTest, ShowsBannerEmptyRowAndReadyWithQuietColours) {
+  TempFolder folder;
+  ProgramRun run;
+  run.run(folder);
+
+  EXPECT_EQ(run.console.events().front(), "clear");
+  EXPECT_EQ(run.console.row(1).substr(0, 19), "VESTIBAR.EXE v 2.00");
+  EXPECT_EQ(run.console.row(2), std::string(80, ' '));
+  EXPECT_EQ(run.console.row(3), pad("Ready.", 80));
+  EXPECT_EQ(run.console.cursorRow(), 4);
+  EXPECT_EQ(run.console.colours(), (TestConsole::Colours{7, 0}));
+  EXPECT_EQ(run.console.events().back(), "bell");
+}
+
+TEST(ProgramTest, Generation2LogsBecomeOneSortedDocumentAndStay) {
+  TempFolder folder;
+  const Generation2Logs logs = generation2Logs();
+  folder.write("KESTAL.LOG", logs.voiceLog);
+  folder.write("VORN.LOG", logs.faxLog);
+  ProgramRun run;
+  run.run(folder);
+
+  EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+  EXPECT_EQ(folder.read("VESTIBAR.DOC"), logs.document);
+  EXPECT_EQ(folder.read("KESTAL.LOG"), logs.voiceLog);
+  EXPECT_EQ(folder.read("VORN.LOG"), logs.faxLog);
+  EXPECT_EQ(folder.names(), (std::set<std::string>{"KESTAL.LOG", "VORN.LOG", "VESTIBAR.DOC"}));
+  EXPECT_EQ(run.keyboard.pauses(), 0);
+  EXPECT_TRUE(run.wrote("Processing KESTAL.LOG..."));
+  EXPECT_TRUE(run.wrote("Processing VORN.LOG..."));
+  EXPECT_TRUE(run.wrote("Sorting VESTIBAR.DOC..."));
+  EXPECT_EQ(run.errors.str(), "");
+}
+
+TEST(ProgramTest, Version3LogsAreConvertedAndTheirWorkingCopiesRemoved) {
+  TempFolder folder;
+  LogRecord voiceMail = call(4, 12, 0, 255, 0);
+  voiceMail.fileNames = "C:\\VM\\M0001.VOC";
+  std::vector<LogRecord> incoming = {call(3, 9, 0, 0, 0), call(1, 9, 0, 0, 0),
+                                     call(5, 9, 0, 0, 0)};
+  std::vector<LogRecord> outgoing = {call(2, 9, 0, 1, 34), call(6, 9, 0, 1, 0)};
+  folder.write("VORNVM.LOG", layoutBLog({voiceMail}));
+  folder.write("VORNIN.LOG", layoutBLog(incoming));
+  folder.write("VORNOUT.LOG", layoutBLog(outgoing));
+  ProgramRun run;
+  run.run(folder);
+
+  EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+  EXPECT_EQ(folder.names(),
+            (std::set<std::string>{"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG", "VESTIBAR.DOC"}));
+  const std::string document = folder.read("VESTIBAR.DOC");
+  ASSERT_EQ(document.size(), 244u + 6 * 163u);
+  std::string days;
+  for (std::size_t i = 0; i < 6; ++i) days += document.substr(244 + 163 * i + 9, 1);
+  EXPECT_EQ(days, "123456");
+  EXPECT_EQ(document.substr(244 + 163 * 3 + 63, 17), pad("V-OK \xFF \xFF \xFF", 17));
+  EXPECT_EQ(document.substr(244 + 163 * 1 + 63, 17), pad("T-BUSY", 17));
+  EXPECT_TRUE(run.wrote("Processing VORNIN.LOG..."));
+  EXPECT_TRUE(run.wrote("Processing VORNOUT.LOG..."));
+  EXPECT_TRUE(run.wrote("Processing KESTAL.LOG..."));
+}
+
+TEST(ProgramTest, FaxLogsWithoutVoiceMailReportTheVoiceLogMissing) {
+  TempFolder folder;
+  folder.write("VORNIN.LOG", layoutBLog({call(3, 9, 0, 0, 0)}));
+  ProgramRun run;
+  run.run(folder);
+
+  EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+  EXPECT_TRUE(run.wrote("Can't find VORNOUT.LOG..."));
+  EXPECT_TRUE(run.wrote("Can't find KESTAL.LOG..."));
+  EXPECT_EQ(run.keyboard.pauses(), 2);
+  EXPECT_EQ(folder.names(), (std::set<std::string>{"VORNIN.LOG", "VESTIBAR.DOC"}));
+  EXPECT_EQ(folder.read("VESTIBAR.DOC").size(), 244u + 163u);
+}
+
+TEST(ProgramTest, EmptyVersion3LogsAreDeletedAndTheRunIsGeneration2) {
+  TempFolder folder;
+  const Generation2Logs logs = generation2Logs();
+  folder.write("KESTAL.LOG", logs.voiceLog);
+  folder.write("VORN.LOG", logs.faxLog);
+  for (const char* name : {"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG"}) folder.write(name, "");
+  ProgramRun run;
+  run.run(folder);
+
+  EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+  EXPECT_EQ(folder.names(), (std::set<std::string>{"KESTAL.LOG", "VORN.LOG", "VESTIBAR.DOC"}));
+  EXPECT_EQ(folder.read("VESTIBAR.DOC"), logs.document);
+}
+
+TEST(ProgramTest, EmptyLogIsReportedLikeAMissingOneAndDeleted) {
+  TempFolder folder;
+  folder.write("KESTAL.LOG", "");
+  folder.write("VORN.LOG", generation2Logs().faxLog);
+  ProgramRun run;
+  run.run(folder);
+
+  EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+  EXPECT_TRUE(run.wrote("Can't find KESTAL.LOG..."));
+  EXPECT_FALSE(folder.has("KESTAL.LOG"));
+  EXPECT_EQ(folder.read("VESTIBAR.DOC").size(), 244u + 2 * 163u);
+}
+
+TEST(ProgramTest, PreviousDocumentWithContentIsBackedUp) {
+  TempFolder folder;
+  folder.write("VESTIBAR.DOC", "previous document\r\n");
+  folder.write("VESTIBAR.SIK", "older backup");
+  ProgramRun run;
+  run.run(folder);
+
+  EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+  EXPECT_EQ(folder.read("VESTIBAR.SIK"), "previous document\r\n");
+  EXPECT_EQ(folder.read("VESTIBAR.DOC"), headerParagraph());
+}
+
+TEST(ProgramTest, EmptyPreviousDocumentLeavesTheOlderBackupAlone) {
+  TempFolder folder;
+  folder.write("VESTIBAR.DOC", "");
+  folder.write("VESTIBAR.SIK", "older backup");
+  ProgramRun run;
+  run.run(folder);
+
+  EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+  EXPECT_EQ(folder.read("VESTIBAR.SIK"), "older backup");
+}
+
+TEST(ProgramTest, HelpTailsShowTheHelpAndTouchNoFile) {
+  for (const std::string_view tail : {"/h", "/H", "/?", "  /h", "H", "X PATH"}) {
+    SCOPED_TRACE(tail);
+    TempFolder folder;
+    folder.write("VORN.LOG", "not converted");
+    ProgramRun run;
+    run.run(folder, tail);
+
+    EXPECT_EQ(run.status, kExitDone);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"VORN.LOG"});
+    EXPECT_EQ(folder.read("VORN.LOG"), "not converted");
+    EXPECT_EQ(run.console.bells(), 1);
+    EXPECT_EQ(run.console.row(3), pad("Syntax:      MORVELIN.[EXE] [/H|/?]", 80));
+    EXPECT_EQ(run.console.row(7), pad("             v 2.23 : KESTAL.LOG, VORN.LOG", 80));
+    EXPECT_EQ(run.console.row(12), pad("             This program needs DOS commands COPY and SORT !", 80));
+    EXPECT_TRUE(run.wrote("             v 3.01 : VORNVM.LOG, VORNIN.LOG, VORNOUT.LOG  "));
+    EXPECT_FALSE(run.wrote("Invalid option."));
+  }
+}
+
+TEST(ProgramTest, AnyOtherTailIsAnInvalidOptionAndTouchesNoFile) {
+  TempFolder folder;
+  folder.write("VORN.LOG", "not converted");
+  ProgramRun run;
+  run.run(folder, "somefolder");
+
+  EXPECT_EQ(run.status, kExitInvalidOption);
+  EXPECT_EQ(folder.names(), std::set<std::string>{"VORN.LOG"});
+  EXPECT_EQ(run.console.row(3), pad("Invalid option.", 80));
+  EXPECT_EQ(run.console.row(4), std::string(80, ' '));
+  EXPECT_EQ(run.console.row(5), pad("Syntax:      MORVELIN.[EXE] [/H|/?]", 80));
+  EXPECT_EQ(run.console.bells(), 1);
+}
+
+TEST(ProgramTest, RefusesVersion3LogsBesideGeneration2LogsWithContent) {
+  for (const char* oldLog : {"KESTAL.LOG", "VORN.LOG"}) {
+    SCOPED_TRACE(oldLog);
+    TempFolder folder;
+    const std::string faxIn = layoutBLog({call(3, 9, 0, 0, 0)});
+    folder.write("VORNIN.LOG", faxIn);
+    folder.write(oldLog, "old log");
+    folder.write("VESTIBAR.DOC", "previous");
+    ProgramRun run;
+    run.run(folder);
+
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_NE(run.errors.str().find("version 2.23 logs stand beside version 3 logs"),
+              std::string::npos)
+        << run.errors.str();
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"VORNIN.LOG", oldLog, "VESTIBAR.DOC"}));
+    EXPECT_EQ(folder.read(oldLog), "old log");
+    EXPECT_EQ(folder.read("VORNIN.LOG"), faxIn);
+    EXPECT_EQ(folder.read("VESTIBAR.DOC"), "previous");
+  }
+}
+
+TEST(ProgramTest, BackupThatCannotBeMadeLeavesThePreviousDocumentAlone) {
+  TempFolder folder;
+  folder.write("VESTIBAR.DOC", "previous document");
+  std::filesystem::create_directory(folder / "VESTIBAR.SIK");
+  ProgramRun run;
+  run.run(folder);
+
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.errors.str().find("VESTIBAR.SIK"), std::string::npos) << run.errors.str();
+  EXPECT_EQ(folder.read("VESTIBAR.DOC"), "previous document");
+}
+
+TEST(ProgramTest, SortThatCannotCompleteKeepsTheUnsortedLines) {
+  TempFolder folder;
+  const Generation2Logs logs = generation2Logs();
+  folder.write("VORN.LOG", logs.faxLog);
+  std::filesystem::create_directory(folder / "VESTIBAR.TMP");
+  ProgramRun run;
+  run.run(folder);
+
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.errors.str().find("VESTIBAR.TMP"), std::string::npos) << run.errors.str();
+  EXPECT_EQ(folder.read("VESTIBAR.DOC").size(), 2 * 135u);  // two record lines and their ends
+}
+
+TEST(ProgramTest, BadCodeEndsTheRunWithAReportAndKeepsTheLinesBeforeIt) {
+  TempFolder folder;
+  LogRecord good = call(1, 9, 0, 1, 0);
+  LogRecord bad = call(2, 9, 0, 1, 0);
+  bad.speed = 14;
+  folder.write("VORN.LOG", layoutBLog({good, bad}));
+  ProgramRun run;
+  run.run(folder);
+
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.errors.str(), "vestibar: VORN.LOG, record 2: speed code 14 has no name\n");
+  EXPECT_EQ(folder.read("VESTIBAR.DOC").size(), 135u);
+  EXPECT_FALSE(folder.has("VESTIBAR.TMP"));
+}
+
+TEST(ProgramTest, KeyboardBreakDuringThePauseEndsTheRun) {
+  TempFolder folder;
+  ProgramRun run;
+  run.keyboard.breakDuringPause(1);
+  run.run(folder);
+
+  EXPECT_EQ(run.status, kExitBreak);
+  EXPECT_EQ(run.keyboard.pauses(), 1);
+  EXPECT_FALSE(run.wrote("Can't find VORN.LOG..."));
+  EXPECT_NE(run.errors.str().find("keyboard break"), std::string::npos);
+  EXPECT_EQ(folder.read("VESTIBAR.DOC"), "");
+}
+
+}  // namespace
+}  // namespace vestibar

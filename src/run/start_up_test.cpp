@@ -1,0 +1,43 @@
+#include "run/start_up.h"
+
+#include <gtest/gtest.h>
+
+namespace vestibar {
+namespace {
+
+TEST(ScanOptionsTest, DecidesBetweenRunHelpAndInvalidOption) {
+  const struct {
+    std::string_view tail;
+    int optionState;
+  } cases[] = {
+      {"", kRunConversion},
+      {"   ", kRunConversion},
+      {"/h", kHelpRequested},
+      {"/H", kHelpRequested},
+      {"/?", kHelpRequested},
+      {"?", kHelpRequested},
+      {"   /h", kHelpRequested},
+      {"H", kHelpRequested},
+      {"-h", kHelpRequested},
+      {"X PATH", kHelpRequested},
+      {"/h  ", kHelpRequested},
+      {"/hx", kInvalidOption},
+      {"somefolder", kInvalidOption},
+      {"--version", kInvalidOption},
+      {"\xE9h", kHelpRequested},
+      // The tail ends at a carriage return or NUL.
+      {"x\r/h", kInvalidOption},
+      {std::string_view("/h\0x", 4), kHelpRequested},
+      {"\r/h", kRunConversion},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(scanOptions(c.tail), c.optionState) << "tail \"" << c.tail << "\"";
+  }
+}
+
+TEST(BannerTest, StartsWithNameAndVersion) {
+  EXPECT_EQ(banner().substr(0, 19), "VESTIBAR.EXE v 2.00");
+}
+
+}  // namespace
+}  // namespace vestibar
