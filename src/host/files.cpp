@@ -1,20 +1,259 @@
 #include "host/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
 #include "host/fatal_error.h"
 
 namespace vestibar {
+namespace {
 
-InputFile::InputFile(const std::filesystem::path&) { throw FatalError("not built yet"); }
-InputFile::~InputFile() = default;
-std::size_t InputFile::read(char*, std::size_t) { throw FatalError("not built yet"); }
-void InputFile::close() {}
-OutputFile::OutputFile(const std::filesystem::path&) { throw FatalError("not built yet"); }
-OutputFile::~OutputFile() = default;
-void OutputFile::write(std::string_view) { throw FatalError("not built yet"); }
-void OutputFile::close() {}
-std::int64_t probeSize(const std::filesystem::path&) { throw FatalError("not built yet"); }
-bool fileExists(const std::filesystem::path&) { throw FatalError("not built yet"); }
-void removeFile(const std::filesystem::path&) { throw FatalError("not built yet"); }
-std::string readWholeFile(const std::filesystem::path&) { throw FatalError("not built yet"); }
+constexpr std::size_t kInputBufferSize = 64 * 1024;
+constexpr std::size_t kOutputBufferSize = 256 * 1024;
+
+// The name a message shows: the file's plain name, as the user sees it in the folder.
+std::string displayName(const std::filesystem::path& path) {
+  std::string name = path.filename().string();
+  return name.empty() ? path.string() : name;
+}
+
+[[noreturn]] void failNotRegular(const std::string& name, std::string_view operation, mode_t mode) {
+  if (S_ISDIR(mode)) failFileOperation(name, operation, EISDIR);
+  std::string message = name;
+  message += ": cannot ";
+  message += operation;
+  message += ": Not a regular file";
+  throw FatalError(message);
+}
+
+// Opens a regular file for reading. O_NONBLOCK keeps the open of a named pipe from waiting for a
+// writer; the pipe is then refused like every other file that is not a regular one.
+int openForReading(const std::filesystem::path& path, const std::string& name,
+                   struct stat& status) {
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) failFileOperation(name, "open for reading", errno);
+  if (::fstat(descriptor, &status) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    failFileOperation(name, "open for reading", error);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    failNotRegular(name, "open for reading", status.st_mode);
+  }
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+  return descriptor;
+}
+
+// Reads up to `size` bytes, fewer only at the end of the file.
+std::size_t readFully(int descriptor, const std::string& name, char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t count = ::read(descriptor, data + done, size - done);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      failFileOperation(name, "read", errno);
+    }
+    if (count == 0) break;
+    done += static_cast<std::size_t>(count);
+  }
+  return done;
+}
+
+// Writes all of `size` bytes, however many pieces the system takes them in.
+void writeFully(int descriptor, const std::string& name, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t count = ::write(descriptor, data, size);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      failFileOperation(name, "write", errno);
+    }
+    if (count == 0) failFileOperation(name, "write", ENOSPC);
+    data += count;
+    size -= static_cast<std::size_t>(count);
+  }
+}
+
+void closeDescriptor(int descriptor, const std::string& name) {
+  // A close interrupted by a signal has released the descriptor on this system; retrying could
+  // close another file's descriptor, so EINTR counts as done.
+  if (::close(descriptor) != 0 && errno != EINTR) failFileOperation(name, "close", errno);
+}
+
+// A write beyond the file-size limit then fails with EFBIG and is reported like a full disk,
+// instead of the signal ending the program without a word. A handler someone installed stays.
+void ignoreFileSizeSignal() {
+  static const bool ignored = [] {
+    struct sigaction action;
+    if (sigaction(SIGXFSZ, nullptr, &action) != 0) return false;
+    if ((action.sa_flags & SA_SIGINFO) != 0 || action.sa_handler != SIG_DFL) return false;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGXFSZ, &action, nullptr) == 0;
+  }();
+  static_cast<void>(ignored);
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::filesystem::path& path) : name_(displayName(path)) {
+  struct stat status;
+  descriptor_ = openForReading(path, name_, status);
+  buffer_.resize(kInputBufferSize);
+}
+
+InputFile::~InputFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+std::size_t InputFile::read(char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    if (begin_ == end_) {
+      if (atEnd_ || descriptor_ < 0) break;
+      // A large request goes straight to the caller's memory once the buffer is used up.
+      if (size - done >= buffer_.size()) {
+        const std::size_t count = readFully(descriptor_, name_, data + done, size - done);
+        done += count;
+        if (done < size) atEnd_ = true;
+        break;
+      }
+      refill();
+      continue;
+    }
+    const std::size_t count = std::min(size - done, end_ - begin_);
+    std::memcpy(data + done, buffer_.data() + begin_, count);
+    begin_ += count;
+    done += count;
+  }
+  return done;
+}
+
+void InputFile::refill() {
+  begin_ = 0;
+  end_ = 0;
+  while (end_ == 0) {
+    const ssize_t count = ::read(descriptor_, buffer_.data(), buffer_.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      failFileOperation(name_, "read", errno);
+    }
+    if (count == 0) {
+      atEnd_ = true;
+      return;
+    }
+    end_ = static_cast<std::size_t>(count);
+  }
+}
+
+void InputFile::close() {
+  if (descriptor_ < 0) return;
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  begin_ = end_ = 0;
+  atEnd_ = true;
+  closeDescriptor(descriptor, name_);
+}
+
+OutputFile::OutputFile(const std::filesystem::path& path) : name_(displayName(path)) {
+  ignoreFileSizeSignal();
+  do {
+    descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (descriptor_ < 0 && errno == EINTR);
+  if (descriptor_ < 0) failFileOperation(name_, "create", errno);
+  buffer_.resize(kOutputBufferSize);
+}
+
+OutputFile::~OutputFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+void OutputFile::write(std::string_view bytes) {
+  if (descriptor_ < 0) failFileOperation(name_, "write", EBADF);
+  if (bytes.size() <= buffer_.size() - used_) {
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return;
+  }
+  flush();
+  if (bytes.size() >= buffer_.size()) {
+    writeFully(descriptor_, name_, bytes.data(), bytes.size());
+  } else {
+    std::memcpy(buffer_.data(), bytes.data(), bytes.size());
+    used_ = bytes.size();
+  }
+}
+
+void OutputFile::flush() {
+  const std::size_t size = used_;
+  used_ = 0;
+  writeFully(descriptor_, name_, buffer_.data(), size);
+}
+
+void OutputFile::close() {
+  if (descriptor_ < 0) return;
+  flush();
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  closeDescriptor(descriptor, name_);
+}
+
+std::int64_t probeSize(const std::filesystem::path& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return 0;
+    failFileOperation(displayName(path), "open", errno);
+  }
+  if (!S_ISREG(status.st_mode)) failNotRegular(displayName(path), "open", status.st_mode);
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+bool fileExists(const std::filesystem::path& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  failFileOperation(displayName(path), "open", errno);
+}
+
+void removeFile(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    failFileOperation(displayName(path), "delete", errno);
+  }
+}
+
+std::string readWholeFile(const std::filesystem::path& path) {
+  const std::string name = displayName(path);
+  struct stat status;
+  const int descriptor = openForReading(path, name, status);
+  std::string bytes;
+  try {
+    // The size is a hint: a file that grows meanwhile is read to its end all the same.
+    std::size_t capacity = static_cast<std::size_t>(status.st_size) + 1;
+    std::size_t used = 0;
+    for (;;) {
+      bytes.resize(capacity);
+      used += readFully(descriptor, name, bytes.data() + used, capacity - used);
+      if (used < capacity) break;
+      capacity *= 2;
+    }
+    bytes.resize(used);
+  } catch (...) {
+    ::close(descriptor);
+    throw;
+  }
+  closeDescriptor(descriptor, name);
+  return bytes;
+}
 
 }  // namespace vestibar

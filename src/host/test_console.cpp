@@ -1,16 +1,78 @@
 #include "host/test_console.h"
 
+#include <algorithm>
+
 namespace vestibar {
 
-TestConsole::TestConsole() {}
-void TestConsole::clearScreen() {}
-void TestConsole::moveCursor(int, int) {}
-void TestConsole::setColours(int, int) {}
-void TestConsole::write(std::string_view) {}
-void TestConsole::endLine() {}
-void TestConsole::bell() {}
-std::string TestConsole::row(int) const { return {}; }
-void TestConsole::scrollUp() {}
-void TestKeyboard::pauseOneSecond() {}
+TestConsole::TestConsole() { screen_.fill(std::string(kColumns, ' ')); }
+
+void TestConsole::clearScreen() {
+  screen_.fill(std::string(kColumns, ' '));
+  cursorRow_ = 1;
+  cursorColumn_ = 1;
+  recordEvent("clear");
+}
+
+void TestConsole::moveCursor(int row, int column) {
+  cursorRow_ = std::clamp(row, 1, kRows);
+  cursorColumn_ = std::clamp(column, 1, kColumns);
+  recordEvent("cursor " + std::to_string(row) + " " + std::to_string(column));
+}
+
+void TestConsole::setColours(int foreground, int background) {
+  colours_ = {foreground, background};
+  recordEvent("colours " + std::to_string(foreground) + " " + std::to_string(background));
+}
+
+// Like the text screen, a character written into column 80 moves the cursor on to column 1 of
+// the next row at once, scrolling the screen when that was row 25.
+void TestConsole::write(std::string_view text) {
+  for (const char c : text) {
+    screen_[cursorRow_ - 1][cursorColumn_ - 1] = c;
+    if (cursorColumn_ < kColumns) {
+      ++cursorColumn_;
+    } else {
+      endLineOnScreen();
+    }
+  }
+  transcript_ += text;
+  recordEvent("write " + std::string(text));
+}
+
+void TestConsole::endLine() {
+  endLineOnScreen();
+  transcript_ += '\n';
+  recordEvent("endLine");
+}
+
+void TestConsole::bell() {
+  ++bells_;
+  recordEvent("bell");
+}
+
+std::string TestConsole::row(int row) const {
+  if (row < 1 || row > kRows) return {};
+  return screen_[row - 1];
+}
+
+void TestConsole::endLineOnScreen() {
+  cursorColumn_ = 1;
+  if (cursorRow_ < kRows) {
+    ++cursorRow_;
+  } else {
+    scrollUp();
+  }
+}
+
+void TestConsole::scrollUp() {
+  std::rotate(screen_.begin(), screen_.begin() + 1, screen_.end());
+  screen_.back().assign(kColumns, ' ');
+}
+
+void TestKeyboard::pauseOneSecond() {
+  ++pauses_;
+  if (log_ != nullptr) log_->recordEvent("pause");
+  if (pauses_ == breakAtPause_) breakRequested_ = true;
+}
 
 }  // namespace vestibar

@@ -47,6 +47,8 @@ class TestConsole final : public Console {
   void recordEvent(std::string event) { events_.push_back(std::move(event)); }
 
  private:
+  // Column 1 of the next row, the screen scrolled up when the cursor was on row 25.
+  void endLineOnScreen();
   void scrollUp();
 
   std::array<std::string, kRows> screen_;
