@@ -76,13 +76,10 @@ std::uint16_t RecordCursor::wordOrZero(std::size_t offset) const {
   return static_cast<std::uint16_t>(byteOrZero(offset) | byteOrZero(offset + 1) << 8);
 }
 
-std::uint8_t RecordCursor::requiredByte(std::size_t offset, std::string_view fieldName) const {
-  if (offset >= bytes_.size()) {
-    std::string what = "the log ends before the record's ";
-    what += fieldName;
-    fail(what);
-  }
-  return static_cast<unsigned char>(bytes_[offset]);
+void RecordCursor::failMissing(std::string_view fieldName) const {
+  std::string what = "the log ends before the record's ";
+  what += fieldName;
+  fail(what);
 }
 
 std::string_view RecordCursor::bytesUpTo(std::size_t offset, std::size_t size) const {

@@ -66,7 +66,10 @@ class RecordCursor {
 
   // The byte at `offset`; a byte that is not there is fatal:
   // "<log>, record <n>: the log ends before the record's <fieldName>".
-  std::uint8_t requiredByte(std::size_t offset, std::string_view fieldName) const;
+  std::uint8_t requiredByte(std::size_t offset, std::string_view fieldName) const {
+    if (offset >= bytes_.size()) failMissing(fieldName);
+    return static_cast<unsigned char>(bytes_[offset]);
+  }
 
   // As much of the `size` bytes from `offset` as there is, possibly nothing.
   std::string_view bytesUpTo(std::size_t offset, std::size_t size) const;
@@ -75,6 +78,8 @@ class RecordCursor {
   [[noreturn]] void fail(std::string_view what) const;
 
  private:
+  [[noreturn]] void failMissing(std::string_view fieldName) const;
+
   std::string_view bytes_;
   std::string_view logName_;
   std::size_t recordNumber_;
