@@ -78,6 +78,26 @@ struct Field {
   bool hasPoint = false;
 };
 
+// The bytes that can open a field or decide how the byte after them is read.
+constexpr std::array<bool, 256> kMarkerBytes = [] {
+  std::array<bool, 256> markers{};
+  for (const unsigned char byte : {'#', '.', '_', '\\'}) markers[byte] = true;
+  return markers;
+}();
+
+// The position of the first byte from `at` on that is not a blank, or `end`.
+std::size_t skipBlanks(std::string_view text, std::size_t at, std::size_t end) {
+  constexpr std::uint64_t kEightBlanks = 0x2020202020202020;
+  while (end - at >= 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, text.data() + at, 8);
+    if (eight != kEightBlanks) break;
+    at += 8;
+  }
+  while (at < end && text[at] == ' ') ++at;
+  return at;
+}
+
 // Copies the literal text from `position` on to `out`, each unbroken run of template bytes with
 // one append, and stops at the next field marker, which it returns with `position` behind the
 // field. Without a further field it copies the rest of the template and returns kNone.
@@ -91,6 +111,11 @@ Field scanToField(LineTemplate text, std::size_t& position, LineBuffer& out) {
   std::size_t runStart = at;
   Field field;
   while (at < size) {
+    // Ordinary bytes first, blanks eight at a time: they are most of every template. The last
+    // byte is left to the rules below.
+    const std::size_t last = size - 1;
+    at = skipBlanks(text, at, last);
+    while (at < last && !kMarkerBytes[static_cast<unsigned char>(text[at])]) ++at;
     const char byte = text[at];
     if (byte == '#' || (byte == '.' && at + 1 < size && text[at + 1] == '#')) {
       out.append(text.substr(runStart, at - runStart));
@@ -122,8 +147,7 @@ Field scanToField(LineTemplate text, std::size_t& position, LineBuffer& out) {
       continue;
     }
     if (byte == '\\') {
-      std::size_t closing = at + 1;
-      while (closing < size && text[closing] == ' ') ++closing;
+      const std::size_t closing = skipBlanks(text, at + 1, size);
       if (closing < size && text[closing] == '\\') {
         out.append(text.substr(runStart, at - runStart));
         field.kind = FieldKind::kString;
@@ -380,6 +404,9 @@ void writeNumber(LineBuffer& out, float number, const Field& field, bool exactOn
 
 }  // namespace
 
+// The literal text in front of a field is written with the field's value, the text behind the
+// last field right after its value. A field that gets no value, and all that follows it, is not
+// written.
 void formatUsing(ByteSink& sink, LineTemplate lineTemplate, std::span<const TemplateValue> values) {
   LineBuffer out(sink);
   std::size_t position = 0;

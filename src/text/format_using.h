@@ -19,6 +19,12 @@ using TemplateValue = std::variant<std::string_view, float>;
 // after the template's last field, the template is used again from its start. A template without
 // any field, or a value of the wrong kind for its field, is a fatal failure; the literal text in
 // front of the failing field has been written by then.
+//
+// A text is cut to its field or padded with blanks. A number is rounded half away from zero on
+// its exact stored value and right-aligned with its sign. When it needs more integer places than
+// the field has, the field widens: "%", the sign, all digits and the decimals ("%10000.0" for
+// "####.#"); from 5 places more on it is written as "%1.000000E+08". NaN and the infinities are
+// written "%nan", "%inf" and "%-inf".
 void formatUsing(ByteSink& out, LineTemplate lineTemplate, std::span<const TemplateValue> values);
 
 }  // namespace vestibar
