@@ -1,0 +1,256 @@
+#include "host/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/fatal_error.h"
+
+namespace vestibar {
+namespace {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::path(::testing::TempDir()) / "files_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
+    path_ = pattern;
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The message of the FatalError the action throws, or "no failure".
+std::string failureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const FatalError& error) {
+    return error.what();
+  }
+  return "no failure";
+}
+
+// Every byte value, NUL, 0x1A and CR among them, in a sequence that does not repeat every 256.
+std::string patternBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
+  return bytes;
+}
+
+TEST(InputFileTest, ReadsInOddPiecesAcrossTheBufferBoundary) {
+  TempFolder folder;
+  const std::string bytes = patternBytes(3 * 65536 + 1000);
+  writeBytes(folder.path() / "VORN.LOG", bytes);
+
+  InputFile file(folder.path() / "VORN.LOG");
+  const std::vector<std::size_t> pieces = {1, 245, 65535, 7, 65537, 100000, 3};
+  std::string read;
+  for (std::size_t i = 0; read.size() < bytes.size(); ++i) {
+    std::vector<char> piece(pieces[i % pieces.size()]);
+    const std::size_t count = file.read(piece.data(), piece.size());
+    // A piece comes short only where the data ends.
+    ASSERT_EQ(count, std::min(piece.size(), bytes.size() - read.size())) << "piece " << i;
+    read.append(piece.data(), count);
+  }
+  EXPECT_EQ(read, bytes);
+  char extra[16];
+  EXPECT_EQ(file.read(extra, sizeof extra), 0u);
+  EXPECT_EQ(file.read(extra, sizeof extra), 0u);
+  file.close();
+}
+
+TEST(InputFileTest, EmptyFileGivesNothing) {
+  TempFolder folder;
+  writeBytes(folder.path() / "KESTAL.LOG", "");
+  InputFile file(folder.path() / "KESTAL.LOG");
+  char byte;
+  EXPECT_EQ(file.read(&byte, 1), 0u);
+}
+
+TEST(InputFileTest, RefusesWhatCannotBeReadAsAFile) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.path() / "FOLDER.LOG");
+  ASSERT_EQ(mkfifo((folder.path() / "PIPE.LOG").c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"MISSING.LOG", "MISSING.LOG: cannot open for reading: No such file or directory"},
+      {"FOLDER.LOG", "FOLDER.LOG: cannot open for reading: Is a directory"},
+      // Opening a named pipe must neither wait for a writer nor read from it.
+      {"PIPE.LOG", "PIPE.LOG: cannot open for reading: Not a regular file"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failureOf([&] { InputFile file(folder.path() / c.name); }), c.message) << c.name;
+    EXPECT_EQ(failureOf([&] { readWholeFile(folder.path() / c.name); }), c.message) << c.name;
+  }
+}
+
+TEST(OutputFileTest, WritesSmallAndLargePiecesExactlyAndReplacesTheOldContent) {
+  TempFolder folder;
+  const std::filesystem::path path = folder.path() / "VESTIBAR.DOC";
+  writeBytes(path, std::string(1000000, 'x'));
+  const std::string large = patternBytes(700000);
+
+  OutputFile file(path);
+  file.write("\r\n");
+  file.write(std::string_view("\0\x1A", 2));
+  file.write(large);
+  file.write("");
+  file.write("end");
+  file.close();
+  EXPECT_EQ(readBytes(path), std::string("\r\n\0\x1A", 4) + large + "end");
+}
+
+TEST(OutputFileTest, CreatesTheFileForEveryoneTheMaskAllows) {
+  TempFolder folder;
+  const mode_t mask = umask(022);
+  umask(mask);
+  OutputFile file(folder.path() / "VESTIBAR.TMP");
+  file.close();
+  struct stat status;
+  ASSERT_EQ(stat((folder.path() / "VESTIBAR.TMP").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(OutputFileTest, NamesTheFileWhenItCannotBeCreated) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.path() / "VESTIBAR.DOC");
+  EXPECT_EQ(failureOf([&] { OutputFile file(folder.path() / "MISSING" / "VESTIBAR.DOC"); }),
+            "VESTIBAR.DOC: cannot create: No such file or directory");
+  EXPECT_EQ(failureOf([&] { OutputFile file(folder.path() / "VESTIBAR.DOC"); }),
+            "VESTIBAR.DOC: cannot create: Is a directory");
+}
+
+TEST(OutputFileTest, FullDiskIsAFailedWrite) {
+  const std::string message = "full: cannot write: No space left on device";
+  // Buffered bytes meet the full disk when close() flushes them...
+  EXPECT_EQ(failureOf([] {
+              OutputFile file("/dev/full");
+              file.write("Date:");
+              file.close();
+            }),
+            message);
+  // ...a piece larger than the buffer at once.
+  EXPECT_EQ(failureOf([] {
+              OutputFile file("/dev/full");
+              file.write(std::string(4 << 20, ' '));
+            }),
+            message);
+}
+
+TEST(OutputFileTest, AnUnclosedFileIsClosedSilently) {
+  // Only reached while a failure is ending the run: the buffered bytes cannot be written, and
+  // that must not throw from the destructor.
+  EXPECT_EQ(failureOf([] {
+              OutputFile file("/dev/full");
+              file.write("pending");
+            }),
+            "no failure");
+}
+
+// Lowers the file-size limit for one test and puts it back.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    struct rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  struct rlimit saved_;
+};
+
+TEST(OutputFileTest, WriteBeyondTheFileSizeLimitIsAFailedWrite) {
+  TempFolder folder;
+  const std::filesystem::path path = folder.path() / "VESTIBAR.DOC";
+  std::string message;
+  {
+    FileSizeLimit limit(4096);
+    message = failureOf([&] {
+      OutputFile file(path);
+      file.write(std::string(10000, 'x'));
+      file.close();
+    });
+  }
+  EXPECT_EQ(message, "VESTIBAR.DOC: cannot write: File too large");
+}
+
+TEST(ProbeSizeTest, GivesTheSizeAndLeavesAMissingFileMissing) {
+  TempFolder folder;
+  writeBytes(folder.path() / "EMPTY.LOG", "");
+  writeBytes(folder.path() / "VORN.LOG", patternBytes(245 * 3 + 16));
+
+  EXPECT_EQ(probeSize(folder.path() / "MISSING.LOG"), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "MISSING.LOG"));
+  EXPECT_EQ(probeSize(folder.path() / "EMPTY.LOG"), 0);
+  EXPECT_EQ(probeSize(folder.path() / "VORN.LOG"), 245 * 3 + 16);
+}
+
+TEST(ProbeSizeTest, FolderIsAFailure) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.path() / "VORNIN.LOG");
+  EXPECT_EQ(failureOf([&] { probeSize(folder.path() / "VORNIN.LOG"); }),
+            "VORNIN.LOG: cannot open: Is a directory");
+}
+
+TEST(FileExistsTest, TellsPresentFromMissing) {
+  TempFolder folder;
+  writeBytes(folder.path() / "VORN.LOG", "");
+  EXPECT_TRUE(fileExists(folder.path() / "VORN.LOG"));
+  EXPECT_FALSE(fileExists(folder.path() / "KESTAL.LOG"));
+}
+
+TEST(RemoveFileTest, DeletesAFileAndLeavesAMissingOneAlone) {
+  TempFolder folder;
+  writeBytes(folder.path() / "VESTIBAR.TMP", "x");
+  removeFile(folder.path() / "VESTIBAR.TMP");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "VESTIBAR.TMP"));
+  EXPECT_EQ(failureOf([&] { removeFile(folder.path() / "VESTIBAR.TMP"); }), "no failure");
+}
+
+TEST(RemoveFileTest, FailedDeleteIsAFailure) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.path() / "KESTAL.LOG");
+  EXPECT_EQ(failureOf([&] {
+              removeFile(folder.path() / "KESTAL.LOG");
+            }).rfind("KESTAL.LOG: cannot delete: ", 0),
+            0u);
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "KESTAL.LOG"));
+}
+
+TEST(ReadWholeFileTest, GivesEveryByte) {
+  TempFolder folder;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65536 * 2 + 1}}) {
+    const std::string bytes = patternBytes(size);
+    writeBytes(folder.path() / "VESTIBAR.DOC", bytes);
+    EXPECT_EQ(readWholeFile(folder.path() / "VESTIBAR.DOC"), bytes) << size << " bytes";
+  }
+}
+
+}  // namespace
+}  // namespace vestibar
