@@ -734,6 +734,28 @@ TEST(BinaryConversionTest, EmptyVersion223LogsBesideVersion3LogsDoNotStopTheRun)
   expectFiles(folder.path(), with(logs300(), {{"VESTIBAR.DOC", kDocument300}}));
 }
 
+TEST(BinaryConversionTest, CarriageReturnsInATextSplitTheRecordLineForTheSort) {
+  // Text fields pass their bytes through unchanged; the sort and the document assembly read
+  // lines that end at a carriage return, so "A\r\rB" makes three lines of one record line: the
+  // record part with "A", an empty line, and "B" with the rest of the file-names field.
+  LogRecord voice = call(1996, 1, 2, 8, 0, 10, 255, 0);
+  voice.fileNames = "A\r\rB";
+  TempFolder folder;
+  const FileSet logs = {{"KESTAL.LOG", layoutALog({voice})}};
+  writeFiles(folder.path(), logs);
+  const RunResult result = runVestibar(folder);
+  EXPECT_EQ(result.exitStatus, 0) << result;
+  const std::string recordPart = std::string("1996-01-02\xFF") + "08:00:00   10.0 " +
+                                 std::string(36, ' ') + padded("V-OK \xFF \xFF \xFF", 17);
+  const std::string secondLineStart = '\x0B' + std::string(27, ' ');
+  const std::string emptyLine = secondLineStart + std::string(50, ' ') + "...\r\n";
+  const std::string recordWithA = recordPart + secondLineStart + padded("A", 50) + "...\r\n";
+  const std::string restWithB = padded("B", 50) + emptyLine;
+  expectFiles(
+      folder.path(),
+      with(logs, {{"VESTIBAR.DOC", kHeaderParagraph + emptyLine + recordWithA + restWithB}}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Missing logs: each is reported with the bell and a pause, which a key press ends.
 
