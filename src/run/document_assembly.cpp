@@ -1,6 +1,7 @@
 #include "run/document_assembly.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "host/command_interpreter.h"
@@ -72,9 +73,14 @@ class TextLineReader {
   // The number of buffered bytes, from the current one on, that are copied into the line as
   // they stand.
   std::size_t plainRun() const {
-    std::size_t i = begin_;
-    while (i < end_ && buffer_[i] != '\r' && buffer_[i] != '\0' && buffer_[i] != kEndOfFile) ++i;
-    return i - begin_;
+    const char* first = buffer_.data() + begin_;
+    const char* last = buffer_.data() + end_;
+    for (const char special : {'\r', '\0', kEndOfFile}) {
+      if (const void* found = std::memchr(first, special, static_cast<std::size_t>(last - first))) {
+        last = static_cast<const char*>(found);
+      }
+    }
+    return static_cast<std::size_t>(last - first);
   }
 
   ByteSource& source_;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/fatal_error.h"
 
@@ -402,31 +403,74 @@ void writeNumber(LineBuffer& out, float number, const Field& field, bool exactOn
   }
 }
 
+// A template taken apart once: the literal text in front of each field, the fields, and the
+// literal text behind the last field. Placing values then copies whole literal runs instead of
+// scanning the template again for every line.
+struct CompiledTemplate {
+  std::string text;
+  std::vector<std::string> literals;  // one more than there are fields
+  std::vector<Field> fields;
+};
+
+CompiledTemplate compile(LineTemplate lineTemplate) {
+  CompiledTemplate compiled;
+  compiled.text = lineTemplate;
+  std::size_t position = 0;
+  for (;;) {
+    StringSink literal;
+    LineBuffer out(literal);
+    const Field field = scanToField(lineTemplate, position, out);
+    out.flush();
+    compiled.literals.push_back(literal.bytes());
+    if (field.kind == FieldKind::kNone) return compiled;
+    compiled.fields.push_back(field);
+  }
+}
+
+// The program lays out every line with one of a few templates, so the last few compiled ones are
+// kept, each under its full text.
+const CompiledTemplate& compiledTemplate(LineTemplate lineTemplate) {
+  constexpr std::size_t kKept = 8;
+  thread_local std::array<CompiledTemplate, kKept> kept;
+  thread_local std::size_t nextToReplace = 0;
+  for (const CompiledTemplate& compiled : kept) {
+    if (!compiled.literals.empty() && compiled.text == lineTemplate) return compiled;
+  }
+  CompiledTemplate& slot = kept[nextToReplace];
+  nextToReplace = (nextToReplace + 1) % kKept;
+  slot = compile(lineTemplate);
+  return slot;
+}
+
 }  // namespace
 
 // The literal text in front of a field is written with the field's value, the text behind the
 // last field right after its value. A field that gets no value, and all that follows it, is not
-// written.
+// written. Values left after the last field start the template again.
 void formatUsing(ByteSink& sink, LineTemplate lineTemplate, std::span<const TemplateValue> values) {
+  if (values.empty()) return;
+  const CompiledTemplate& compiled = compiledTemplate(lineTemplate);
+  const std::size_t fieldCount = compiled.fields.size();
   LineBuffer out(sink);
-  std::size_t position = 0;
-  Field pending;
+  std::size_t pending = fieldCount;  // none
   for (const TemplateValue& value : values) {
-    if (pending.kind == FieldKind::kNone) {
-      if (position == lineTemplate.size()) position = 0;
-      pending = scanToField(lineTemplate, position, out);
-      if (pending.kind == FieldKind::kNone) fail(out, "line template has no field");
+    if (pending == fieldCount) {
+      out.append(compiled.literals.front());
+      if (fieldCount == 0) fail(out, "line template has no field");
+      pending = 0;
     }
-    if (pending.kind == FieldKind::kString) {
+    const Field& field = compiled.fields[pending];
+    if (field.kind == FieldKind::kString) {
       const auto* text = std::get_if<std::string_view>(&value);
       if (text == nullptr) fail(out, "line template: a number cannot fill a string field");
-      writeText(out, *text, pending.width);
+      writeText(out, *text, field.width);
     } else {
       const auto* number = std::get_if<float>(&value);
       if (number == nullptr) fail(out, "line template: a text cannot fill a numeric field");
-      writeNumber(out, *number, pending, false);
+      writeNumber(out, *number, field, false);
     }
-    pending = scanToField(lineTemplate, position, out);
+    ++pending;
+    out.append(compiled.literals[pending]);
   }
   out.flush();
 }
