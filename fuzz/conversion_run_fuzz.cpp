@@ -52,6 +52,11 @@ const fs::path& baseFolder() {
     std::string pattern =
         std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vestibar-fuzz-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) broken("cannot make a temporary folder");
+    // Removed when the fuzzer ends normally; a crash leaves the folder of the failing input.
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(baseFolder(), ignored);
+    });
     return fs::path(pattern);
   }();
   return base;
