@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -88,124 +89,45 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
 }
 
 void sortFile(const std::filesystem::path& input, const std::filesystem::path& output) {
-  // The whole input is read before the output is created, so a file sorted onto itself keeps its
-  // lines.
-  const std::string text = readWholeFile(input);
+  if (sameFile(input, output)) {
+    // Creating the output empties the input, so its lines are taken out of it first.
+    const std::string text = readWholeFile(input);
+    OutputFile file(output);
+    sortLines(text, file);
+    file.close();
+    return;
+  }
+  const MappedFile text(input);
   OutputFile file(output);
-  sortLines(text, file);
+  sortLines(text.bytes(), file);
   file.close();
 }
 
-// The sort orders the lines by their bytes, eight at a time. Each round gives every line of a
-// group the big-endian number of its next eight bytes (zeros past its end) and how many bytes are
-// left, capped at 9, and orders the group by that number, then that count, then the line's place
-// in the text. Lines that tie on both with more than eight bytes left form a group of the next
-// round, eight bytes further on; lines that tie with at most eight bytes left are equal and stay
-// in input order. So the common prefix of a group is never compared again, and equal lines keep
-// their order. The entries carry where their line stands, so that a round reads the text only for
-// the eight bytes it looks at.
-constexpr std::size_t kKeyBytes = 16;
-constexpr std::uint64_t kMoreLeft = kKeyBytes + 1;
-constexpr int kTailShift = 56;
-constexpr std::uint64_t kStartMask = (std::uint64_t{1} << kTailShift) - 1;
-// Groups up to this size are sorted by insertion, up to the next by comparison, larger ones by
-// distribution on the key bytes.
-constexpr std::size_t kSmallGroup = 16;
-constexpr std::size_t kMediumGroup = 512;
+// The sort. Each line is an entry: where it starts in the text, its length, and a number that
+// orders it within its group. A group is a run of entries known to agree on their first `depth`
+// bytes, held in input order.
+//
+// A large group is ordered by a window of up to sixteen bytes from `depth` on and by how many
+// bytes are left (capped at the window's width + 1), so that a line that ends inside the window
+// comes before the lines it begins. Each byte position is narrowed to the range of values it takes
+// in the group (a digit of a date takes ten, a separator one), and the positions are joined into
+// one number in mixed radix, which orders the entries as their bytes do; the window is as wide as
+// lets that number fit into 64 bits. The group is distributed by the number, eleven bits at a
+// time, which keeps equal numbers in input order, and entries with equal numbers and more bytes
+// left form the next group, behind the window. A small group is sorted by comparing its lines from
+// `depth` on, and equal lines by their place in the text. So a common prefix is never compared
+// twice, and equal lines keep their input order.
+constexpr std::size_t kWindow = 16;
+constexpr std::size_t kComparedGroup = 256;
+constexpr int kDigitBits = 11;
+constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
+constexpr int kMostPasses = (64 + kDigitBits - 1) / kDigitBits;
 
 struct SortEntry {
-  std::uint64_t high;
-  std::uint64_t low;
-  std::uint64_t order;  // bytes left (at most kMoreLeft) << kTailShift | where the line starts
-  std::uint64_t size;
-
-  std::uint64_t start() const { return order & kStartMask; }
-  std::uint64_t tail() const { return order >> kTailShift; }
-  bool sameKey(const SortEntry& other) const {
-    return high == other.high && low == other.low && tail() == other.tail();
-  }
-  bool operator<(const SortEntry& other) const {
-    if (high != other.high) return high < other.high;
-    if (low != other.low) return low < other.low;
-    return order < other.order;
-  }
+  std::uint64_t number;
+  std::uint32_t start;
+  std::uint32_t size;
 };
-
-void setKey(SortEntry& entry, const char* text, std::size_t depth) {
-  const std::uint64_t start = entry.start();
-  const std::size_t left = entry.size - depth;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text + start + depth);
-  const std::size_t count = std::min(left, kKeyBytes);
-  std::uint64_t high = 0;
-  std::uint64_t low = 0;
-  if (count == kKeyBytes) {
-    for (std::size_t i = 0; i < 8; ++i) high = high << 8 | bytes[i];
-    for (std::size_t i = 8; i < 16; ++i) low = low << 8 | bytes[i];
-  } else {
-    for (std::size_t i = 0; i < 8; ++i) high = high << 8 | (i < count ? bytes[i] : 0u);
-    for (std::size_t i = 8; i < 16; ++i) low = low << 8 | (i < count ? bytes[i] : 0u);
-  }
-  entry.high = high;
-  entry.low = low;
-  entry.order = std::min<std::uint64_t>(left, kMoreLeft) << kTailShift | start;
-}
-
-// Unsigned byte order from `depth` on, a line that is a prefix of another first.
-bool lineBefore(const char* text, const SortEntry& a, const SortEntry& b, std::size_t depth) {
-  const std::size_t common = std::min(a.size, b.size) - depth;
-  const int order =
-      common == 0 ? 0 : std::memcmp(text + a.start() + depth, text + b.start() + depth, common);
-  return order != 0 ? order < 0 : a.size < b.size;
-}
-
-// The entries of a group are in input order, so a stable insertion sort keeps equal lines in
-// that order.
-void insertionSort(const char* text, SortEntry* begin, SortEntry* end, std::size_t depth) {
-  for (SortEntry* current = begin + 1; current < end; ++current) {
-    const SortEntry moving = *current;
-    SortEntry* hole = current;
-    while (hole > begin && lineBefore(text, moving, hole[-1], depth)) {
-      *hole = hole[-1];
-      --hole;
-    }
-    *hole = moving;
-  }
-}
-
-// A stable distribution sort by the bytes left count, then by the key bytes from the last to the
-// first; a digit in which every entry agrees costs no pass.
-void distributionSort(SortEntry* begin, SortEntry* end, std::vector<SortEntry>& spare) {
-  constexpr int kDigits = 1 + kKeyBytes;
-  const std::size_t size = static_cast<std::size_t>(end - begin);
-  if (spare.size() < size) spare.resize(size);
-  std::vector<std::size_t> counts(kDigits * 256, 0);
-  const auto digit = [](const SortEntry& entry, int pass) -> unsigned {
-    if (pass == 0) return static_cast<unsigned>(entry.tail());
-    if (pass <= 8) return static_cast<unsigned>(entry.low >> (8 * (pass - 1))) & 0xFFu;
-    return static_cast<unsigned>(entry.high >> (8 * (pass - 9))) & 0xFFu;
-  };
-  for (const SortEntry* entry = begin; entry < end; ++entry) {
-    ++counts[digit(*entry, 0)];
-    for (int pass = 1; pass < kDigits; ++pass) ++counts[pass * 256 + digit(*entry, pass)];
-  }
-  SortEntry* from = begin;
-  SortEntry* to = spare.data();
-  for (int pass = 0; pass < kDigits; ++pass) {
-    std::size_t* const count = counts.data() + pass * 256;
-    if (count[digit(*from, pass)] == size) continue;
-    std::size_t next = 0;
-    for (int value = 0; value < 256; ++value) {
-      const std::size_t here = count[value];
-      count[value] = next;
-      next += here;
-    }
-    for (const SortEntry* entry = from; entry < from + size; ++entry) {
-      to[count[digit(*entry, pass)]++] = *entry;
-    }
-    std::swap(from, to);
-  }
-  if (from != begin) std::copy(from, from + size, begin);
-}
 
 struct Group {
   std::size_t begin;
@@ -213,43 +135,185 @@ struct Group {
   std::size_t depth;
 };
 
-// Sorts entries whose keys are set for the first eight bytes of their lines.
-void sortEntries(const char* text, std::vector<SortEntry>& entries) {
-  std::vector<SortEntry> spare;
-  std::vector<Group> pending{{0, entries.size(), 0}};
-  bool keysSet = true;
-  while (!pending.empty()) {
-    const Group group = pending.back();
-    pending.pop_back();
-    SortEntry* const begin = entries.data() + group.begin;
-    SortEntry* const end = entries.data() + group.end;
-    const std::size_t size = group.end - group.begin;
-    if (size <= kSmallGroup) {
-      insertionSort(text, begin, end, group.depth);
-      keysSet = false;
-      continue;
+// The window's bytes of a line from `depth` on, zeros past its end.
+void windowOf(const char* text, const SortEntry& entry, std::size_t depth,
+              unsigned char (&bytes)[kWindow]) {
+  const std::size_t left = entry.size - depth;
+  const char* const from = text + entry.start + depth;
+  if (left >= kWindow) {
+    std::memcpy(bytes, from, kWindow);
+  } else {
+    std::memset(bytes, 0, kWindow);
+    if (left > 0) std::memcpy(bytes, from, left);
+  }
+}
+
+// Unsigned byte order from `depth` on, a line that begins another first, then input order.
+bool lineBefore(const char* text, const SortEntry& a, const SortEntry& b, std::size_t depth) {
+  const std::size_t common = std::min(a.size, b.size) - depth;
+  const int order =
+      common == 0 ? 0 : std::memcmp(text + a.start + depth, text + b.start + depth, common);
+  if (order != 0) return order < 0;
+  if (a.size != b.size) return a.size < b.size;
+  return a.start < b.start;
+}
+
+// How many bytes from `depth` on every line of the group shares with the first.
+std::size_t commonPrefix(const char* text, const SortEntry* begin, const SortEntry* end,
+                         std::size_t depth) {
+  std::size_t common = begin->size - depth;
+  const char* const first = text + begin->start + depth;
+  for (const SortEntry* entry = begin + 1; entry < end && common > 0; ++entry) {
+    const char* const other = text + entry->start + depth;
+    common = std::min<std::size_t>(common, entry->size - depth);
+    if (std::memcmp(first, other, common) == 0) continue;
+    std::size_t same = 0;
+    while (first[same] == other[same]) ++same;
+    common = same;
+  }
+  return common;
+}
+
+class LineSorter {
+ public:
+  LineSorter(const char* text, std::vector<SortEntry>& entries)
+      : text_(text), entries_(entries), spare_(entries.size()) {}
+
+  void sort() {
+    pending_.push_back({0, entries_.size(), 0});
+    while (!pending_.empty()) {
+      const Group group = pending_.back();
+      pending_.pop_back();
+      if (group.end - group.begin <= kComparedGroup) {
+        std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(group.begin),
+                  entries_.begin() + static_cast<std::ptrdiff_t>(group.end),
+                  [this, depth = group.depth](const SortEntry& a, const SortEntry& b) {
+                    return lineBefore(text_, a, b, depth);
+                  });
+      } else {
+        distribute(group);
+      }
     }
-    if (!keysSet) {
-      for (SortEntry* entry = begin; entry < end; ++entry) setKey(*entry, text, group.depth);
+  }
+
+ private:
+  void distribute(const Group& group) {
+    SortEntry* const begin = entries_.data() + group.begin;
+    SortEntry* const end = entries_.data() + group.end;
+    const std::size_t depth = group.depth;
+
+    unsigned char lowest[kWindow];
+    unsigned char highest[kWindow];
+    windowOf(text_, *begin, depth, lowest);
+    std::memcpy(highest, lowest, kWindow);
+    std::size_t leastLeft = begin->size - depth;
+    std::size_t mostLeft = leastLeft;
+    for (const SortEntry* entry = begin + 1; entry < end; ++entry) {
+      unsigned char bytes[kWindow];
+      windowOf(text_, *entry, depth, bytes);
+      for (std::size_t i = 0; i < kWindow; ++i) {
+        lowest[i] = std::min(lowest[i], bytes[i]);
+        highest[i] = std::max(highest[i], bytes[i]);
+      }
+      leastLeft = std::min<std::size_t>(leastLeft, entry->size - depth);
+      mostLeft = std::max<std::size_t>(mostLeft, entry->size - depth);
     }
-    keysSet = false;
-    if (size <= kMediumGroup) {
-      std::sort(begin, end);
-    } else {
-      distributionSort(begin, end, spare);
+
+    // The widest window whose combinations fit into 64 bits; seven bytes always do.
+    std::size_t width = kWindow;
+    std::uint64_t combinations = 1;
+    std::uint64_t leftRange = 1;
+    for (;; --width) {
+      combinations = 1;
+      bool fits = true;
+      for (std::size_t i = 0; i < width && fits; ++i) {
+        const std::uint64_t range = highest[i] - lowest[i] + 1u;
+        fits = combinations <= std::numeric_limits<std::uint64_t>::max() / range;
+        if (fits) combinations *= range;
+      }
+      leftRange = std::min(mostLeft, width + 1) - std::min(leastLeft, width + 1) + 1;
+      if (fits && combinations <= std::numeric_limits<std::uint64_t>::max() / leftRange) break;
     }
+    combinations *= leftRange;
+
+    if (combinations == 1) {
+      // The whole group agrees on the window: either its lines are equal, or they go on together.
+      if (leastLeft > width) {
+        pending_.push_back(
+            {group.begin, group.end, depth + commonPrefix(text_, begin, end, depth)});
+      }
+      return;
+    }
+
+    std::size_t varying[kWindow];
+    std::size_t varyingCount = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+      if (highest[i] != lowest[i]) varying[varyingCount++] = i;
+    }
+    const std::size_t leastTail = std::min(leastLeft, width + 1);
+    for (SortEntry* entry = begin; entry < end; ++entry) {
+      unsigned char bytes[kWindow];
+      windowOf(text_, *entry, depth, bytes);
+      std::uint64_t number = 0;
+      for (std::size_t v = 0; v < varyingCount; ++v) {
+        const std::size_t i = varying[v];
+        number = number * (highest[i] - lowest[i] + 1u) + (bytes[i] - lowest[i]);
+      }
+      const std::size_t tail = std::min<std::size_t>(entry->size - depth, width + 1);
+      entry->number = number * leftRange + (tail - leastTail);
+    }
+
+    distributeByNumber(begin, end, std::bit_width(combinations - 1));
+
     for (SortEntry* run = begin; run < end;) {
       SortEntry* runEnd = run + 1;
-      while (runEnd < end && runEnd->sameKey(*run)) ++runEnd;
-      if (runEnd - run > 1 && run->tail() == kMoreLeft) {
-        pending.push_back({static_cast<std::size_t>(run - entries.data()),
-                           static_cast<std::size_t>(runEnd - entries.data()),
-                           group.depth + kKeyBytes});
+      while (runEnd < end && runEnd->number == run->number) ++runEnd;
+      if (runEnd - run > 1 && run->size - depth > width) {
+        pending_.push_back({static_cast<std::size_t>(run - entries_.data()),
+                            static_cast<std::size_t>(runEnd - entries_.data()), depth + width});
       }
       run = runEnd;
     }
   }
-}
+
+  // A stable distribution by the low `bits` bits of the numbers, least significant digit first;
+  // a digit that all entries share costs no pass.
+  void distributeByNumber(SortEntry* begin, SortEntry* end, int bits) {
+    const std::size_t size = static_cast<std::size_t>(end - begin);
+    const int passes = (bits + kDigitBits - 1) / kDigitBits;
+    counts_.assign(static_cast<std::size_t>(passes) * kDigitValues, 0);
+    const auto digit = [](const SortEntry& entry, int pass) {
+      return static_cast<std::size_t>(entry.number >> (pass * kDigitBits)) & (kDigitValues - 1);
+    };
+    for (const SortEntry* entry = begin; entry < end; ++entry) {
+      for (int pass = 0; pass < passes; ++pass)
+        ++counts_[pass * kDigitValues + digit(*entry, pass)];
+    }
+    SortEntry* from = begin;
+    SortEntry* to = spare_.data();
+    for (int pass = 0; pass < passes; ++pass) {
+      std::size_t* const count = counts_.data() + pass * kDigitValues;
+      if (count[digit(*from, pass)] == size) continue;
+      std::size_t next = 0;
+      for (std::size_t value = 0; value < kDigitValues; ++value) {
+        const std::size_t here = count[value];
+        count[value] = next;
+        next += here;
+      }
+      for (const SortEntry* entry = from; entry < from + size; ++entry) {
+        to[count[digit(*entry, pass)]++] = *entry;
+      }
+      std::swap(from, to);
+    }
+    if (from != begin) std::copy(from, from + size, begin);
+  }
+
+  const char* text_;
+  std::vector<SortEntry>& entries_;
+  std::vector<SortEntry> spare_;
+  std::vector<std::size_t> counts_;
+  std::vector<Group> pending_;
+};
 
 void prefetchLine(const char* line) {
 #if defined(__GNUC__)
@@ -264,29 +328,32 @@ void prefetchLine(const char* line) {
 }  // namespace
 
 void sortLines(std::string_view text, ByteSink& sink) {
-  if (text.size() > kStartMask) throw FatalError("SORT: input too large to sort");
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw FatalError("SORT: cannot sort 4 GiB or more");
+  }
   std::vector<SortEntry> entries;
+  // Room for lines of 32 bytes on average: record lines need no second allocation, and the
+  // memory of the room they do not use is never touched.
+  entries.reserve(text.size() / 32 + 1);
   std::size_t start = 0;
   while (start < text.size()) {
     const void* found = std::memchr(text.data() + start, '\r', text.size() - start);
     const std::size_t lineEnd =
         found == nullptr ? text.size()
                          : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-    SortEntry& entry = entries.emplace_back();
-    entry.order = start;
-    entry.size = lineEnd - start;
-    setKey(entry, text.data(), 0);
+    entries.push_back(
+        {0, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(lineEnd - start)});
     start = lineEnd + 1;
     if (start < text.size() && text[start] == '\n') ++start;
   }
 
-  sortEntries(text.data(), entries);
+  LineSorter(text.data(), entries).sort();
 
   // The lines are gathered from all over the text; fetching a few lines ahead hides the wait.
   constexpr std::size_t kAhead = 8;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i + kAhead < entries.size()) prefetchLine(text.data() + entries[i + kAhead].start());
-    sink.write(text.substr(entries[i].start(), entries[i].size));
+    if (i + kAhead < entries.size()) prefetchLine(text.data() + entries[i + kAhead].start);
+    sink.write(text.substr(entries[i].start, entries[i].size));
     sink.write("\r\n");
   }
 }

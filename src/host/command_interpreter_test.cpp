@@ -255,14 +255,32 @@ TEST(SortLinesTest, AgreesWithAPlainSortOnManyLines) {
       return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
     });
   };
-  for (const std::size_t count : {std::size_t{20}, std::size_t{300}, std::size_t{5000}}) {
+  struct Shape {
+    std::size_t lines;
+    int prefixes;
+    std::size_t shortestPrefix;
+    std::size_t longestPrefix;
+    bool lineMayEndWithItsPrefix;
+  };
+  // Few lines; many lines on a dozen prefixes; many lines on two long prefixes, which stay
+  // together for several steps and then part, at the prefix's end or behind it.
+  const std::vector<Shape> shapes = {{20, 12, 0, 40, true},
+                                     {300, 12, 0, 40, true},
+                                     {5000, 12, 0, 40, true},
+                                     {3000, 2, 40, 70, true},
+                                     {3000, 2, 40, 70, false}};
+  for (const Shape& shape : shapes) {
+    const std::size_t count = shape.lines;
     std::vector<std::string> prefixes;
-    for (int i = 0; i < 12; ++i) prefixes.push_back(randomText(random() % 40));
+    for (int i = 0; i < shape.prefixes; ++i) {
+      prefixes.push_back(randomText(shape.shortestPrefix +
+                                    random() % (shape.longestPrefix - shape.shortestPrefix)));
+    }
     std::vector<std::string> lines;
     std::string input;
     for (std::size_t i = 0; i < count; ++i) {
-      lines.push_back(prefixes[random() % prefixes.size()] +
-                      randomText(random() % 4 == 0 ? 0 : random() % 12));
+      const std::size_t suffix = shape.lineMayEndWithItsPrefix ? random() % 12 : 1 + random() % 12;
+      lines.push_back(prefixes[random() % prefixes.size()] + randomText(suffix));
       input += lines.back();
       // The last line may go without its line end unless it is empty, which would end the text.
       if (i + 1 < count || lines.back().empty() || random() % 2 == 0) {

@@ -1,6 +1,7 @@
 #include "host/files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,28 +233,79 @@ void removeFile(const std::filesystem::path& path) {
   }
 }
 
+namespace {
+
+// Reads from the descriptor to the end of the file; `sizeHint` is what the file held when it was
+// opened, and a file that grows meanwhile is read to its end all the same.
+std::string readToEnd(int descriptor, const std::string& name, std::size_t sizeHint) {
+  std::string bytes;
+  std::size_t capacity = sizeHint + 1;
+  std::size_t used = 0;
+  for (;;) {
+    bytes.resize(capacity);
+    used += readFully(descriptor, name, bytes.data() + used, capacity - used);
+    if (used < capacity) break;
+    capacity *= 2;
+  }
+  bytes.resize(used);
+  return bytes;
+}
+
+}  // namespace
+
 std::string readWholeFile(const std::filesystem::path& path) {
   const std::string name = displayName(path);
   struct stat status;
   const int descriptor = openForReading(path, name, status);
   std::string bytes;
   try {
-    // The size is a hint: a file that grows meanwhile is read to its end all the same.
-    std::size_t capacity = static_cast<std::size_t>(status.st_size) + 1;
-    std::size_t used = 0;
-    for (;;) {
-      bytes.resize(capacity);
-      used += readFully(descriptor, name, bytes.data() + used, capacity - used);
-      if (used < capacity) break;
-      capacity *= 2;
-    }
-    bytes.resize(used);
+    bytes = readToEnd(descriptor, name, static_cast<std::size_t>(status.st_size));
   } catch (...) {
     ::close(descriptor);
     throw;
   }
   closeDescriptor(descriptor, name);
   return bytes;
+}
+
+MappedFile::MappedFile(const std::filesystem::path& path) {
+  const std::string name = displayName(path);
+  struct stat status;
+  const int descriptor = openForReading(path, name, status);
+  const auto size = static_cast<std::size_t>(status.st_size);
+  if (size > 0) {
+    int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+    // The pages are wanted all of them, at once rather than one fault at a time.
+    flags |= MAP_POPULATE;
+#endif
+    void* mapping = ::mmap(nullptr, size, PROT_READ, flags, descriptor, 0);
+    if (mapping != MAP_FAILED) {
+      mapping_ = mapping;
+      mappingSize_ = size;
+      bytes_ = std::string_view(static_cast<const char*>(mapping), size);
+    }
+  }
+  if (mapping_ == nullptr) {
+    // A file the system cannot map, or one that tells no size, is read instead.
+    try {
+      copy_ = readToEnd(descriptor, name, size);
+    } catch (...) {
+      ::close(descriptor);
+      throw;
+    }
+    bytes_ = copy_;
+  }
+  try {
+    closeDescriptor(descriptor, name);
+  } catch (...) {
+    if (mapping_ != nullptr) ::munmap(mapping_, mappingSize_);
+    throw;
+  }
+}
+
+MappedFile::~MappedFile() {
+  if (mapping_ != nullptr) ::munmap(mapping_, mappingSize_);
 }
 
 }  // namespace vestibar

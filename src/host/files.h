@@ -70,4 +70,24 @@ void removeFile(const std::filesystem::path& path);
 // The whole content of a file, for the in-process SORT. A missing file is fatal.
 std::string readWholeFile(const std::filesystem::path& path);
 
+// The whole content of a file without copying it: mapped into memory where the system allows,
+// read otherwise. The file must not be shortened while the content is in use (creating it anew
+// would do that), so a file that is both read and written goes through readWholeFile instead.
+// Failures as for InputFile.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::filesystem::path& path);
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  std::string_view bytes() const { return bytes_; }
+
+ private:
+  void* mapping_ = nullptr;
+  std::size_t mappingSize_ = 0;
+  std::string copy_;
+  std::string_view bytes_;
+};
+
 }  // namespace vestibar
