@@ -104,6 +104,7 @@ TEST(InputFileTest, RefusesWhatCannotBeReadAsAFile) {
   for (const Case& c : cases) {
     EXPECT_EQ(failureOf([&] { InputFile file(folder.path() / c.name); }), c.message) << c.name;
     EXPECT_EQ(failureOf([&] { readWholeFile(folder.path() / c.name); }), c.message) << c.name;
+    EXPECT_EQ(failureOf([&] { MappedFile file(folder.path() / c.name); }), c.message) << c.name;
   }
 }
 
@@ -249,6 +250,8 @@ TEST(ReadWholeFileTest, GivesEveryByte) {
     const std::string bytes = patternBytes(size);
     writeBytes(folder.path() / "VESTIBAR.DOC", bytes);
     EXPECT_EQ(readWholeFile(folder.path() / "VESTIBAR.DOC"), bytes) << size << " bytes";
+    const MappedFile mapped(folder.path() / "VESTIBAR.DOC");
+    EXPECT_EQ(mapped.bytes(), bytes) << size << " bytes, mapped";
   }
 }
 
