@@ -1,5 +1,6 @@
 #include "run/document_assembly.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -90,8 +91,9 @@ class TextLineReader {
   bool ended_ = false;
 };
 
+// The columns from `first` on, as many of `count` as the line has; none past its end.
 std::string_view columns(std::string_view line, std::size_t first, std::size_t count) {
-  return first < line.size() ? line.substr(first, count) : std::string_view();
+  return line.substr(std::min(first, line.size()), count);
 }
 
 void writeFileNamesLine(ByteSink& document, LineTemplate lineTemplate, std::string_view text) {
