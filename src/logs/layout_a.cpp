@@ -38,13 +38,13 @@ void readLayoutA(ByteSource& log, ByteSink& document, LineTemplate recordTemplat
     const RecordCursor record(std::string_view(bytes.data(), got), logName, number);
 
     // Every field is decoded before anything is written, so a record that fails writes nothing.
-    const std::string yearText = zeroPad(record.wordOrZero(kYear), 4);
+    const ShortText year = yearText(record.wordOrZero(kYear));
     const std::uint8_t day = record.requiredByte(kDay, "day");
     const std::uint8_t month = record.requiredByte(kMonth, "month");
-    const std::string monthDay = monthDayText(month, day);
+    const ShortText monthDay = monthDayText(month, day);
     const std::uint8_t minute = record.requiredByte(kMinute, "start minute");
     const std::uint8_t hour = record.requiredByte(kHour, "start hour");
-    const std::string start = startText(hour, minute);
+    const ShortText start = startText(hour, minute);
 
     const int durationMinutes = record.requiredByte(kDurationMinutes, "duration minutes");
     const int durationSeconds = record.requiredByte(kDurationSeconds, "duration seconds");
@@ -70,7 +70,7 @@ void readLayoutA(ByteSource& log, ByteSink& document, LineTemplate recordTemplat
     const std::string_view remote =
         applyVoiceRule(status, fieldText(record.bytesUpTo(kNumber, kNumberSize)));
 
-    writeRecordLine(document, recordTemplate, yearText, monthDay, start, duration, remote, status,
+    writeRecordLine(document, recordTemplate, year, monthDay, start, duration, remote, status,
                     fileNames);
   }
 }

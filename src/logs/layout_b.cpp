@@ -38,13 +38,13 @@ void readLayoutB(ByteSource& log, ByteSink& document, LineTemplate recordTemplat
     const RecordCursor record(std::string_view(bytes.data(), got), logName, number);
 
     // Every field is decoded before anything is written, so a record that fails writes nothing.
-    const std::string yearText = zeroPad(record.wordOrZero(kYear), 4);
+    const ShortText year = yearText(record.wordOrZero(kYear));
     const std::uint8_t day = record.requiredByte(kDay, "day");
     const std::uint8_t month = record.requiredByte(kMonth, "month");
-    const std::string monthDay = monthDayText(month, day);
+    const ShortText monthDay = monthDayText(month, day);
     const std::uint8_t minute = record.requiredByte(kMinute, "start minute");
     const std::uint8_t hour = record.requiredByte(kHour, "start hour");
-    const std::string start = startText(hour, minute);
+    const ShortText start = startText(hour, minute);
 
     const std::string_view letter = typeLetter(record.requiredByte(kType, "type byte"));
     const std::string_view fileNames = fieldText(record.bytesUpTo(kFileNames, kFileNamesSize));
@@ -72,7 +72,7 @@ void readLayoutB(ByteSource& log, ByteSink& document, LineTemplate recordTemplat
         resultName(tables, record, record.requiredByte(kResult, "result code"));
     statusText(letter, result, speedText, pageText, resolutionText, status);
 
-    writeRecordLine(document, recordTemplate, yearText, monthDay, start, duration,
+    writeRecordLine(document, recordTemplate, year, monthDay, start, duration,
                     applyVoiceRule(status, remote), status, fileNames);
   }
 }

@@ -1,5 +1,6 @@
 #include "logs/record_line.h"
 
+#include <algorithm>
 #include <array>
 
 #include "host/fatal_error.h"
@@ -7,29 +8,52 @@
 
 namespace vestibar {
 
-std::string zeroPad(std::uint32_t value, std::size_t width) {
-  // Filled from the right, one digit per place: the places beyond the value's own digits get
-  // zeros, and the digits beyond `width` are dropped.
-  std::string text(width, '0');
-  for (std::size_t place = width; place > 0 && value > 0; --place) {
-    text[place - 1] = static_cast<char>('0' + value % 10);
+namespace {
+
+// Fills `width` places from the right, one digit per place: the places beyond the value's own
+// digits get zeros, and the digits beyond `width` are dropped.
+void writeZeroPadded(char* places, std::uint32_t value, std::size_t width) {
+  for (std::size_t place = width; place > 0; --place) {
+    places[place - 1] = static_cast<char>('0' + value % 10);
     value /= 10;
   }
+}
+
+}  // namespace
+
+void ShortText::appendZeroPadded(std::uint32_t value, std::size_t width) {
+  width = std::min(width, kCapacity - size_);
+  writeZeroPadded(bytes_.data() + size_, value, width);
+  size_ += width;
+}
+
+std::string zeroPad(std::uint32_t value, std::size_t width) {
+  std::string text(width, '0');
+  writeZeroPadded(text.data(), value, width);
   return text;
 }
 
-std::string monthDayText(std::uint8_t month, std::uint8_t day) {
-  std::string text = zeroPad(month, 2);
-  text += '-';
-  text += zeroPad(day, 2);
+ShortText yearText(std::uint16_t year) {
+  ShortText text;
+  text.appendZeroPadded(year, 4);
   return text;
 }
 
-std::string startText(std::uint8_t hour, std::uint8_t minute) {
-  std::string text = zeroPad(hour, 2);
-  text += ':';
-  text += zeroPad(minute, 2);
-  text += ":00";
+ShortText monthDayText(std::uint8_t month, std::uint8_t day) {
+  ShortText text;
+  text.appendZeroPadded(month, 2);
+  text.append('-');
+  text.appendZeroPadded(day, 2);
+  return text;
+}
+
+ShortText startText(std::uint8_t hour, std::uint8_t minute) {
+  ShortText text;
+  text.appendZeroPadded(hour, 2);
+  text.append(':');
+  text.appendZeroPadded(minute, 2);
+  text.append(':');
+  text.appendZeroPadded(0, 2);
   return text;
 }
 

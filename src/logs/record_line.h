@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -21,15 +23,43 @@ namespace vestibar {
 // The text an attribute code of 255 ("no value") gives: the single byte 0xFF.
 inline constexpr std::string_view kNoValueText = "\xFF";
 
+// A text of at most 16 bytes held in place, so that the date and time texts of a record cost no
+// string building.
+class ShortText {
+ public:
+  static constexpr std::size_t kCapacity = 16;
+
+  void append(char byte) {
+    if (size_ < kCapacity) bytes_[size_++] = byte;
+  }
+  void appendZeroPadded(std::uint32_t value, std::size_t width);
+
+  std::string_view view() const { return std::string_view(bytes_.data(), size_); }
+  operator std::string_view() const { return view(); }
+  friend bool operator==(const ShortText& text, std::string_view other) {
+    return text.view() == other;
+  }
+  friend std::ostream& operator<<(std::ostream& out, const ShortText& text) {
+    return out << text.view();
+  }
+
+ private:
+  std::array<char, kCapacity> bytes_{};
+  std::size_t size_ = 0;
+};
+
 // `value` modulo 10 to the power `width`, written in exactly `width` digits with leading zeros:
 // zeroPad(7, 2) is "07", zeroPad(65535, 4) is "5535".
 std::string zeroPad(std::uint32_t value, std::size_t width);
 
+// zeroPad(year, 4).
+ShortText yearText(std::uint16_t year);
+
 // zeroPad(month, 2) "-" zeroPad(day, 2); the month comes first so that lines sort by date.
-std::string monthDayText(std::uint8_t month, std::uint8_t day);
+ShortText monthDayText(std::uint8_t month, std::uint8_t day);
 
 // zeroPad(hour, 2) ":" zeroPad(minute, 2) ":00"; the logs keep no seconds of the start.
-std::string startText(std::uint8_t hour, std::uint8_t minute);
+ShortText startText(std::uint8_t hour, std::uint8_t minute);
 
 // The text of a fixed-width text field: the bytes before the first NUL (all of them when there is
 // none), without trailing blanks (0x20 only). Every other byte stays as it is. The result views

@@ -44,7 +44,8 @@ void copyCountedRecords(InputFile& input, OutputFile& records, int count, MergeS
     copied += got;
   }
   state.recordBytes += copied;
-  if (copied < static_cast<std::size_t>(count) * layout_b::kRecordSize) state.shortInput = inputName;
+  if (copied < static_cast<std::size_t>(count) * layout_b::kRecordSize)
+    state.shortInput = inputName;
 }
 
 void mergeInput(const FileTable& files, Slot slot, OutputFile& records, MergeState& state) {

@@ -60,10 +60,9 @@ TEST_F(Version3LogsTest, OnlyIncomingFaxesUseTheirHeaderAndReportTheOtherLogMiss
   prepare();
 
   EXPECT_EQ(folder.read("VORN.LOG"), folder.read("VORNIN.LOG"));
-  const std::vector<std::string> missing = {"cursor 3 1", "colours 23 0",
-                                            "write Can't find VORNOUT.LOG...", "endLine", "bell",
-                                            "pause", "cursor 3 1",
-                                            "write " + std::string(79, ' '), "endLine"};
+  const std::vector<std::string> missing = {
+      "cursor 3 1", "colours 23 0", "write Can't find VORNOUT.LOG...", "endLine", "bell",
+      "pause",      "cursor 3 1",   "write " + std::string(79, ' '),   "endLine"};
   const auto& events = console.events();
   EXPECT_NE(std::search(events.begin(), events.end(), missing.begin(), missing.end()),
             events.end());
@@ -115,9 +114,8 @@ TEST_F(Version3LogsTest, ShortHeaderBeforeRecordsIsCompletedSoTheyStayInPlace) {
   folder.write("VORNOUT.LOG", "OOOOO");
   prepare();
 
-  EXPECT_EQ(folder.read("VORN.LOG"), "OOOOO" + std::string(5, '\0') +
-                                         std::string("\x02\x00", 2) + std::string(4, '\0') +
-                                         records({1, 2}));
+  EXPECT_EQ(folder.read("VORN.LOG"), "OOOOO" + std::string(5, '\0') + std::string("\x02\x00", 2) +
+                                         std::string(4, '\0') + records({1, 2}));
 }
 
 TEST_F(Version3LogsTest, RecordBytesPassUnchanged) {

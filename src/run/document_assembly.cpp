@@ -115,8 +115,7 @@ void writeHeaderParagraph(ByteSink& document) {
 void writeRecordParagraph(ByteSink& document, std::string_view line) {
   document.write(columns(line, 0, kRecordPartWidth));
   document.write(std::string_view(&kLineSeparator, 1));
-  writeFileNamesLine(document, fileNamesTemplate,
-                     columns(line, kRecordPartWidth, kFileNamesShown));
+  writeFileNamesLine(document, fileNamesTemplate, columns(line, kRecordPartWidth, kFileNamesShown));
   const std::string_view mark = columns(line, kRecordPartWidth + kFileNamesShown, kMarkColumns);
   document.write(mark == kNoMoreMark ? kNoMoreMark : kMoreMark);
   document.write(kLineEnd);
@@ -147,8 +146,8 @@ void rewriteDocument(const FileTable& files) {
 
 }  // namespace
 
-void assembleDocument(const FileTable& files, const ConversionResult& conversion,
-                      Console& console, Keyboard& keyboard) {
+void assembleDocument(const FileTable& files, const ConversionResult& conversion, Console& console,
+                      Keyboard& keyboard) {
   sortRecordLines(files, console);
   checkForBreak(keyboard);
   rewriteDocument(files);

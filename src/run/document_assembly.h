@@ -17,7 +17,7 @@ inline constexpr std::string_view headerText =
 // Sorts the record lines of VESTIBAR.DOC into VESTIBAR.TMP, then rewrites VESTIBAR.DOC as the
 // header paragraph and one paragraph per sorted line, deletes the working files and shows
 // "Ready.". A paragraph is made of 80-column lines separated by 0x0B and ends with CR LF.
-void assembleDocument(const FileTable& files, const ConversionResult& conversion,
-                      Console& console, Keyboard& keyboard);
+void assembleDocument(const FileTable& files, const ConversionResult& conversion, Console& console,
+                      Keyboard& keyboard);
 
 }  // namespace vestibar

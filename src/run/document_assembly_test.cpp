@@ -22,16 +22,16 @@ const std::string kHeaderParagraph = std::string(headerText) + "\x0B" + std::str
                                      std::string(80, '\xC4') + "\r\n";
 
 std::string paragraph(std::string_view first, std::string_view second, std::string_view mark) {
-  return std::string(first) + "\x0B" + std::string(27, ' ') + pad(second, 50) +
-         std::string(mark) + "\r\n";
+  return std::string(first) + "\x0B" + std::string(27, ' ') + pad(second, 50) + std::string(mark) +
+         "\r\n";
 }
 
 class DocumentAssemblyTest : public ::testing::Test {
  protected:
   std::string assemble(std::string_view unsortedLines, std::string_view logVersion = "2.23") {
     folder.write("VESTIBAR.DOC", unsortedLines);
-    assembleDocument(FileTable(folder.path()), ConversionResult{std::string(logVersion)},
-                     console, keyboard);
+    assembleDocument(FileTable(folder.path()), ConversionResult{std::string(logVersion)}, console,
+                     keyboard);
     return folder.read("VESTIBAR.DOC");
   }
 
@@ -51,9 +51,8 @@ TEST_F(DocumentAssemblyTest, CutsEachSortedLineAtColumns80And130And133) {
   const std::string shortNames = pad("C:\\FAX\\F1.FAX", 53);
   const std::string longNames = std::string(50, 'N') + "MORE";
   const std::string widened = pad("1996-05-01", 82) + pad("X.FAX", 53);  // a 135-char line
-  const std::string document =
-      assemble(recordPart + shortNames + "\r\n" + recordPart + longNames + "\r\n" + widened +
-               "\r\n" + "\r\n");
+  const std::string document = assemble(recordPart + shortNames + "\r\n" + recordPart + longNames +
+                                        "\r\n" + widened + "\r\n" + "\r\n");
 
   EXPECT_EQ(document, kHeaderParagraph + paragraph("", "", "...") +
                           paragraph(widened.substr(0, 80), widened.substr(80, 50), "   ") +
@@ -71,8 +70,8 @@ TEST_F(DocumentAssemblyTest, ReadsTheSortedLinesAsText) {
        paragraph("A1", "", "...") + paragraph("B2", "", "...")},
       {"NUL bytes are dropped", std::string("A\0B\r\n", 5), paragraph("AB", "", "...")},
       {"a line feed alone stays in the line", "A\nB\r\n", paragraph("A\nB", "", "...")},
-      {"a last line without line end", "B\r\nA", paragraph("A", "", "...") +
-                                                     paragraph("B", "", "...")},
+      {"a last line without line end", "B\r\nA",
+       paragraph("A", "", "...") + paragraph("B", "", "...")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,10 +95,17 @@ TEST_F(DocumentAssemblyTest, Version3RunDeletesItsWorkingCopiesAndVersion2KeepsT
 
 TEST_F(DocumentAssemblyTest, ShowsSortingThenReady) {
   assemble("");
-  const std::vector<std::string> expected = {
-      "cursor 3 1", "write Sorting VESTIBAR.DOC...", "endLine", "cursor 3 1",
-      "write " + std::string(79, ' '), "endLine", "colours 7 0", "cursor 3 1", "write Ready.",
-      "endLine", "bell"};
+  const std::vector<std::string> expected = {"cursor 3 1",
+                                             "write Sorting VESTIBAR.DOC...",
+                                             "endLine",
+                                             "cursor 3 1",
+                                             "write " + std::string(79, ' '),
+                                             "endLine",
+                                             "colours 7 0",
+                                             "cursor 3 1",
+                                             "write Ready.",
+                                             "endLine",
+                                             "bell"};
   EXPECT_EQ(console.events(), expected);
 }
 

@@ -29,8 +29,8 @@ class FileTable {
 
  private:
   static constexpr std::array<std::string_view, 9> kNames = {
-      "",           "",           "KESTAL.LOG", "VORN.LOG",   "VESTIBAR.DOC",
-      "VESTIBAR.TMP", "VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG"};
+      "",           "",           "KESTAL.LOG", "VORN.LOG", "VESTIBAR.DOC", "VESTIBAR.TMP",
+      "VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG"};
 
   std::filesystem::path folder_;
 };

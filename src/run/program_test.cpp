@@ -98,20 +98,27 @@ Generation2Logs generation2Logs() {
   Generation2Logs logs;
   logs.voiceLog = layoutALog({voice, busy});
   logs.faxLog = layoutBLog({received, unanswered});
-  logs.document =
-      headerParagraph() +
-      paragraph("1996-05-01\xFF" "08:00:00    0.0 " + pad("0301234567", 27) + kBlanks9 +
-                    pad("T-BUSY", 17),
-                "") +
-      paragraph("1996-05-01\xFF" "09:15:00  120.0 " + pad("+49 30 1234567", 27) + kBlanks9 +
-                    "R-OK  9600 A4 1DH",
-                "C:\\FAX\\IN\\F0000001.FAX") +
-      paragraph("1996-05-02\xFF" "10:30:00   65.0 " + kBlanks27 + kBlanks9 +
-                    pad("V-OK \xFF \xFF \xFF", 17),
-                "C:\\VOICE\\V0001.VOC") +
-      paragraph("1996-05-03\xFF" "23:59:00   30.0 " + pad("0401111", 27) + kBlanks9 +
-                    pad("T-NOANSW", 17),
-                std::string(50, 'F'), "...");
+  logs.document = headerParagraph() +
+                  paragraph(
+                      "1996-05-01\xFF"
+                      "08:00:00    0.0 " +
+                          pad("0301234567", 27) + kBlanks9 + pad("T-BUSY", 17),
+                      "") +
+                  paragraph(
+                      "1996-05-01\xFF"
+                      "09:15:00  120.0 " +
+                          pad("+49 30 1234567", 27) + kBlanks9 + "R-OK  9600 A4 1DH",
+                      "C:\\FAX\\IN\\F0000001.FAX") +
+                  paragraph(
+                      "1996-05-02\xFF"
+                      "10:30:00   65.0 " +
+                          kBlanks27 + kBlanks9 + pad("V-OK \xFF \xFF \xFF", 17),
+                      "C:\\VOICE\\V0001.VOC") +
+                  paragraph(
+                      "1996-05-03\xFF"
+                      "23:59:00   30.0 " +
+                          pad("0401111", 27) + kBlanks9 + pad("T-NOANSW", 17),
+                      std::string(50, 'F'), "...");
   return logs;
 }
 
@@ -128,10 +135,10 @@ TEST(ProgramTest, NoLogsGiveTheHeaderAloneAndReportBothLogsMissing) {
   EXPECT_EQ(run.console.bells(), 3);  // each missing log, and "Ready."
   const std::vector<std::string>& events = run.console.events();
   const std::vector<std::string> voiceMissing = {
-      "cursor 3 1", "colours 23 0", "write Can't find KESTAL.LOG...", "endLine", "bell", "pause",
-      "cursor 3 1", "write " + std::string(79, ' '), "endLine"};
+      "cursor 3 1", "colours 23 0", "write Can't find KESTAL.LOG...", "endLine", "bell",
+      "pause",      "cursor 3 1",   "write " + std::string(79, ' '),  "endLine"};
   const std::vector<std::string> faxMissing = {
-      "cursor 3 1", "write Can't find VORN.LOG...", "endLine", "bell", "pause",
+      "cursor 3 1", "write Can't find VORN.LOG...",  "endLine", "bell", "pause",
       "cursor 3 1", "write " + std::string(79, ' '), "endLine"};
   EXPECT_NE(std::search(events.begin(), events.end(), voiceMissing.begin(), voiceMissing.end()),
             events.end());
@@ -177,8 +184,7 @@ TEST(ProgramTest, Version3LogsAreConvertedAndTheirWorkingCopiesRemoved) {
   TempFolder folder;
   LogRecord voiceMail = call(4, 12, 0, 255, 0);
   voiceMail.fileNames = "C:\\VM\\M0001.VOC";
-  std::vector<LogRecord> incoming = {call(3, 9, 0, 0, 0), call(1, 9, 0, 0, 0),
-                                     call(5, 9, 0, 0, 0)};
+  std::vector<LogRecord> incoming = {call(3, 9, 0, 0, 0), call(1, 9, 0, 0, 0), call(5, 9, 0, 0, 0)};
   std::vector<LogRecord> outgoing = {call(2, 9, 0, 1, 34), call(6, 9, 0, 1, 0)};
   folder.write("VORNVM.LOG", layoutBLog({voiceMail}));
   folder.write("VORNIN.LOG", layoutBLog(incoming));
@@ -279,7 +285,8 @@ TEST(ProgramTest, HelpTailsShowTheHelpAndTouchNoFile) {
     EXPECT_EQ(run.console.bells(), 1);
     EXPECT_EQ(run.console.row(3), pad("Syntax:      MORVELIN.[EXE] [/H|/?]", 80));
     EXPECT_EQ(run.console.row(7), pad("             v 2.23 : KESTAL.LOG, VORN.LOG", 80));
-    EXPECT_EQ(run.console.row(12), pad("             This program needs DOS commands COPY and SORT !", 80));
+    EXPECT_EQ(run.console.row(12),
+              pad("             This program needs DOS commands COPY and SORT !", 80));
     EXPECT_TRUE(run.wrote("             v 3.01 : VORNVM.LOG, VORNIN.LOG, VORNOUT.LOG  "));
     EXPECT_FALSE(run.wrote("Invalid option."));
   }
