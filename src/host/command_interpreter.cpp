@@ -17,8 +17,6 @@
 namespace vestibar {
 namespace {
 
-constexpr std::size_t kCopyPieceSize = 256 * 1024;
-
 std::vector<std::string_view> splitAtBlanks(std::string_view line) {
   std::vector<std::string_view> words;
   std::size_t position = 0;
@@ -72,20 +70,11 @@ bool sameFile(const std::filesystem::path& first, const std::filesystem::path& s
          firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
 }
 
-void copyFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
+void copyCommand(const std::filesystem::path& source, const std::filesystem::path& destination) {
   if (!fileExists(source)) return;
   // A file copied onto itself already holds its bytes; creating the destination would empty it.
   if (sameFile(source, destination)) return;
-  InputFile input(source);
-  OutputFile output(destination);
-  std::vector<char> piece(kCopyPieceSize);
-  for (;;) {
-    const std::size_t count = input.read(piece.data(), piece.size());
-    if (count == 0) break;
-    output.write(std::string_view(piece.data(), count));
-  }
-  input.close();
-  output.close();
+  copyFile(source, destination);
 }
 
 void sortFile(const std::filesystem::path& input, const std::filesystem::path& output) {
@@ -367,7 +356,7 @@ void runCommand(std::string_view commandLine, const std::filesystem::path& folde
       sameWord(words[4], "NUL")) {
     const std::filesystem::path source = fileInFolder(words[1], folder, commandLine);
     const std::filesystem::path destination = fileInFolder(words[2], folder, commandLine);
-    copyFile(source, destination);
+    copyCommand(source, destination);
     return;
   }
   if (words.size() == 5 && sameWord(words[0], "SORT") && words[1] == "<" && words[3] == ">") {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 #include "host/fatal_error.h"
 
@@ -106,6 +107,16 @@ void ignoreFileSizeSignal() {
   static_cast<void>(ignored);
 }
 
+int createForWriting(const std::filesystem::path& path, const std::string& name) {
+  ignoreFileSizeSignal();
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) failFileOperation(name, "create", errno);
+  return descriptor;
+}
+
 }  // namespace
 
 InputFile::InputFile(const std::filesystem::path& path) : name_(displayName(path)) {
@@ -168,11 +179,7 @@ void InputFile::close() {
 }
 
 OutputFile::OutputFile(const std::filesystem::path& path) : name_(displayName(path)) {
-  ignoreFileSizeSignal();
-  do {
-    descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (descriptor_ < 0 && errno == EINTR);
-  if (descriptor_ < 0) failFileOperation(name_, "create", errno);
+  descriptor_ = createForWriting(path, name_);
   buffer_.resize(kOutputBufferSize);
 }
 
@@ -266,6 +273,69 @@ std::string readWholeFile(const std::filesystem::path& path) {
   }
   closeDescriptor(descriptor, name);
   return bytes;
+}
+
+namespace {
+
+// Closes a descriptor when a failure leaves the function that opened it.
+class DescriptorGuard {
+ public:
+  explicit DescriptorGuard(int descriptor) : descriptor_(descriptor) {}
+  ~DescriptorGuard() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  DescriptorGuard(const DescriptorGuard&) = delete;
+  DescriptorGuard& operator=(const DescriptorGuard&) = delete;
+  int release() { return std::exchange(descriptor_, -1); }
+
+ private:
+  int descriptor_;
+};
+
+// Lets the system copy from file to file without passing the bytes through the program; false
+// when it cannot, which leaves both positions where the copy stands.
+bool copyInSystem(int input, int output, std::size_t size) {
+#if defined(__linux__)
+  std::size_t copied = 0;
+  for (;;) {
+    const ssize_t count = ::copy_file_range(input, nullptr, output, nullptr, 1 << 30, 0);
+    if (count > 0) {
+      copied += static_cast<std::size_t>(count);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    // The end of the input; a file system that gives nothing for a file that has bytes is left
+    // to the plain copy.
+    return count == 0 && copied >= size;
+  }
+#else
+  static_cast<void>(input);
+  static_cast<void>(output);
+  static_cast<void>(size);
+  return false;
+#endif
+}
+
+}  // namespace
+
+void copyFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
+  const std::string sourceName = displayName(source);
+  const std::string destinationName = displayName(destination);
+  struct stat status;
+  const int inputDescriptor = openForReading(source, sourceName, status);
+  DescriptorGuard inputGuard(inputDescriptor);
+  const int outputDescriptor = createForWriting(destination, destinationName);
+  DescriptorGuard outputGuard(outputDescriptor);
+  if (!copyInSystem(inputDescriptor, outputDescriptor, static_cast<std::size_t>(status.st_size))) {
+    std::vector<char> piece(kOutputBufferSize);
+    for (;;) {
+      const std::size_t count = readFully(inputDescriptor, sourceName, piece.data(), piece.size());
+      if (count == 0) break;
+      writeFully(outputDescriptor, destinationName, piece.data(), count);
+    }
+  }
+  closeDescriptor(outputGuard.release(), destinationName);
+  closeDescriptor(inputGuard.release(), sourceName);
 }
 
 MappedFile::MappedFile(const std::filesystem::path& path) {

@@ -70,6 +70,10 @@ void removeFile(const std::filesystem::path& path);
 // The whole content of a file, for the in-process SORT. A missing file is fatal.
 std::string readWholeFile(const std::filesystem::path& path);
 
+// Copies every byte of `source` into `destination`, which is created anew (an existing one is
+// truncated). Failures as for InputFile and OutputFile, named by the file they concern.
+void copyFile(const std::filesystem::path& source, const std::filesystem::path& destination);
+
 // The whole content of a file without copying it: mapped into memory where the system allows,
 // read otherwise. The file must not be shortened while the content is in use (creating it anew
 // would do that), so a file that is both read and written goes through readWholeFile instead.

@@ -201,6 +201,33 @@ TEST(OutputFileTest, WriteBeyondTheFileSizeLimitIsAFailedWrite) {
   EXPECT_EQ(message, "VESTIBAR.DOC: cannot write: File too large");
 }
 
+TEST(CopyFileTest, CopiesEveryByteOverAnOldDestination) {
+  TempFolder folder;
+  const std::string bytes = patternBytes(300000);
+  writeBytes(folder.path() / "VORNVM.LOG", bytes);
+  writeBytes(folder.path() / "KESTAL.LOG", std::string(400000, 'o'));
+  copyFile(folder.path() / "VORNVM.LOG", folder.path() / "KESTAL.LOG");
+  EXPECT_EQ(readBytes(folder.path() / "KESTAL.LOG"), bytes);
+  writeBytes(folder.path() / "EMPTY.LOG", "");
+  copyFile(folder.path() / "EMPTY.LOG", folder.path() / "KESTAL.LOG");
+  EXPECT_EQ(readBytes(folder.path() / "KESTAL.LOG"), "");
+}
+
+TEST(CopyFileTest, FailedWriteNamesTheDestination) {
+  TempFolder folder;
+  writeBytes(folder.path() / "VESTIBAR.DOC", patternBytes(10000));
+  // A device the system cannot copy into by itself, then a file over the file-size limit.
+  EXPECT_EQ(failureOf([&] { copyFile(folder.path() / "VESTIBAR.DOC", "/dev/full"); }),
+            "full: cannot write: No space left on device");
+  std::string message;
+  {
+    FileSizeLimit limit(4096);
+    message = failureOf(
+        [&] { copyFile(folder.path() / "VESTIBAR.DOC", folder.path() / "VESTIBAR.SIK"); });
+  }
+  EXPECT_EQ(message, "VESTIBAR.SIK: cannot write: File too large");
+}
+
 TEST(ProbeSizeTest, GivesTheSizeAndLeavesAMissingFileMissing) {
   TempFolder folder;
   writeBytes(folder.path() / "EMPTY.LOG", "");
