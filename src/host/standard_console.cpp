@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -195,10 +196,13 @@ class StandardKeyboard final : public Keyboard {
 
   void pauseOneSecond() override {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    if (isatty(descriptor_) == 1) {
-      pauseAtTerminal(deadline);
+    if (isatty(descriptor_) != 1) {
+      waitForInput(deadline, descriptor_, 1);
+    } else if (tcgetpgrp(descriptor_) != getpgrp()) {
+      // A program in the background may neither set nor read the terminal: it only waits.
+      waitForInput(deadline, -1, 0);
     } else {
-      waitForByte(deadline);
+      pauseAtTerminal(deadline);
     }
   }
 
@@ -216,7 +220,7 @@ class StandardKeyboard final : public Keyboard {
   void pauseAtTerminal(Deadline deadline) {
     struct termios settings;
     if (tcgetattr(descriptor_, &settings) != 0) {
-      waitForByte(deadline);
+      waitForInput(deadline, -1, 0);
       return;
     }
     EndOfProgramGuard::acquire();
@@ -228,7 +232,8 @@ class StandardKeyboard final : public Keyboard {
     single.c_cc[VMIN] = 0;
     single.c_cc[VTIME] = 1;
     tcsetattr(descriptor_, TCSANOW, &single);
-    waitForByte(deadline);
+    // One key may arrive as several bytes (the arrow keys do); they all go.
+    waitForInput(deadline, descriptor_, 64);
     if (gRestoreKeyboard != 0) {
       gRestoreKeyboard = 0;
       tcsetattr(descriptor_, TCSANOW, &settings);
@@ -236,14 +241,15 @@ class StandardKeyboard final : public Keyboard {
     EndOfProgramGuard::release();
   }
 
-  // Waits until the deadline, a byte on the keyboard (which is consumed) or a keyboard break.
-  // The end of the input does not end the wait, nor does an input that cannot be read.
-  void waitForByte(Deadline deadline) {
-    bool watchInput = descriptor_ >= 0;
+  // Waits until the deadline, input on `descriptor` (up to `consumed` bytes of it are read) or a
+  // keyboard break. The end of the input does not end the wait, nor does an input that cannot be
+  // read; a descriptor below 0 is no input at all.
+  static void waitForInput(Deadline deadline, int descriptor, std::size_t consumed) {
+    bool watchInput = descriptor >= 0;
     while (gBreakRequested == 0) {
       const int timeout = millisecondsUntil(deadline);
       if (timeout == 0) return;
-      struct pollfd input = {descriptor_, POLLIN, 0};
+      struct pollfd input = {descriptor, POLLIN, 0};
       const int ready = watchInput ? poll(&input, 1, timeout) : poll(nullptr, 0, timeout);
       if (ready < 0) {
         if (errno == EINTR) continue;
@@ -256,7 +262,7 @@ class StandardKeyboard final : public Keyboard {
         continue;
       }
       char keys[64];
-      const ssize_t count = ::read(descriptor_, keys, sizeof keys);
+      const ssize_t count = ::read(descriptor, keys, std::min(consumed, sizeof keys));
       if (count > 0) return;
       if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       watchInput = false;

@@ -170,11 +170,17 @@ bool readable(int descriptor) {
   return poll(&input, 1, 0) == 1 && (input.revents & POLLIN) != 0;
 }
 
-TEST(StandardKeyboardTest, KeyEndsThePauseAndIsConsumed) {
+TEST(StandardKeyboardTest, ByteOfInputEndsThePauseAndIsConsumed) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
-  ASSERT_EQ(write(ends[1], "k", 1), 1);
+  ASSERT_EQ(write(ends[1], "ky", 2), 2);
   auto keyboard = makeKeyboard(ends[0]);
+  keyboard->pauseOneSecond();
+  char left = 0;
+  ASSERT_TRUE(readable(ends[0]));
+  ASSERT_EQ(read(ends[0], &left, 1), 1);
+  EXPECT_EQ(left, 'y');
+  ASSERT_EQ(write(ends[1], "k", 1), 1);
   keyboard->pauseOneSecond();
   EXPECT_FALSE(readable(ends[0]));
   EXPECT_FALSE(keyboard->breakRequested());
