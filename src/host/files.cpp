@@ -183,8 +183,20 @@ OutputFile::OutputFile(const std::filesystem::path& path) : name_(displayName(pa
   buffer_.resize(kOutputBufferSize);
 }
 
+// Reached only while a failure is ending the run: what was written so far goes to the file as
+// far as it can, the half-written file stays as the failure left it, and nothing more is reported.
 OutputFile::~OutputFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (descriptor_ < 0) return;
+  const char* data = buffer_.data();
+  std::size_t size = used_;
+  while (size > 0) {
+    const ssize_t count = ::write(descriptor_, data, size);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    data += count;
+    size -= static_cast<std::size_t>(count);
+  }
+  ::close(descriptor_);
 }
 
 void OutputFile::write(std::string_view bytes) {

@@ -37,8 +37,8 @@ class InputFile final : public ByteSource {
 };
 
 // A file created empty (an existing one is truncated) and written in large blocks. close() flushes
-// and reports a failed close; the destructor of a file that was not closed closes it silently,
-// which only happens while a failure is already ending the run.
+// and reports a failed close; the destructor of a file that was not closed writes out what it
+// holds and closes it silently, which only happens while a failure is already ending the run.
 class OutputFile final : public ByteSink {
  public:
   explicit OutputFile(const std::filesystem::path& path);

@@ -161,9 +161,15 @@ TEST(OutputFileTest, FullDiskIsAFailedWrite) {
             message);
 }
 
-TEST(OutputFileTest, AnUnclosedFileIsClosedSilently) {
-  // Only reached while a failure is ending the run: the buffered bytes cannot be written, and
-  // that must not throw from the destructor.
+TEST(OutputFileTest, AnUnclosedFileKeepsWhatWasWrittenAndClosesSilently) {
+  // Only reached while a failure is ending the run: the half-written file stays as it was...
+  TempFolder folder;
+  {
+    OutputFile file(folder.path() / "VESTIBAR.DOC");
+    file.write("first line\r\n");
+  }
+  EXPECT_EQ(readBytes(folder.path() / "VESTIBAR.DOC"), "first line\r\n");
+  // ...and bytes that cannot be written are not reported from the destructor.
   EXPECT_EQ(failureOf([] {
               OutputFile file("/dev/full");
               file.write("pending");
