@@ -163,13 +163,41 @@ std::size_t commonPrefix(const char* text, const SortEntry* begin, const SortEnt
   return common;
 }
 
+// The values each position of the window takes over a group, and how many bytes its lines have
+// left from the group's depth on.
+struct WindowRanges {
+  unsigned char lowest[kWindow];
+  unsigned char highest[kWindow];
+  std::size_t leastLeft = 0;
+  std::size_t mostLeft = 0;
+  bool empty = true;
+
+  void add(const unsigned char (&bytes)[kWindow], std::size_t left) {
+    if (empty) {
+      std::memcpy(lowest, bytes, kWindow);
+      std::memcpy(highest, bytes, kWindow);
+      leastLeft = mostLeft = left;
+      empty = false;
+      return;
+    }
+    for (std::size_t i = 0; i < kWindow; ++i) {
+      lowest[i] = std::min(lowest[i], bytes[i]);
+      highest[i] = std::max(highest[i], bytes[i]);
+    }
+    leastLeft = std::min(leastLeft, left);
+    mostLeft = std::max(mostLeft, left);
+  }
+};
+
 class LineSorter {
  public:
-  LineSorter(const char* text, std::vector<SortEntry>& entries)
-      : text_(text), entries_(entries), spare_(entries.size()) {}
+  // `ranges` are those of all the entries, the first group, taken while the lines were found.
+  LineSorter(const char* text, std::vector<SortEntry>& entries, const WindowRanges& ranges)
+      : text_(text), entries_(entries), spare_(entries.size()), firstRanges_(ranges) {}
 
   void sort() {
     pending_.push_back({0, entries_.size(), 0});
+    bool first = true;
     while (!pending_.empty()) {
       const Group group = pending_.back();
       pending_.pop_back();
@@ -179,34 +207,29 @@ class LineSorter {
                   [this, depth = group.depth](const SortEntry& a, const SortEntry& b) {
                     return lineBefore(text_, a, b, depth);
                   });
+      } else if (first) {
+        distribute(group, firstRanges_);
       } else {
-        distribute(group);
+        WindowRanges ranges;
+        for (const SortEntry* entry = entries_.data() + group.begin;
+             entry < entries_.data() + group.end; ++entry) {
+          unsigned char bytes[kWindow];
+          windowOf(text_, *entry, group.depth, bytes);
+          ranges.add(bytes, entry->size - group.depth);
+        }
+        distribute(group, ranges);
       }
+      first = false;
     }
   }
 
  private:
-  void distribute(const Group& group) {
+  void distribute(const Group& group, const WindowRanges& ranges) {
     SortEntry* const begin = entries_.data() + group.begin;
     SortEntry* const end = entries_.data() + group.end;
     const std::size_t depth = group.depth;
-
-    unsigned char lowest[kWindow];
-    unsigned char highest[kWindow];
-    windowOf(text_, *begin, depth, lowest);
-    std::memcpy(highest, lowest, kWindow);
-    std::size_t leastLeft = begin->size - depth;
-    std::size_t mostLeft = leastLeft;
-    for (const SortEntry* entry = begin + 1; entry < end; ++entry) {
-      unsigned char bytes[kWindow];
-      windowOf(text_, *entry, depth, bytes);
-      for (std::size_t i = 0; i < kWindow; ++i) {
-        lowest[i] = std::min(lowest[i], bytes[i]);
-        highest[i] = std::max(highest[i], bytes[i]);
-      }
-      leastLeft = std::min<std::size_t>(leastLeft, entry->size - depth);
-      mostLeft = std::max<std::size_t>(mostLeft, entry->size - depth);
-    }
+    const unsigned char* const lowest = ranges.lowest;
+    const unsigned char* const highest = ranges.highest;
 
     // The widest window whose combinations fit into 64 bits; seven bytes always do.
     std::size_t width = kWindow;
@@ -220,36 +243,43 @@ class LineSorter {
         fits = combinations <= std::numeric_limits<std::uint64_t>::max() / range;
         if (fits) combinations *= range;
       }
-      leftRange = std::min(mostLeft, width + 1) - std::min(leastLeft, width + 1) + 1;
+      leftRange = std::min(ranges.mostLeft, width + 1) - std::min(ranges.leastLeft, width + 1) + 1;
       if (fits && combinations <= std::numeric_limits<std::uint64_t>::max() / leftRange) break;
     }
     combinations *= leftRange;
 
     if (combinations == 1) {
       // The whole group agrees on the window: either its lines are equal, or they go on together.
-      if (leastLeft > width) {
+      if (ranges.leastLeft > width) {
         pending_.push_back(
             {group.begin, group.end, depth + commonPrefix(text_, begin, end, depth)});
       }
       return;
     }
 
+    // What each byte value of a varying position adds to the number: its place in the position's
+    // range times the combinations of everything after it.
     std::size_t varying[kWindow];
     std::size_t varyingCount = 0;
     for (std::size_t i = 0; i < width; ++i) {
       if (highest[i] != lowest[i]) varying[varyingCount++] = i;
     }
-    const std::size_t leastTail = std::min(leastLeft, width + 1);
+    share_.assign(varyingCount * 256, 0);
+    std::uint64_t weight = leftRange;
+    for (std::size_t v = varyingCount; v-- > 0;) {
+      const std::size_t i = varying[v];
+      for (unsigned value = lowest[i]; value <= highest[i]; ++value) {
+        share_[v * 256 + value] = (value - lowest[i]) * weight;
+      }
+      weight *= highest[i] - lowest[i] + 1u;
+    }
+    const std::size_t leastTail = std::min(ranges.leastLeft, width + 1);
     for (SortEntry* entry = begin; entry < end; ++entry) {
       unsigned char bytes[kWindow];
       windowOf(text_, *entry, depth, bytes);
-      std::uint64_t number = 0;
-      for (std::size_t v = 0; v < varyingCount; ++v) {
-        const std::size_t i = varying[v];
-        number = number * (highest[i] - lowest[i] + 1u) + (bytes[i] - lowest[i]);
-      }
-      const std::size_t tail = std::min<std::size_t>(entry->size - depth, width + 1);
-      entry->number = number * leftRange + (tail - leastTail);
+      std::uint64_t number = std::min<std::size_t>(entry->size - depth, width + 1) - leastTail;
+      for (std::size_t v = 0; v < varyingCount; ++v) number += share_[v * 256 + bytes[varying[v]]];
+      entry->number = number;
     }
 
     distributeByNumber(begin, end, std::bit_width(combinations - 1));
@@ -300,7 +330,9 @@ class LineSorter {
   const char* text_;
   std::vector<SortEntry>& entries_;
   std::vector<SortEntry> spare_;
+  WindowRanges firstRanges_;
   std::vector<std::size_t> counts_;
+  std::vector<std::uint64_t> share_;
   std::vector<Group> pending_;
 };
 
@@ -324,6 +356,7 @@ void sortLines(std::string_view text, ByteSink& sink) {
   // Room for lines of 32 bytes on average: record lines need no second allocation, and the
   // memory of the room they do not use is never touched.
   entries.reserve(text.size() / 32 + 1);
+  WindowRanges ranges;
   std::size_t start = 0;
   while (start < text.size()) {
     const void* found = std::memchr(text.data() + start, '\r', text.size() - start);
@@ -332,11 +365,14 @@ void sortLines(std::string_view text, ByteSink& sink) {
                          : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
     entries.push_back(
         {0, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(lineEnd - start)});
+    unsigned char bytes[kWindow];
+    windowOf(text.data(), entries.back(), 0, bytes);
+    ranges.add(bytes, entries.back().size);
     start = lineEnd + 1;
     if (start < text.size() && text[start] == '\n') ++start;
   }
 
-  LineSorter(text.data(), entries).sort();
+  LineSorter(text.data(), entries, ranges).sort();
 
   // The lines are gathered from all over the text; fetching a few lines ahead hides the wait.
   constexpr std::size_t kAhead = 8;

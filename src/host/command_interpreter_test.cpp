@@ -263,12 +263,10 @@ TEST(SortLinesTest, AgreesWithAPlainSortOnManyLines) {
     bool lineMayEndWithItsPrefix;
   };
   // Few lines; many lines on a dozen prefixes; many lines on two long prefixes, which stay
-  // together for several steps and then part, at the prefix's end or behind it.
-  const std::vector<Shape> shapes = {{20, 12, 0, 40, true},
-                                     {300, 12, 0, 40, true},
-                                     {5000, 12, 0, 40, true},
-                                     {3000, 2, 40, 70, true},
-                                     {3000, 2, 40, 70, false}};
+  // together for several steps and then part, at the prefix's end or behind it; many short lines.
+  const std::vector<Shape> shapes = {{20, 12, 0, 40, true},    {300, 12, 0, 40, true},
+                                     {5000, 12, 0, 40, true},  {3000, 2, 40, 70, true},
+                                     {3000, 2, 40, 70, false}, {2000, 3, 0, 6, true}};
   for (const Shape& shape : shapes) {
     const std::size_t count = shape.lines;
     std::vector<std::string> prefixes;
