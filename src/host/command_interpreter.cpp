@@ -17,6 +17,9 @@
 namespace vestibar {
 namespace {
 
+// The sort keeps where a line starts and its length in 32 bits.
+constexpr std::size_t kLongestSortedText = std::numeric_limits<std::uint32_t>::max();
+
 std::vector<std::string_view> splitAtBlanks(std::string_view line) {
   std::vector<std::string_view> words;
   std::size_t position = 0;
@@ -77,19 +80,24 @@ void copyCommand(const std::filesystem::path& source, const std::filesystem::pat
   copyFile(source, destination);
 }
 
+void sortText(std::string_view text, const std::filesystem::path& input,
+              const std::filesystem::path& output) {
+  if (text.size() > kLongestSortedText) {
+    throw FatalError(input.filename().string() + ": cannot sort: 4 GiB or more");
+  }
+  OutputFile file(output);
+  sortLines(text, file);
+  file.close();
+}
+
 void sortFile(const std::filesystem::path& input, const std::filesystem::path& output) {
   if (sameFile(input, output)) {
     // Creating the output empties the input, so its lines are taken out of it first.
-    const std::string text = readWholeFile(input);
-    OutputFile file(output);
-    sortLines(text, file);
-    file.close();
-    return;
+    sortText(readWholeFile(input), input, output);
+  } else {
+    const MappedFile text(input);
+    sortText(text.bytes(), input, output);
   }
-  const MappedFile text(input);
-  OutputFile file(output);
-  sortLines(text.bytes(), file);
-  file.close();
 }
 
 // The sort. Each line is an entry: where it starts in the text, its length, and a number that
@@ -110,7 +118,6 @@ constexpr std::size_t kWindow = 16;
 constexpr std::size_t kComparedGroup = 256;
 constexpr int kDigitBits = 11;
 constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
-constexpr int kMostPasses = (64 + kDigitBits - 1) / kDigitBits;
 
 struct SortEntry {
   std::uint64_t number;
@@ -349,9 +356,7 @@ void prefetchLine(const char* line) {
 }  // namespace
 
 void sortLines(std::string_view text, ByteSink& sink) {
-  if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
-    throw FatalError("SORT: cannot sort 4 GiB or more");
-  }
+  if (text.size() > kLongestSortedText) throw FatalError("SORT: cannot sort 4 GiB or more");
   std::vector<SortEntry> entries;
   // Room for lines of 32 bytes on average: record lines need no second allocation, and the
   // memory of the room they do not use is never touched.

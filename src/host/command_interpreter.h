@@ -20,7 +20,7 @@ void runCommand(std::string_view commandLine, const std::filesystem::path& folde
 // The sort of SORT: the lines of `text` (each ended by a carriage return, which takes a line feed
 // directly after it along; a last line may lack its end) in ascending unsigned byte order, a line
 // that is the beginning of another first and equal lines in their input order, each followed by
-// CR LF, written to `sink`.
+// CR LF, written to `sink`. A text of 4 GiB or more is a fatal failure.
 void sortLines(std::string_view text, ByteSink& sink);
 
 }  // namespace vestibar

@@ -1,6 +1,5 @@
 #include "host/standard_console.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
