@@ -181,14 +181,16 @@ void InputFile::close() {
 OutputFile::OutputFile(const std::filesystem::path& path) : name_(displayName(path)) {
   descriptor_ = createForWriting(path, name_);
   buffer_.resize(kOutputBufferSize);
+  setBuffer(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
 // Reached only while a failure is ending the run: what was written so far goes to the file as
 // far as it can, the half-written file stays as the failure left it, and nothing more is reported.
 OutputFile::~OutputFile() {
   if (descriptor_ < 0) return;
-  const char* data = buffer_.data();
-  std::size_t size = used_;
+  const std::string_view pending = buffered();
+  const char* data = pending.data();
+  std::size_t size = pending.size();
   while (size > 0) {
     const ssize_t count = ::write(descriptor_, data, size);
     if (count < 0 && errno == EINTR) continue;
@@ -199,31 +201,26 @@ OutputFile::~OutputFile() {
   ::close(descriptor_);
 }
 
-void OutputFile::write(std::string_view bytes) {
+void OutputFile::takeOverflow(std::string_view bytes) {
   if (descriptor_ < 0) failFileOperation(name_, "write", EBADF);
-  if (bytes.size() <= buffer_.size() - used_) {
-    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-    return;
-  }
   flush();
   if (bytes.size() >= buffer_.size()) {
     writeFully(descriptor_, name_, bytes.data(), bytes.size());
   } else {
-    std::memcpy(buffer_.data(), bytes.data(), bytes.size());
-    used_ = bytes.size();
+    write(bytes);
   }
 }
 
 void OutputFile::flush() {
-  const std::size_t size = used_;
-  used_ = 0;
-  writeFully(descriptor_, name_, buffer_.data(), size);
+  const std::string_view pending = buffered();
+  emptyBuffer();
+  writeFully(descriptor_, name_, pending.data(), pending.size());
 }
 
 void OutputFile::close() {
   if (descriptor_ < 0) return;
   flush();
+  setBuffer(nullptr, nullptr);
   const int descriptor = descriptor_;
   descriptor_ = -1;
   closeDescriptor(descriptor, name_);

@@ -46,16 +46,15 @@ class OutputFile final : public ByteSink {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  void write(std::string_view bytes) override;
   void close();
 
  private:
+  void takeOverflow(std::string_view bytes) override;
   void flush();
 
   std::string name_;
   int descriptor_ = -1;
   std::vector<char> buffer_;
-  std::size_t used_ = 0;
 };
 
 // The size of a file in bytes; 0 for a file that does not exist, which is not created. Anything

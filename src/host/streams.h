@@ -1,17 +1,49 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace vestibar {
 
-// Where converted text goes: the document file, or a string in tests.
-// A write that cannot be completed throws FatalError.
+// Where converted text goes: the document file, or a string in tests. A sink may lend a buffer:
+// while it has room, a write is a plain copy into it, so that the many small writes of a record
+// line cost no call each; what does not fit goes to takeOverflow(). A write that cannot be
+// completed throws FatalError.
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
-  virtual void write(std::string_view bytes) = 0;
+
+  void write(std::string_view bytes) {
+    if (bytes.size() <= static_cast<std::size_t>(end_ - next_)) {
+      if (!bytes.empty()) std::memcpy(next_, bytes.data(), bytes.size());
+      next_ += bytes.size();
+      return;
+    }
+    takeOverflow(bytes);
+  }
+
+ protected:
+  // Takes bytes that do not fit the rest of the buffer (all bytes, for a sink without one).
+  virtual void takeOverflow(std::string_view bytes) = 0;
+
+  // Lends [begin, end) as the buffer, empty; no buffer when both are null.
+  void setBuffer(char* begin, char* end) {
+    begin_ = begin;
+    next_ = begin;
+    end_ = end;
+  }
+  // The bytes written into the buffer since it was lent or emptied.
+  std::string_view buffered() const {
+    return std::string_view(begin_, static_cast<std::size_t>(next_ - begin_));
+  }
+  void emptyBuffer() { next_ = begin_; }
+
+ private:
+  char* begin_ = nullptr;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
 };
 
 // Where log bytes come from: a log file, or a string in tests.
@@ -25,10 +57,11 @@ class ByteSource {
 
 class StringSink final : public ByteSink {
  public:
-  void write(std::string_view bytes) override { bytes_.append(bytes); }
   const std::string& bytes() const { return bytes_; }
 
  private:
+  void takeOverflow(std::string_view bytes) override { bytes_.append(bytes); }
+
   std::string bytes_;
 };
 

@@ -16,52 +16,34 @@
 namespace vestibar {
 namespace {
 
-// Gathers the bytes of one call and hands them to the sink in few writes: a record line costs
-// one or two writes instead of one per literal run and field. Whatever is gathered is handed on
-// before a failure is reported, so the sink always holds the text scanned before the failure.
+// The formatter's view of the sink: whole runs, single bytes and runs of one repeated byte.
+// The sink copies small writes into its own buffer, so the bytes scanned before a failure are
+// always in the sink when the failure is reported.
 class LineBuffer {
  public:
   explicit LineBuffer(ByteSink& sink) : sink_(sink) {}
 
-  void append(std::string_view bytes) {
-    if (bytes.empty()) return;
-    if (bytes.size() > kCapacity - used_) {
-      flush();
-      if (bytes.size() >= kCapacity) {
-        sink_.write(bytes);
-        return;
-      }
-    }
-    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-  }
-
-  void append(char byte) {
-    if (used_ == kCapacity) flush();
-    buffer_[used_++] = byte;
-  }
+  void append(std::string_view bytes) { sink_.write(bytes); }
+  void append(char byte) { sink_.write(std::string_view(&byte, 1)); }
 
   void appendRepeated(char byte, std::size_t count) {
-    while (count > 0) {
-      if (used_ == kCapacity) flush();
-      const std::size_t chunk = std::min(count, kCapacity - used_);
-      std::memset(buffer_.data() + used_, byte, chunk);
-      used_ += chunk;
-      count -= chunk;
+    const std::string_view run = byte == ' ' ? kBlanks : byte == '0' ? kZeros : std::string_view();
+    if (run.empty()) {
+      for (; count > 0; --count) append(byte);
+      return;
     }
+    for (; count > run.size(); count -= run.size()) append(run);
+    append(run.substr(0, count));
   }
 
-  void flush() {
-    if (used_ == 0) return;
-    sink_.write(std::string_view(buffer_.data(), used_));
-    used_ = 0;
-  }
+  void flush() {}
 
  private:
-  static constexpr std::size_t kCapacity = 512;
+  static constexpr std::string_view kBlanks =
+      "                                                                ";
+  static constexpr std::string_view kZeros =
+      "0000000000000000000000000000000000000000000000000000000000000000";
   ByteSink& sink_;
-  std::array<char, kCapacity> buffer_;
-  std::size_t used_ = 0;
 };
 
 [[noreturn]] void fail(LineBuffer& out, const char* message) {
