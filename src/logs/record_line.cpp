@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "host/fatal_error.h"
 #include "text/program_templates.h"
@@ -66,17 +67,27 @@ std::string_view fieldText(std::string_view field) {
 void statusText(std::string_view typeLetter, std::string_view resultName,
                 std::string_view speedText, std::string_view pageFormatText,
                 std::string_view resolutionText, std::string& status) {
-  status.assign(typeLetter);
-  status += '-';
-  status += resultName;
-  if (status.ends_with("-OK")) {
-    status += ' ';
-    status += speedText;
-    status += ' ';
-    status += pageFormatText;
-    status += ' ';
-    status += resolutionText;
+  // Gathered in place and handed over with one assignment: this runs once per record.
+  std::array<char, 64> text;
+  std::size_t size = 0;
+  const auto add = [&](std::string_view part) {
+    part = part.substr(0, text.size() - size);
+    if (part.empty()) return;
+    std::memcpy(text.data() + size, part.data(), part.size());
+    size += part.size();
+  };
+  add(typeLetter);
+  add("-");
+  add(resultName);
+  if (std::string_view(text.data(), size).ends_with("-OK")) {
+    add(" ");
+    add(speedText);
+    add(" ");
+    add(pageFormatText);
+    add(" ");
+    add(resolutionText);
   }
+  status.assign(text.data(), size);
 }
 
 std::string_view applyVoiceRule(std::string_view status, std::string_view remoteText) {
