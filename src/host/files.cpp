@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -326,6 +327,43 @@ bool copyInSystem(int input, int output, std::size_t size) {
 }
 
 }  // namespace
+
+std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit) {
+  // What the input holds in its buffer already goes first, through the output's buffer.
+  const std::size_t buffered =
+      static_cast<std::size_t>(std::min<std::uint64_t>(input.end_ - input.begin_, limit));
+  output.write(std::string_view(input.buffer_.data() + input.begin_, buffered));
+  input.begin_ += buffered;
+  std::uint64_t copied = buffered;
+  if (copied == limit || input.atEnd_ || input.descriptor_ < 0) return copied;
+  if (output.descriptor_ < 0) failFileOperation(output.name_, "write", EBADF);
+  output.flush();
+#if defined(__linux__)
+  while (copied < limit) {
+    const std::uint64_t chunk = std::min<std::uint64_t>(limit - copied, 1 << 30);
+    const ssize_t count = ::copy_file_range(input.descriptor_, nullptr, output.descriptor_, nullptr,
+                                            static_cast<std::size_t>(chunk), 0);
+    if (count > 0) {
+      copied += static_cast<std::uint64_t>(count);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    // The end of the input, or a copy the system cannot make: the plain copy below finds out
+    // which, and reports a real failure.
+    break;
+  }
+#endif
+  std::array<char, 64 * 1024> block;
+  while (copied < limit) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(limit - copied, block.size()));
+    const std::size_t count = input.read(block.data(), wanted);
+    if (count == 0) break;
+    output.write(std::string_view(block.data(), count));
+    copied += count;
+  }
+  return copied;
+}
 
 void copyFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
   const std::string sourceName = displayName(source);

@@ -14,6 +14,8 @@ namespace vestibar {
 // Every failure below is a FatalError that names the file (its plain name, as the user sees it in
 // the folder) and the operation, for example "VESTIBAR.DOC: cannot write: File too large".
 
+class OutputFile;
+
 // A file opened for binary reading, buffered so that callers may read a field at a time.
 class InputFile final : public ByteSource {
  public:
@@ -26,6 +28,7 @@ class InputFile final : public ByteSource {
   void close();
 
  private:
+  friend std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit);
   void refill();
 
   std::string name_;
@@ -49,6 +52,7 @@ class OutputFile final : public ByteSink {
   void close();
 
  private:
+  friend std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit);
   void takeOverflow(std::string_view bytes) override;
   void flush();
 
@@ -56,6 +60,11 @@ class OutputFile final : public ByteSink {
   int descriptor_ = -1;
   std::vector<char> buffer_;
 };
+
+// Copies the next bytes of `input`, up to `limit` of them, to the end of `output` and returns how
+// many it copied: fewer only where the input ends. The system copies them from file to file where
+// it can, without passing them through the program.
+std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit);
 
 // The size of a file in bytes; 0 for a file that does not exist, which is not created. Anything
 // that is not a regular file (a folder, say) cannot be opened as a log and is a fatal failure.

@@ -234,6 +234,44 @@ TEST(CopyFileTest, FailedWriteNamesTheDestination) {
   EXPECT_EQ(message, "VESTIBAR.SIK: cannot write: File too large");
 }
 
+TEST(CopyBytesTest, CopiesUpToTheLimitFromWhereTheInputStands) {
+  TempFolder folder;
+  const std::string bytes = patternBytes(200000);
+  writeBytes(folder.path() / "VORNIN.LOG", bytes);
+  const struct {
+    std::uint64_t limit;
+    std::uint64_t copied;
+  } cases[] = {{0, 0}, {100, 100}, {150000, 150000}, {199984, 199984}, {500000, 199984}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    InputFile input(folder.path() / "VORNIN.LOG");
+    std::string header(16, '\0');
+    ASSERT_EQ(input.read(header.data(), header.size()), 16u);
+    OutputFile output(folder.path() / "VORN.LOG");
+    output.write("H");
+    EXPECT_EQ(copyBytes(input, output, c.limit), c.copied);
+    output.write("T");
+    output.close();
+    EXPECT_EQ(readBytes(folder.path() / "VORN.LOG"), "H" + bytes.substr(16, c.copied) + "T");
+  }
+}
+
+TEST(CopyBytesTest, FailedWriteNamesTheOutput) {
+  TempFolder folder;
+  writeBytes(folder.path() / "VESTIBAR.TMP", patternBytes(100000));
+  std::string message;
+  {
+    FileSizeLimit limit(4096);
+    message = failureOf([&] {
+      InputFile input(folder.path() / "VESTIBAR.TMP");
+      OutputFile output(folder.path() / "VORN.LOG");
+      copyBytes(input, output, 100000);
+      output.close();
+    });
+  }
+  EXPECT_EQ(message, "VORN.LOG: cannot write: File too large");
+}
+
 TEST(ProbeSizeTest, GivesTheSizeAndLeavesAMissingFileMissing) {
   TempFolder folder;
   writeBytes(folder.path() / "EMPTY.LOG", "");

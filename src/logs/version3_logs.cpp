@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "host/command_interpreter.h"
@@ -23,7 +24,7 @@ struct MergeState {
   // Set when an input held fewer bytes than its count promised: records of a later input would
   // land at the wrong offsets of the merged log.
   std::string_view shortInput;
-  std::size_t recordBytes = 0;
+  std::uint64_t recordBytes = 0;
 };
 
 int headerCount(std::string_view header) {
@@ -33,19 +34,13 @@ int headerCount(std::string_view header) {
   return byteAt(layout_b::kCountOffset) + 256 * byteAt(layout_b::kCountOffset + 1);
 }
 
+// Copies the counted records, as far as the file holds them, to the spool.
 void copyCountedRecords(InputFile& input, OutputFile& records, int count, MergeState& state,
                         std::string_view inputName) {
-  std::array<char, layout_b::kRecordSize> record;
-  std::size_t copied = 0;
-  for (int i = 0; i < count; ++i) {
-    const std::size_t got = input.read(record.data(), record.size());
-    if (got == 0) break;  // every later read of the file gives nothing as well
-    records.write(std::string_view(record.data(), got));
-    copied += got;
-  }
+  const std::uint64_t counted = static_cast<std::uint64_t>(count) * layout_b::kRecordSize;
+  const std::uint64_t copied = copyBytes(input, records, counted);
   state.recordBytes += copied;
-  if (copied < static_cast<std::size_t>(count) * layout_b::kRecordSize)
-    state.shortInput = inputName;
+  if (copied < counted) state.shortInput = inputName;
 }
 
 void mergeInput(const FileTable& files, Slot slot, OutputFile& records, MergeState& state) {
@@ -90,13 +85,6 @@ std::string mergedHeader(const MergeState& state) {
   return header + tail;
 }
 
-void copyWholeFile(InputFile& input, OutputFile& output) {
-  std::array<char, 65536> block;
-  while (const std::size_t got = input.read(block.data(), block.size())) {
-    output.write(std::string_view(block.data(), got));
-  }
-}
-
 void mergeFaxLogs(const FileTable& files, Console& console, Keyboard& keyboard) {
   MergeState state;
   OutputFile records(files.path(Slot::kWorkFile));
@@ -119,7 +107,7 @@ void mergeFaxLogs(const FileTable& files, Console& console, Keyboard& keyboard) 
   OutputFile merged(files.path(Slot::kFaxLog));
   merged.write(mergedHeader(state));
   InputFile gathered(files.path(Slot::kWorkFile));
-  copyWholeFile(gathered, merged);
+  copyBytes(gathered, merged, std::numeric_limits<std::uint64_t>::max());
   gathered.close();
   merged.close();
   removeFile(files.path(Slot::kWorkFile));
