@@ -22,6 +22,8 @@
 
 #include "host/fatal_error.h"
 #include "host/files.h"
+#include "logs/layout_a.h"
+#include "logs/layout_b.h"
 #include "logs/log_encoding.h"
 
 namespace vestibar {
@@ -82,6 +84,26 @@ void setTimes(const Call& call, LogRecord& record) {
   record.number = call.number;
 }
 
+// The attribute names' index of each text a sample call uses: " 4800" is 2 up to "14400" at 6,
+// "A4" 7 and "B4" 8, "1DN" 10 and "1DH" 11; -1 for no value.
+int attributeIndex(Speed speed) { return speed == Speed::kNone ? -1 : static_cast<int>(speed) + 1; }
+int attributeIndex(Page page) { return page == Page::kNone ? -1 : static_cast<int>(page) + 6; }
+int attributeIndex(Resolution resolution) {
+  return resolution == Resolution::kNone ? -1 : static_cast<int>(resolution) + 9;
+}
+
+// The code whose index is `index` in a layout that computes the index as code + `offset`.
+std::uint8_t attributeCode(int index, int offset) {
+  return index < 0 ? kNoValue : static_cast<std::uint8_t>(index - offset);
+}
+
+void setAttributes(const Call& call, int speedOffset, int pageOffset, int resolutionOffset,
+                   LogRecord& record) {
+  record.speed = attributeCode(attributeIndex(call.speed), speedOffset);
+  record.pageFormat = attributeCode(attributeIndex(call.page), pageOffset);
+  record.resolution = attributeCode(attributeIndex(call.resolution), resolutionOffset);
+}
+
 // LayoutA: type 0 sent ("T"), 1 received ("R"); speed index = code + 1, page index = code + 6,
 // resolution index = (code & 15) + 9; result names of code set 1.
 LogRecord layoutARecord(const Call& call) {
@@ -121,48 +143,8 @@ LogRecord layoutARecord(const Call& call) {
       record.result = 48;
       break;  // USRABT
   }
-  switch (call.speed) {
-    case Speed::kNone:
-      record.speed = kNoValue;
-      break;
-    case Speed::k4800:
-      record.speed = 1;
-      break;
-    case Speed::k7200:
-      record.speed = 2;
-      break;
-    case Speed::k9600:
-      record.speed = 3;
-      break;
-    case Speed::k12000:
-      record.speed = 4;
-      break;
-    case Speed::k14400:
-      record.speed = 5;
-      break;
-  }
-  switch (call.page) {
-    case Page::kNone:
-      record.pageFormat = kNoValue;
-      break;
-    case Page::kA4:
-      record.pageFormat = 1;
-      break;
-    case Page::kB4:
-      record.pageFormat = 2;
-      break;
-  }
-  switch (call.resolution) {
-    case Resolution::kNone:
-      record.resolution = kNoValue;
-      break;
-    case Resolution::kNormal:
-      record.resolution = 1;
-      break;  // 1DN
-    case Resolution::kFine:
-      record.resolution = 2;
-      break;  // 1DH
-  }
+  setAttributes(call, layout_a::kSpeedIndexOffset, layout_a::kPageFormatIndexOffset,
+                layout_a::kResolutionIndexOffset, record);
   return record;
 }
 
@@ -206,48 +188,8 @@ LogRecord layoutBRecord(const Call& call) {
       record.result = 48;
       break;  // USRABT
   }
-  switch (call.speed) {
-    case Speed::kNone:
-      record.speed = kNoValue;
-      break;
-    case Speed::k4800:
-      record.speed = 2;
-      break;
-    case Speed::k7200:
-      record.speed = 3;
-      break;
-    case Speed::k9600:
-      record.speed = 4;
-      break;
-    case Speed::k12000:
-      record.speed = 5;
-      break;
-    case Speed::k14400:
-      record.speed = 6;
-      break;
-  }
-  switch (call.page) {
-    case Page::kNone:
-      record.pageFormat = kNoValue;
-      break;
-    case Page::kA4:
-      record.pageFormat = 0;
-      break;
-    case Page::kB4:
-      record.pageFormat = 1;
-      break;
-  }
-  switch (call.resolution) {
-    case Resolution::kNone:
-      record.resolution = kNoValue;
-      break;
-    case Resolution::kNormal:
-      record.resolution = 0;
-      break;  // 1DN
-    case Resolution::kFine:
-      record.resolution = 1;
-      break;  // 1DH
-  }
+  setAttributes(call, layout_b::kSpeedIndexOffset, layout_b::kPageFormatIndexOffset,
+                layout_b::kResolutionIndexOffset, record);
   return record;
 }
 
