@@ -22,6 +22,15 @@ std::string_view typeLetter(std::uint8_t type) {
   }
 }
 
+constexpr StartFields kStartFields = {layout_a::kYear, layout_a::kDay, layout_a::kMonth,
+                                      layout_a::kMinute, layout_a::kHour};
+constexpr AttributeFields kAttributeFields = {layout_a::kSpeed,
+                                              layout_a::kPageFormat,
+                                              layout_a::kResolution,
+                                              layout_a::kSpeedIndexOffset,
+                                              layout_a::kPageFormatIndexOffset,
+                                              layout_a::kResolutionIndexOffset};
+
 }  // namespace
 
 void readLayoutA(ByteSource& log, ByteSink& document, LineTemplate recordTemplate,
@@ -38,40 +47,26 @@ void readLayoutA(ByteSource& log, ByteSink& document, LineTemplate recordTemplat
     const RecordCursor record(std::string_view(bytes.data(), got), logName, number);
 
     // Every field is decoded before anything is written, so a record that fails writes nothing.
-    const ShortText year = yearText(record.wordOrZero(kYear));
-    const std::uint8_t day = record.requiredByte(kDay, "day");
-    const std::uint8_t month = record.requiredByte(kMonth, "month");
-    const ShortText monthDay = monthDayText(month, day);
-    const std::uint8_t minute = record.requiredByte(kMinute, "start minute");
-    const std::uint8_t hour = record.requiredByte(kHour, "start hour");
-    const ShortText start = startText(hour, minute);
+    const StartTexts start = readStartTexts(record, kStartFields);
 
     const int durationMinutes = record.requiredByte(kDurationMinutes, "duration minutes");
     const int durationSeconds = record.requiredByte(kDurationSeconds, "duration seconds");
     const float duration = static_cast<float>(durationMinutes * 60 + durationSeconds);
 
-    // Looked up whatever the result, so that an unnamed code fails even where it is not shown.
-    const std::uint8_t speed = record.requiredByte(kSpeed, "speed code");
-    const std::string_view speedText =
-        attributeText(tables, record, "speed code", speed, speed + kSpeedIndexOffset);
-    const std::uint8_t page = record.requiredByte(kPageFormat, "page-format code");
-    const std::string_view pageText =
-        attributeText(tables, record, "page-format code", page, page + kPageFormatIndexOffset);
-    const std::uint8_t resolution = record.requiredByte(kResolution, "resolution code");
-    const std::string_view resolutionText = attributeText(
-        tables, record, "resolution code", resolution, (resolution & 15) + kResolutionIndexOffset);
+    const AttributeTexts attributes = readAttributeTexts(tables, record, kAttributeFields);
 
     const std::string_view letter = typeLetter(record.requiredByte(kType, "type byte"));
     const std::string_view result =
         resultName(tables, record, record.requiredByte(kResult, "result code"));
-    statusText(letter, result, speedText, pageText, resolutionText, status);
+    statusText(letter, result, attributes.speed, attributes.pageFormat, attributes.resolution,
+               status);
 
     const std::string_view fileNames = fieldText(record.bytesUpTo(kFileNames, kFileNamesSize));
     const std::string_view remote =
         applyVoiceRule(status, fieldText(record.bytesUpTo(kNumber, kNumberSize)));
 
-    writeRecordLine(document, recordTemplate, year, monthDay, start, duration, remote, status,
-                    fileNames);
+    writeRecordLine(document, recordTemplate, start.year, start.monthDay, start.start, duration,
+                    remote, status, fileNames);
   }
 }
 

@@ -22,6 +22,15 @@ std::string_view typeLetter(std::uint8_t type) {
   }
 }
 
+constexpr StartFields kStartFields = {layout_b::kYear, layout_b::kDay, layout_b::kMonth,
+                                      layout_b::kMinute, layout_b::kHour};
+constexpr AttributeFields kAttributeFields = {layout_b::kSpeed,
+                                              layout_b::kPageFormat,
+                                              layout_b::kResolution,
+                                              layout_b::kSpeedIndexOffset,
+                                              layout_b::kPageFormatIndexOffset,
+                                              layout_b::kResolutionIndexOffset};
+
 }  // namespace
 
 void readLayoutB(ByteSource& log, ByteSink& document, LineTemplate recordTemplate,
@@ -38,13 +47,7 @@ void readLayoutB(ByteSource& log, ByteSink& document, LineTemplate recordTemplat
     const RecordCursor record(std::string_view(bytes.data(), got), logName, number);
 
     // Every field is decoded before anything is written, so a record that fails writes nothing.
-    const ShortText year = yearText(record.wordOrZero(kYear));
-    const std::uint8_t day = record.requiredByte(kDay, "day");
-    const std::uint8_t month = record.requiredByte(kMonth, "month");
-    const ShortText monthDay = monthDayText(month, day);
-    const std::uint8_t minute = record.requiredByte(kMinute, "start minute");
-    const std::uint8_t hour = record.requiredByte(kHour, "start hour");
-    const ShortText start = startText(hour, minute);
+    const StartTexts start = readStartTexts(record, kStartFields);
 
     const std::string_view letter = typeLetter(record.requiredByte(kType, "type byte"));
     const std::string_view fileNames = fieldText(record.bytesUpTo(kFileNames, kFileNamesSize));
@@ -57,22 +60,14 @@ void readLayoutB(ByteSource& log, ByteSink& document, LineTemplate recordTemplat
     const int durationSeconds = record.requiredByte(kDurationSeconds, "duration seconds");
     const float duration = static_cast<float>(durationMinutes * 60 + durationSeconds);
 
-    // Looked up whatever the result, so that an unnamed code fails even where it is not shown.
-    const std::uint8_t speed = record.requiredByte(kSpeed, "speed code");
-    const std::string_view speedText =
-        attributeText(tables, record, "speed code", speed, speed + kSpeedIndexOffset);
-    const std::uint8_t page = record.requiredByte(kPageFormat, "page-format code");
-    const std::string_view pageText =
-        attributeText(tables, record, "page-format code", page, page + kPageFormatIndexOffset);
-    const std::uint8_t resolution = record.requiredByte(kResolution, "resolution code");
-    const std::string_view resolutionText = attributeText(
-        tables, record, "resolution code", resolution, (resolution & 15) + kResolutionIndexOffset);
+    const AttributeTexts attributes = readAttributeTexts(tables, record, kAttributeFields);
 
     const std::string_view result =
         resultName(tables, record, record.requiredByte(kResult, "result code"));
-    statusText(letter, result, speedText, pageText, resolutionText, status);
+    statusText(letter, result, attributes.speed, attributes.pageFormat, attributes.resolution,
+               status);
 
-    writeRecordLine(document, recordTemplate, year, monthDay, start, duration,
+    writeRecordLine(document, recordTemplate, start.year, start.monthDay, start.start, duration,
                     applyVoiceRule(status, remote), status, fileNames);
   }
 }
