@@ -13,42 +13,15 @@
 #include <vector>
 
 #include "host/fatal_error.h"
+#include "host/test_folder.h"
 
 namespace vestibar {
 namespace {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::path(::testing::TempDir()) / "files_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
-    path_ = pattern;
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The message of the FatalError the action throws, or "no failure".
-std::string failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FatalError& error) {
-    return error.what();
-  }
-  return "no failure";
-}
+using testing::failureOf;
+using testing::readBytes;
+using testing::TempFolder;
+using testing::writeBytes;
 
 // Every byte value, NUL, 0x1A and CR among them, in a sequence that does not repeat every 256.
 std::string patternBytes(std::size_t size) {
