@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,9 +40,14 @@ class InputFile final : public ByteSource {
   bool atEnd_ = false;
 };
 
-// A file created empty (an existing one is truncated) and written in large blocks. close() flushes
-// and reports a failed close; the destructor of a file that was not closed writes out what it
-// holds and closes it silently, which only happens while a failure is already ending the run.
+class BackgroundWriter;
+
+// A file created empty (an existing one is truncated) and written in large blocks. A full block
+// goes to the system from a second thread while the caller fills the other one, so converting and
+// writing overlap; a failed write is reported by the next write that needs a block, or by
+// close(), which also reports a failed close. The destructor of a file that was not closed writes
+// out what it holds and closes it silently, which only happens while a failure is already ending
+// the run.
 class OutputFile final : public ByteSink {
  public:
   explicit OutputFile(const std::filesystem::path& path);
@@ -54,11 +60,16 @@ class OutputFile final : public ByteSink {
  private:
   friend std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit);
   void takeOverflow(std::string_view bytes) override;
+  // Hands the filled part of the current block on and lends the other block.
   void flush();
+  // Waits until every byte handed on is with the system; a failed write is fatal.
+  void drain();
 
   std::string name_;
   int descriptor_ = -1;
-  std::vector<char> buffer_;
+  std::vector<char> blocks_[2];
+  int current_ = 0;
+  std::unique_ptr<BackgroundWriter> writer_;
 };
 
 // Copies the next bytes of `input`, up to `limit` of them, to the end of `output` and returns how

@@ -180,6 +180,39 @@ TEST(OutputFileTest, WriteBeyondTheFileSizeLimitIsAFailedWrite) {
   EXPECT_EQ(message, "VESTIBAR.DOC: cannot write: File too large");
 }
 
+TEST(OutputFileTest, ManySmallWritesAcrossBlocksKeepTheirOrder) {
+  TempFolder folder;
+  const std::filesystem::path path = folder.path() / "VESTIBAR.DOC";
+  const std::string bytes = patternBytes(3000000);
+  OutputFile file(path);
+  for (std::size_t at = 0; at < bytes.size(); at += 135) {
+    file.write(std::string_view(bytes).substr(at, 135));
+  }
+  file.close();
+  EXPECT_EQ(readBytes(path), bytes);
+}
+
+TEST(OutputFileTest, FailedWriteOfALaterBlockIsReportedAndKeepsTheBlocksBefore) {
+  TempFolder folder;
+  const std::filesystem::path path = folder.path() / "VESTIBAR.DOC";
+  const std::string bytes = patternBytes(3000000);
+  std::string message;
+  {
+    FileSizeLimit limit(1000000);
+    message = failureOf([&] {
+      OutputFile file(path);
+      for (std::size_t at = 0; at < bytes.size(); at += 135) {
+        file.write(std::string_view(bytes).substr(at, 135));
+      }
+      file.close();
+    });
+  }
+  EXPECT_EQ(message, "VESTIBAR.DOC: cannot write: File too large");
+  const std::string kept = readBytes(path);
+  EXPECT_EQ(kept.size(), 1000000u);
+  EXPECT_EQ(kept, bytes.substr(0, kept.size()));
+}
+
 TEST(CopyFileTest, CopiesEveryByteOverAnOldDestination) {
   TempFolder folder;
   const std::string bytes = patternBytes(300000);
