@@ -24,7 +24,6 @@ class FileTable {
 
   static constexpr std::string_view name(Slot slot) { return kNames[static_cast<int>(slot)]; }
   std::filesystem::path path(Slot slot) const { return folder_ / name(slot); }
-  std::filesystem::path path(std::string_view fileName) const { return folder_ / fileName; }
   const std::filesystem::path& folder() const { return folder_; }
 
  private:
