@@ -178,16 +178,13 @@ AttributeTexts readAttributeTexts(const CodeTables& tables, const RecordCursor& 
   return texts;
 }
 
-std::uint16_t readRecordCount(ByteSource& log, std::size_t headerSize, std::size_t countOffset,
-                              std::string_view logName) {
-  // The header starts as NUL bytes, so whatever the log does not hold counts as 0.
-  std::string header(headerSize, '\0');
-  log.read(header.data(), header.size());
-  const auto byteAt = [&header](std::size_t at) -> unsigned {
-    return static_cast<unsigned char>(header[at]);
+std::uint16_t recordCountOf(std::string_view header, std::size_t countOffset,
+                            std::string_view logName) {
+  const auto byteAt = [header](std::size_t at) -> unsigned {
+    return at < header.size() ? static_cast<unsigned char>(header[at]) : 0;
   };
   const unsigned count = byteAt(countOffset) + 256 * byteAt(countOffset + 1);
-  if (count >= 32768) {
+  if (count > kLargestRecordCount) {
     std::string message(logName);
     message += ": record count ";
     message += std::to_string(count);
@@ -195,6 +192,13 @@ std::uint16_t readRecordCount(ByteSource& log, std::size_t headerSize, std::size
     throw FatalError(message);
   }
   return static_cast<std::uint16_t>(count);
+}
+
+std::uint16_t readRecordCount(ByteSource& log, std::size_t headerSize, std::size_t countOffset,
+                              std::string_view logName) {
+  std::string header(headerSize, '\0');
+  header.resize(log.read(header.data(), header.size()));
+  return recordCountOf(header, countOffset, logName);
 }
 
 }  // namespace vestibar

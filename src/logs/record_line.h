@@ -151,9 +151,17 @@ struct AttributeTexts {
 AttributeTexts readAttributeTexts(const CodeTables& tables, const RecordCursor& record,
                                   const AttributeFields& at);
 
-// Reads the log header of `headerSize` bytes with one read and returns the 16-bit little-endian
-// record count at `countOffset`; a header byte that the log does not hold counts as 0. A count of
-// 32768 or more is fatal: "<log>: record count <count> is too large".
+// The largest record count a log header may hold.
+inline constexpr unsigned kLargestRecordCount = 32767;
+
+// The 16-bit little-endian record count at `countOffset` of a log header; a byte the header does
+// not hold counts as 0. A count above kLargestRecordCount is fatal:
+// "<log>: record count <count> is too large".
+std::uint16_t recordCountOf(std::string_view header, std::size_t countOffset,
+                            std::string_view logName);
+
+// Reads the log header of `headerSize` bytes with one read and returns its record count, as
+// recordCountOf gives it.
 std::uint16_t readRecordCount(ByteSource& log, std::size_t headerSize, std::size_t countOffset,
                               std::string_view logName);
 

@@ -10,12 +10,11 @@
 #include "host/fatal_error.h"
 #include "host/files.h"
 #include "logs/layout_b.h"
+#include "logs/record_line.h"
 #include "run/progress.h"
 
 namespace vestibar {
 namespace {
-
-constexpr int kLargestCount = 32767;
 
 struct MergeState {
   int mergeTotal = 0;
@@ -26,13 +25,6 @@ struct MergeState {
   std::string_view shortInput;
   std::uint64_t recordBytes = 0;
 };
-
-int headerCount(std::string_view header) {
-  const auto byteAt = [&](std::size_t offset) -> int {
-    return offset < header.size() ? static_cast<unsigned char>(header[offset]) : 0;
-  };
-  return byteAt(layout_b::kCountOffset) + 256 * byteAt(layout_b::kCountOffset + 1);
-}
 
 // Copies the counted records, as far as the file holds them, to the spool.
 void copyCountedRecords(InputFile& input, OutputFile& records, int count, MergeState& state,
@@ -48,17 +40,13 @@ void mergeInput(const FileTable& files, Slot slot, OutputFile& records, MergeSta
   InputFile input(files.path(slot));
   std::string header(layout_b::kHeaderSize, '\0');
   header.resize(input.read(header.data(), header.size()));
-  const int count = headerCount(header);
-  if (count > kLargestCount) {
-    throw FatalError(std::string(name) + ": record count " + std::to_string(count) +
-                     " is too large");
-  }
+  const int count = recordCountOf(header, layout_b::kCountOffset, name);
   if (count != 0 && !state.shortInput.empty()) {
     throw FatalError(std::string(state.shortInput) +
                      ": the log holds fewer records than its header counts, so the records of " +
                      std::string(name) + " cannot be merged behind them");
   }
-  if (state.mergeTotal + count > kLargestCount) {
+  if (state.mergeTotal + count > static_cast<int>(kLargestRecordCount)) {
     throw FatalError(std::string(name) + ": the merged fax logs would hold " +
                      std::to_string(state.mergeTotal + count) + " records, more than 32767");
   }
