@@ -4,10 +4,16 @@
 // ends the process with abort(), which libFuzzer keeps as a crash input.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "host/fatal_error.h"
+#include "host/streams.h"
+#include "text/format_using.h"
+#include "text/program_templates.h"
 
 namespace vestibar::fuzz {
 
@@ -44,6 +50,23 @@ inline void checkRecordLines(std::string_view log, std::size_t countOffset, std:
            " records");
   }
   if (size > 0 && !output.ends_with("\r\n")) broken("the last record line has no CR LF");
+}
+
+// Runs one log reader on the input bytes as the log and checks its record lines. A FatalError is
+// a clean outcome; anything else that escapes is a finding.
+using LogReader = void (*)(ByteSource&, ByteSink&, LineTemplate, std::string_view);
+inline void fuzzLogReader(LogReader reader, std::string_view logName, std::size_t countOffset,
+                          const std::uint8_t* data, std::size_t size) {
+  const std::string log(reinterpret_cast<const char*>(data), size);
+  StringSource source(log);
+  StringSink document;
+  bool failed = false;
+  try {
+    reader(source, document, recordTemplate, logName);
+  } catch (const FatalError&) {
+    failed = true;
+  }
+  checkRecordLines(log, countOffset, document.bytes(), failed);
 }
 
 }  // namespace vestibar::fuzz

@@ -3,24 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "fuzz/fuzz_checks.h"
-#include "host/fatal_error.h"
-#include "host/streams.h"
 #include "logs/layout_a.h"
-#include "text/program_templates.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string log(reinterpret_cast<const char*>(data), size);
-  vestibar::StringSource source(log);
-  vestibar::StringSink document;
-  bool failed = false;
-  try {
-    vestibar::readLayoutA(source, document, vestibar::recordTemplate, "KESTAL.LOG");
-  } catch (const vestibar::FatalError&) {
-    failed = true;
-  }
-  vestibar::fuzz::checkRecordLines(log, vestibar::layout_a::kCountOffset, document.bytes(), failed);
+  vestibar::fuzz::fuzzLogReader(vestibar::readLayoutA, "KESTAL.LOG",
+                                vestibar::layout_a::kCountOffset, data, size);
   return 0;
 }
