@@ -8,7 +8,7 @@
 #include "host/files.h"
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
-#include "logs/version3_logs.h"
+#include "run/version3_logs.h"
 #include "run/progress.h"
 #include "text/program_templates.h"
 

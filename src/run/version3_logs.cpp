@@ -1,4 +1,4 @@
-#include "logs/version3_logs.h"
+#include "run/version3_logs.h"
 
 #include <algorithm>
 #include <array>
