@@ -86,6 +86,8 @@ TEST(LayoutATest, AttributeCodesMapByTheLayoutsOffsets) {
     std::uint8_t code;
     std::string_view text;  // empty: the code has no name
   };
+  // A resolution code selects by its low four bits, so low bits 8 to 14 (0x08, 0x0E, 0x9B) name
+  // nothing, whatever the high bits.
   const std::vector<Case> cases = {
       {kSpeed, 0, " 2400"},       {kSpeed, 3, " 9600"},
       {kSpeed, 5, "14400"},       {kSpeed, 6, "A4"},
@@ -101,6 +103,8 @@ TEST(LayoutATest, AttributeCodesMapByTheLayoutsOffsets) {
       {kResolution, 15, ""},      {kResolution, 0x13, "2DN"},
       {kResolution, 0xF4, "2DH"}, {kResolution, 0xF5, ""},
       {kResolution, 0xFE, ""},    {kResolution, 255, "\xFF"},
+      {kResolution, 0x08, ""},    {kResolution, 0x0E, ""},
+      {kResolution, 0x9B, ""},
   };
   const std::string_view codeNames[] = {"speed code", "page-format code", "resolution code"};
   for (const Case& c : cases) {

@@ -84,6 +84,8 @@ TEST(LayoutBTest, AttributeCodesMapByTheLayoutsOffsets) {
     std::uint8_t code;
     std::string_view text;  // empty: the code has no name
   };
+  // A resolution code selects by its low four bits, so low bits 8 to 14 (0x08, 0x0E, 0x9B) name
+  // nothing, whatever the high bits.
   const std::vector<Case> cases = {
       {kSpeed, 0, "     "},       {kSpeed, 1, " 2400"},
       {kSpeed, 4, " 9600"},       {kSpeed, 6, "14400"},
@@ -98,7 +100,8 @@ TEST(LayoutBTest, AttributeCodesMapByTheLayoutsOffsets) {
       {kResolution, 0x12, "2DN"}, {kResolution, 0xF3, "2DH"},
       {kResolution, 0x04, ""},    {kResolution, 0x0F, ""},
       {kResolution, 0xF4, ""},    {kResolution, 0xFE, ""},
-      {kResolution, 255, "\xFF"},
+      {kResolution, 255, "\xFF"}, {kResolution, 0x08, ""},
+      {kResolution, 0x0E, ""},    {kResolution, 0x9B, ""},
   };
   const std::string_view codeNames[] = {"speed code", "page-format code", "resolution code"};
   for (const Case& c : cases) {
