@@ -72,6 +72,10 @@ TEST_F(DocumentAssemblyTest, ReadsTheSortedLinesAsText) {
       {"a line feed alone stays in the line", "A\nB\r\n", paragraph("A\nB", "", "...")},
       {"a last line without line end", "B\r\nA",
        paragraph("A", "", "...") + paragraph("B", "", "...")},
+      // The CR is the file's 65536th byte, the last of its first 64 KiB, and the LF the first
+      // byte past them: read in pieces, the two come in different ones.
+      {"a line feed after its carriage return across a read", std::string(65535, 'L') + "\r\n",
+       paragraph(std::string(80, 'L'), std::string(50, 'L'), "...")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
