@@ -165,19 +165,46 @@ class FileSizeLimit {
   struct rlimit saved_;
 };
 
+// The system takes a write that passes the limit only up to the limit, and fails the next one:
+// the short write must not count as complete, wherever in the file the limit falls.
 TEST(OutputFileTest, WriteBeyondTheFileSizeLimitIsAFailedWrite) {
-  TempFolder folder;
-  const std::filesystem::path path = folder.path() / "VESTIBAR.DOC";
-  std::string message;
-  {
-    FileSizeLimit limit(4096);
-    message = failureOf([&] {
-      OutputFile file(path);
-      file.write(std::string(10000, 'x'));
-      file.close();
-    });
+  const struct {
+    const char* name;
+    std::vector<std::size_t> pieces;  // written in turn, over and over, until `size` bytes
+    std::size_t size;
+    rlim_t limit;
+  } cases[] = {
+      {"buffered bytes written at close", {10000}, 10000, 4096},
+      {"one write larger than the buffer", {1 << 20}, 1 << 20, 100000},
+      {"buffered bytes, then a write larger than the buffer",
+       {1000, 1 << 20},
+       1000 + (1 << 20),
+       300000},
+      {"small writes whose last block passes the limit", {135}, 300000, 280000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::filesystem::path path = folder.path() / "VESTIBAR.DOC";
+    const std::string bytes = patternBytes(c.size);
+    std::string message;
+    {
+      FileSizeLimit limit(c.limit);
+      message = failureOf([&] {
+        OutputFile file(path);
+        for (std::size_t at = 0, piece = 0; at < bytes.size(); ++piece) {
+          const std::size_t length = c.pieces[piece % c.pieces.size()];
+          file.write(std::string_view(bytes).substr(at, length));
+          at += length;
+        }
+        file.close();
+      });
+    }
+    EXPECT_EQ(message, "VESTIBAR.DOC: cannot write: File too large");
+    const std::string kept = readBytes(path);
+    EXPECT_EQ(kept.size(), c.limit);
+    EXPECT_TRUE(kept == bytes.substr(0, kept.size())) << "the file holds the bytes written";
   }
-  EXPECT_EQ(message, "VESTIBAR.DOC: cannot write: File too large");
 }
 
 TEST(OutputFileTest, ManySmallWritesAcrossBlocksKeepTheirOrder) {
