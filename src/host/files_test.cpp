@@ -328,6 +328,11 @@ TEST(FileExistsTest, TellsPresentFromMissing) {
   writeBytes(folder.path() / "VORN.LOG", "");
   EXPECT_TRUE(fileExists(folder.path() / "VORN.LOG"));
   EXPECT_FALSE(fileExists(folder.path() / "KESTAL.LOG"));
+  // A path through a file (ENOTDIR) names nothing that exists; it is no failure.
+  bool exists = true;
+  EXPECT_EQ(failureOf([&] { exists = fileExists(folder.path() / "VORN.LOG" / "KESTAL.LOG"); }),
+            "no failure");
+  EXPECT_FALSE(exists);
 }
 
 TEST(RemoveFileTest, DeletesAFileAndLeavesAMissingOneAlone) {
