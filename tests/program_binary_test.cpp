@@ -87,148 +87,94 @@ TEST(BinaryCommandLineTest, EmptyOrBlankTailsRunTheConversion) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Conversion runs
+// Conversion runs, missing logs among them: each missing log is reported with the bell and a
+// pause, which a key press ends.
 
-TEST(BinaryConversionTest, Generation223WritesTheSortedDocumentAndKeepsTheLogs) {
-  TempFolder folder;
-  writeFiles(folder.path(), logs223());
-  const RunResult result = runVestibar(folder);
-  EXPECT_EQ(result.exitStatus, 0) << result;
-  EXPECT_EQ(result.err, "");
-  expectPlainTranscript(result);
-  EXPECT_EQ(result.out, transcript(firstLine(result.out), kRunLines223));
-  expectFiles(folder.path(), with(logs223(), {{"VESTIBAR.DOC", kDocument223}}));
-}
+// A run that ends well: the files in the folder before it, the lines of its plain transcript
+// after the banner, and the files it leaves.
+struct ConversionCase {
+  const char* name;
+  FileSet before;
+  std::vector<std::string> transcriptLines;
+  FileSet after;
+};
 
-TEST(BinaryConversionTest, Generation300MergesConvertsAndRemovesItsWorkingCopies) {
-  TempFolder folder;
-  writeFiles(folder.path(), logs300());
-  const RunResult result = runVestibar(folder);
-  EXPECT_EQ(result.exitStatus, 0) << result;
-  EXPECT_EQ(result.err, "");
-  expectPlainTranscript(result);
-  EXPECT_EQ(result.out, transcript(firstLine(result.out), kRunLines300));
-  expectFiles(folder.path(), with(logs300(), {{"VESTIBAR.DOC", kDocument300}}));
-}
-
-TEST(BinaryConversionTest, PreviousDocumentWithContentIsBackedUp) {
-  TempFolder folder;
-  const std::string previous = kHeaderParagraph + "an older run's entries\r\n";
-  writeFiles(folder.path(), with(logs223(), {{"VESTIBAR.DOC", previous},
-                                             {"VESTIBAR.SIK", "the backup before that"}}));
-  const RunResult result = runVestibar(folder);
-  EXPECT_EQ(result.exitStatus, 0) << result;
-  expectFiles(folder.path(),
-              with(logs223(), {{"VESTIBAR.DOC", kDocument223}, {"VESTIBAR.SIK", previous}}));
-}
-
-TEST(BinaryConversionTest, EmptyPreviousDocumentLeavesAnOlderBackupAlone) {
-  TempFolder folder;
-  writeFiles(folder.path(),
-             with(logs223(), {{"VESTIBAR.DOC", ""}, {"VESTIBAR.SIK", "an older backup"}}));
-  const RunResult result = runVestibar(folder);
-  EXPECT_EQ(result.exitStatus, 0) << result;
-  expectFiles(folder.path(), with(logs223(), {{"VESTIBAR.DOC", kDocument223},
-                                              {"VESTIBAR.SIK", "an older backup"}}));
-}
-
-TEST(BinaryConversionTest, EmptyVersion3LogsAreDeletedAndTheRunIsA223Run) {
-  TempFolder folder;
-  writeFiles(folder.path(),
-             with(logs223(), {{"VORNVM.LOG", ""}, {"VORNIN.LOG", ""}, {"VORNOUT.LOG", ""}}));
-  const RunResult result = runVestibar(folder);
-  EXPECT_EQ(result.exitStatus, 0) << result;
-  EXPECT_EQ(result.out, transcript(firstLine(result.out), kRunLines223));
-  expectFiles(folder.path(), with(logs223(), {{"VESTIBAR.DOC", kDocument223}}));
-}
-
-TEST(BinaryConversionTest, EmptyVersion223LogsBesideVersion3LogsDoNotStopTheRun) {
-  TempFolder folder;
-  writeFiles(folder.path(), with(logs300(), {{"KESTAL.LOG", ""}, {"VORN.LOG", ""}}));
-  const RunResult result = runVestibar(folder);
-  EXPECT_EQ(result.exitStatus, 0) << result;
-  expectFiles(folder.path(), with(logs300(), {{"VESTIBAR.DOC", kDocument300}}));
-}
-
-TEST(BinaryConversionTest, CarriageReturnsInATextSplitTheRecordLineForTheSort) {
-  // Text fields pass their bytes through unchanged; the sort and the document assembly read
-  // lines that end at a carriage return, so "A\r\rB" makes three lines of one record line: the
-  // record part with "A", an empty line, and "B" with the rest of the file-names field.
+// Text fields pass their bytes through unchanged; the sort and the document assembly read
+// lines that end at a carriage return, so "A\r\rB" makes three lines of one record line: the
+// record part with "A", an empty line, and "B" with the rest of the file-names field.
+ConversionCase carriageReturnsSplitTheRecordLine() {
   LogRecord voice = call(1996, 1, 2, 8, 0, 10, 255, 0);
   voice.fileNames = "A\r\rB";
-  TempFolder folder;
   const FileSet logs = {{"KESTAL.LOG", layoutALog({voice})}};
-  writeFiles(folder.path(), logs);
-  const RunResult result = runVestibar(folder);
-  EXPECT_EQ(result.exitStatus, 0) << result;
   const std::string recordPart = std::string("1996-01-02\xFF") + "08:00:00   10.0 " +
                                  std::string(36, ' ') + padded("V-OK \xFF \xFF \xFF", 17);
   const std::string secondLineStart = '\x0B' + std::string(27, ' ');
   const std::string emptyLine = secondLineStart + std::string(50, ' ') + "...\r\n";
   const std::string recordWithA = recordPart + secondLineStart + padded("A", 50) + "...\r\n";
   const std::string restWithB = padded("B", 50) + emptyLine;
-  expectFiles(
-      folder.path(),
-      with(logs, {{"VESTIBAR.DOC", kHeaderParagraph + emptyLine + recordWithA + restWithB}}));
+  return {"carriage returns in a text split the record line for the sort",
+          logs,
+          {"Processing KESTAL.LOG...", kErase, "Can't find VORN.LOG...", "\a", kErase,
+           "Sorting VESTIBAR.DOC...", kErase, "Ready.", "\a"},
+          with(logs, {{"VESTIBAR.DOC", kHeaderParagraph + emptyLine + recordWithA + restWithB}})};
 }
 
-// ---------------------------------------------------------------------------------------------
-// Missing logs: each is reported with the bell and a pause, which a key press ends.
-
-TEST(BinaryMissingLogTest, NoLogsAtAllGiveTheHeaderAloneAndLeaveNoLogBehind) {
-  TempFolder folder;
-  const RunResult result = runVestibar(folder);
-  EXPECT_EQ(result.exitStatus, 0) << result;
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out,
-            transcript(firstLine(result.out),
-                       {"Can't find KESTAL.LOG...", "\a", kErase, "Can't find VORN.LOG...", "\a",
-                        kErase, "Sorting VESTIBAR.DOC...", kErase, "Ready.", "\a"}));
-  expectFiles(folder.path(), (FileSet{{"VESTIBAR.DOC", kHeaderParagraph}}));
-}
-
-TEST(BinaryMissingLogTest, EmptyVoiceLogIsReportedAndDeleted) {
-  TempFolder folder;
-  writeFiles(folder.path(), {{"KESTAL.LOG", ""}, {"VORN.LOG", kFaxLog223}});
-  const RunResult result = runVestibar(folder);
-  EXPECT_EQ(result.exitStatus, 0) << result;
-  EXPECT_EQ(result.out,
-            transcript(firstLine(result.out),
-                       {"Can't find KESTAL.LOG...", "\a", kErase, "Processing VORN.LOG...", kErase,
-                        "Sorting VESTIBAR.DOC...", kErase, "Ready.", "\a"}));
-  expectFiles(folder.path(),
-              (FileSet{{"VORN.LOG", kFaxLog223},
-                       {"VESTIBAR.DOC", document({&kBusy, &kNoAnswer, &kReceivedFax})}}));
-}
-
-TEST(BinaryMissingLogTest, VoiceMailAloneGivesAnEmptyMergedFaxLog) {
-  TempFolder folder;
-  writeFiles(folder.path(), {{"VORNVM.LOG", kVoiceMailLog300}});
-  const RunResult result = runVestibar(folder);
-  EXPECT_EQ(result.exitStatus, 0) << result;
-  EXPECT_EQ(result.out,
-            transcript(firstLine(result.out),
-                       {"Can't find VORNIN.LOG...", "\a", kErase, "Can't find VORNOUT.LOG...", "\a",
-                        kErase, "Processing KESTAL.LOG...", kErase, "Processing VORN.LOG...",
-                        kErase, "Sorting VESTIBAR.DOC...", kErase, "Ready.", "\a"}));
-  expectFiles(folder.path(), (FileSet{{"VORNVM.LOG", kVoiceMailLog300},
-                                      {"VESTIBAR.DOC", document({&kVoiceMail})}}));
-}
-
-TEST(BinaryMissingLogTest, FaxLogsWithoutVoiceMailReportTheVoiceLogMissing) {
-  TempFolder folder;
-  writeFiles(folder.path(), {{"VORNIN.LOG", kFaxInLog300}, {"VORNOUT.LOG", kFaxOutLog300}});
-  const RunResult result = runVestibar(folder);
-  EXPECT_EQ(result.exitStatus, 0) << result;
-  EXPECT_EQ(result.out,
-            transcript(firstLine(result.out),
-                       {"Processing VORNIN.LOG...", kErase, "Processing VORNOUT.LOG...", kErase,
-                        "Can't find KESTAL.LOG...", "\a", kErase, "Processing VORN.LOG...", kErase,
-                        "Sorting VESTIBAR.DOC...", kErase, "Ready.", "\a"}));
-  expectFiles(folder.path(),
-              (FileSet{{"VORNIN.LOG", kFaxInLog300},
-                       {"VORNOUT.LOG", kFaxOutLog300},
-                       {"VESTIBAR.DOC", document({&kSent300, &kReceived300, &kNoCarrier300})}}));
+TEST(BinaryConversionTest, RunsShowTheirStepsAndLeaveExactlyTheirFiles) {
+  const std::string previous = kHeaderParagraph + "an older run's entries\r\n";
+  const std::vector<ConversionCase> cases = {
+      {"generation 2.23 writes the sorted document and keeps the logs", logs223(), kRunLines223,
+       with(logs223(), {{"VESTIBAR.DOC", kDocument223}})},
+      {"generation 3.00 merges, converts and removes its working copies", logs300(), kRunLines300,
+       with(logs300(), {{"VESTIBAR.DOC", kDocument300}})},
+      {"a previous document with content is backed up",
+       with(logs223(), {{"VESTIBAR.DOC", previous}, {"VESTIBAR.SIK", "the backup before that"}}),
+       kRunLines223, with(logs223(), {{"VESTIBAR.DOC", kDocument223}, {"VESTIBAR.SIK", previous}})},
+      {"an empty previous document leaves an older backup alone",
+       with(logs223(), {{"VESTIBAR.DOC", ""}, {"VESTIBAR.SIK", "an older backup"}}), kRunLines223,
+       with(logs223(), {{"VESTIBAR.DOC", kDocument223}, {"VESTIBAR.SIK", "an older backup"}})},
+      {"empty version 3 logs are deleted and the run is a 2.23 run",
+       with(logs223(), {{"VORNVM.LOG", ""}, {"VORNIN.LOG", ""}, {"VORNOUT.LOG", ""}}), kRunLines223,
+       with(logs223(), {{"VESTIBAR.DOC", kDocument223}})},
+      {"empty version 2.23 logs beside version 3 logs do not stop the run",
+       with(logs300(), {{"KESTAL.LOG", ""}, {"VORN.LOG", ""}}), kRunLines300,
+       with(logs300(), {{"VESTIBAR.DOC", kDocument300}})},
+      carriageReturnsSplitTheRecordLine(),
+      {"no logs at all give the header alone and leave no log behind",
+       {},
+       {"Can't find KESTAL.LOG...", "\a", kErase, "Can't find VORN.LOG...", "\a", kErase,
+        "Sorting VESTIBAR.DOC...", kErase, "Ready.", "\a"},
+       {{"VESTIBAR.DOC", kHeaderParagraph}}},
+      {"an empty voice log is reported and deleted",
+       {{"KESTAL.LOG", ""}, {"VORN.LOG", kFaxLog223}},
+       {"Can't find KESTAL.LOG...", "\a", kErase, "Processing VORN.LOG...", kErase,
+        "Sorting VESTIBAR.DOC...", kErase, "Ready.", "\a"},
+       {{"VORN.LOG", kFaxLog223}, {"VESTIBAR.DOC", document({&kBusy, &kNoAnswer, &kReceivedFax})}}},
+      {"voice mail alone gives an empty merged fax log",
+       {{"VORNVM.LOG", kVoiceMailLog300}},
+       {"Can't find VORNIN.LOG...", "\a", kErase, "Can't find VORNOUT.LOG...", "\a", kErase,
+        "Processing KESTAL.LOG...", kErase, "Processing VORN.LOG...", kErase,
+        "Sorting VESTIBAR.DOC...", kErase, "Ready.", "\a"},
+       {{"VORNVM.LOG", kVoiceMailLog300}, {"VESTIBAR.DOC", document({&kVoiceMail})}}},
+      {"fax logs without voice mail report the voice log missing",
+       {{"VORNIN.LOG", kFaxInLog300}, {"VORNOUT.LOG", kFaxOutLog300}},
+       {"Processing VORNIN.LOG...", kErase, "Processing VORNOUT.LOG...", kErase,
+        "Can't find KESTAL.LOG...", "\a", kErase, "Processing VORN.LOG...", kErase,
+        "Sorting VESTIBAR.DOC...", kErase, "Ready.", "\a"},
+       {{"VORNIN.LOG", kFaxInLog300},
+        {"VORNOUT.LOG", kFaxOutLog300},
+        {"VESTIBAR.DOC", document({&kSent300, &kReceived300, &kNoCarrier300})}}},
+  };
+  for (const ConversionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    writeFiles(folder.path(), c.before);
+    const RunResult result = runVestibar(folder);
+    EXPECT_EQ(result.exitStatus, 0) << result;
+    EXPECT_EQ(result.err, "");
+    expectPlainTranscript(result);
+    EXPECT_EQ(result.out, transcript(firstLine(result.out), c.transcriptLines));
+    expectFiles(folder.path(), c.after);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
