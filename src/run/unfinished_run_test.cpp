@@ -6,11 +6,15 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,23 @@ Snapshot snapshotOf(const fs::path& folder) {
     }
   }
   return result;
+}
+
+// The names of two snapshots and, for each file they share, whether its bytes agree: short enough
+// to read when logs of thousands of calls differ.
+void expectSameFiles(const Snapshot& actual, const Snapshot& expected) {
+  const auto names = [](const Snapshot& files) {
+    std::vector<std::string> result;
+    for (const auto& [name, bytes] : files) result.push_back(name + " (" + std::to_string(bytes.size()) + " bytes)");
+    return result;
+  };
+  EXPECT_EQ(names(actual), names(expected));
+  for (const auto& [name, bytes] : expected) {
+    const auto found = actual.find(name);
+    if (found != actual.end()) {
+      EXPECT_TRUE(found->second == bytes) << name << " holds other bytes";
+    }
+  }
 }
 
 void writeAll(const TempFolder& folder, const Snapshot& files) {
@@ -135,18 +156,24 @@ void expectNothingLost(const Snapshot& after, const Snapshot& logs, const std::s
 // The run after: it finishes with the clean document, the previous one in VESTIBAR.SIK, no
 // working file left, and a word to the user exactly when the unfinished run left a document of its
 // own.
-void expectRerunRecovers(const TempFolder& folder, const Snapshot& logs, const std::string& previous,
+// A run ended after it deleted its mark had nothing left to do but say "Ready.": its document is
+// the last finished one.
+void expectRerunRecovers(const TempFolder& folder, const Snapshot& logs, std::string previous,
                          const Snapshot& leftBehind) {
+  const std::string clean = cleanDocument(logs);
   const auto left = leftBehind.find("VESTIBAR.DOC");
+  if (left != leftBehind.end() && left->second == clean && !leftBehind.count("VESTIBAR.RUN")) {
+    previous = clean;
+  }
   const bool leftADocument =
       left != leftBehind.end() && !left->second.empty() && left->second != previous;
   ProgramRun rerun;
   rerun.run(folder);
   ASSERT_EQ(rerun.status, kExitDone) << rerun.errors.str();
   Snapshot expected = logs;
-  expected["VESTIBAR.DOC"] = cleanDocument(logs);
+  expected["VESTIBAR.DOC"] = clean;
   if (!previous.empty()) expected["VESTIBAR.SIK"] = previous;
-  EXPECT_EQ(snapshotOf(folder.path()), expected);
+  expectSameFiles(snapshotOf(folder.path()), expected);
   if (leftADocument && !previous.empty()) {
     EXPECT_EQ(rerun.errors.str(), kLeftoverNotice);
   } else if (leftADocument) {
@@ -468,6 +495,61 @@ TEST(UnfinishedRunTest, NewDocumentKeepsThePermissionBitsOfTheOneItReplaces) {
   ASSERT_EQ(run.status, kExitDone) << run.errors.str();
   EXPECT_EQ(fs::status(folder / "VESTIBAR.DOC").permissions(), fs::perms(0640));
   EXPECT_EQ(folder.read("VESTIBAR.SIK"), kPrevious);
+}
+
+// Runs the program in a child process and ends it with SIGKILL once `delay` has passed, or lets
+// it finish when it is quicker. Gives how long the child ran.
+std::chrono::nanoseconds runKilledAfter(const TempFolder& folder, std::chrono::nanoseconds delay) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ProgramRun run;
+    run.run(folder);
+    ::_exit(run.status);
+  }
+  EXPECT_GT(child, 0);
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() - start >= delay) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      break;
+    }
+  }
+  return std::chrono::steady_clock::now() - start;
+}
+
+// Where the kill lands differs from trial to trial; what is checked holds wherever it lands.
+TEST(UnfinishedRunTest, RunKilledAtRandomMomentsLosesNothing) {
+  const std::vector<Generation> cases = {
+      {"2.23",
+       {{"KESTAL.LOG", layoutALog(calls(3000, 1994, 255))},
+        {"VORN.LOG", layoutBLog(calls(3000, 1996, 1))}}},
+      {"3.00",
+       {{"VORNVM.LOG", layoutBLog(calls(2000, 1998, 255))},
+        {"VORNIN.LOG", layoutBLog(calls(2000, 1997, 0))},
+        {"VORNOUT.LOG", layoutBLog(calls(2000, 1999, 1))}}},
+  };
+  std::mt19937 random(20261221);
+  for (const Generation& generation : cases) {
+    std::chrono::nanoseconds whole{};
+    {
+      TempFolder folder;
+      writeAll(folder, generation.logs);
+      whole = runKilledAfter(folder, std::chrono::hours(1));
+    }
+    std::uniform_int_distribution<std::int64_t> moment(0, whole.count() * 5 / 4);
+    for (int trial = 0; trial < 12; ++trial) {
+      SCOPED_TRACE(std::string(generation.name) + ", trial " + std::to_string(trial));
+      TempFolder folder;
+      writeAll(folder, generation.logs);
+      folder.write("VESTIBAR.DOC", kPrevious);
+      runKilledAfter(folder, std::chrono::nanoseconds(moment(random)));
+      const Snapshot after = snapshotOf(folder.path());
+      expectNothingLost(after, generation.logs, kPrevious);
+      expectRerunRecovers(folder, generation.logs, kPrevious, after);
+    }
+  }
 }
 
 }  // namespace
