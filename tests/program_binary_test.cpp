@@ -183,6 +183,11 @@ TEST(BinaryConversionTest, RunsShowTheirStepsAndLeaveExactlyTheirFiles) {
 // ---------------------------------------------------------------------------------------------
 // The keyboard break, during the pause after a missing log.
 
+// The mark a run leaves once it has emptied the document and has not finished.
+const std::string kMarkOfTheDocument =
+    "VESTIBAR.RUN: a vestibar run began to change these files and did not finish\r\n"
+    "VESTIBAR.DOC\r\n";
+
 TEST(BinaryBreakTest, BreakDuringThePauseEndsWith130AndKeepsTheLinesWritten) {
   TempFolder folder;
   writeFiles(folder.path(), {{"KESTAL.LOG", kVoiceLog223}});
@@ -196,7 +201,8 @@ TEST(BinaryBreakTest, BreakDuringThePauseEndsWith130AndKeepsTheLinesWritten) {
   // The document was closed with the voice log's lines in it, unsorted.
   expectFiles(folder.path(),
               (FileSet{{"KESTAL.LOG", kVoiceLog223},
-                       {"VESTIBAR.DOC", lines({&kVoiceMessage, &kSentOnVoiceLine})}}));
+                       {"VESTIBAR.DOC", lines({&kVoiceMessage, &kSentOnVoiceLine})},
+                       {"VESTIBAR.RUN", kMarkOfTheDocument}}));
 }
 
 bool sameTerminalSettings(const struct termios& a, const struct termios& b) {
@@ -314,7 +320,8 @@ TEST(BinaryFailureTest, LinesBeforeADamagedRecordStayInTheDocument) {
   expectFiles(folder.path(),
               (FileSet{{"KESTAL.LOG", kVoiceLog223},
                        {"VORN.LOG", faxLog},
-                       {"VESTIBAR.DOC", lines({&kVoiceMessage, &kSentOnVoiceLine, &kBusy})}}));
+                       {"VESTIBAR.DOC", lines({&kVoiceMessage, &kSentOnVoiceLine, &kBusy})},
+                       {"VESTIBAR.RUN", kMarkOfTheDocument}}));
 }
 
 TEST(BinaryFailureTest, Version223LogsBesideVersion3LogsAreNeverOverwritten) {
@@ -487,9 +494,11 @@ FileSet faultLogs300() {
 std::string bigPreviousDocument() { return kHeaderParagraph + std::string(20000, 'p') + "\r\n"; }
 std::string smallPreviousDocument() { return kHeaderParagraph + "an older run's entries\r\n"; }
 
-TEST(BinaryFaultTest, FailedBackupCopyKeepsThePreviousDocument) {
-  checkFault({"backup copy", faultLogs223(), bigPreviousDocument(), 12000, "VESTIBAR.SIK",
-              Stage::kBeforeLines});
+// The backup is a rename, which writes nothing: a limit below the previous document's size stops
+// the run only at the final document, and the backup holds the previous document whole.
+TEST(BinaryFaultTest, BackupOfADocumentOverTheLimitIsMadeAllTheSame) {
+  checkFault({"backup", faultLogs223(), bigPreviousDocument(), 12000, "VESTIBAR.DOC",
+              Stage::kAfterLines});
 }
 
 TEST(BinaryFaultTest, FailedRecordLinesKeepTheBackup) {

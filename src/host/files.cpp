@@ -39,14 +39,21 @@ std::string displayName(const std::filesystem::path& path) {
   throw FatalError(message);
 }
 
+[[noreturn]] void failSymbolicLink(const std::string& name) {
+  throw FatalError(name +
+                   ": is a symbolic link; the run writes this file and follows no link out of the "
+                   "folder, so remove the link first");
+}
+
 // Opens a regular file for reading. O_NONBLOCK keeps the open of a named pipe from waiting for a
 // writer; the pipe is then refused like every other file that is not a regular one.
-int openForReading(const std::filesystem::path& path, const std::string& name,
-                   struct stat& status) {
+int openForReading(const std::filesystem::path& path, const std::string& name, struct stat& status,
+                   int moreFlags = 0) {
   int descriptor;
   do {
-    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | moreFlags);
   } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0 && errno == ELOOP && (moreFlags & O_NOFOLLOW) != 0) failSymbolicLink(name);
   if (descriptor < 0) failFileOperation(name, "open for reading", errno);
   if (::fstat(descriptor, &status) != 0) {
     const int error = errno;
@@ -97,6 +104,21 @@ void closeDescriptor(int descriptor, const std::string& name) {
   if (::close(descriptor) != 0 && errno != EINTR) failFileOperation(name, "close", errno);
 }
 
+// Closes a descriptor when a failure leaves the function that opened it.
+class DescriptorGuard {
+ public:
+  explicit DescriptorGuard(int descriptor) : descriptor_(descriptor) {}
+  ~DescriptorGuard() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  DescriptorGuard(const DescriptorGuard&) = delete;
+  DescriptorGuard& operator=(const DescriptorGuard&) = delete;
+  int release() { return std::exchange(descriptor_, -1); }
+
+ private:
+  int descriptor_;
+};
+
 // A write beyond the file-size limit then fails with EFBIG and is reported like a full disk,
 // instead of the signal ending the program without a word. A handler someone installed stays.
 void ignoreFileSizeSignal() {
@@ -112,14 +134,31 @@ void ignoreFileSizeSignal() {
   static_cast<void>(ignored);
 }
 
-int createForWriting(const std::filesystem::path& path, const std::string& name) {
+
+// Every file the run writes is created in the folder itself: a symbolic link under its name is
+// refused rather than followed, so the run never writes to a file elsewhere. `newOnly` creates a
+// file that must not exist yet (O_EXCL) with the given permission bits, which the umask does not
+// narrow; otherwise an existing file is truncated.
+int openForWriting(const std::filesystem::path& path, const std::string& name, bool newOnly,
+                   mode_t permissions) {
   ignoreFileSizeSignal();
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (newOnly ? O_EXCL : O_TRUNC);
   int descriptor;
   do {
-    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    descriptor = ::open(path.c_str(), flags, newOnly ? permissions : 0666);
   } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0 && errno == ELOOP) failSymbolicLink(name);
   if (descriptor < 0) failFileOperation(name, "create", errno);
+  if (newOnly && ::fchmod(descriptor, permissions) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    failFileOperation(name, "create", error);
+  }
   return descriptor;
+}
+
+int createForWriting(const std::filesystem::path& path, const std::string& name) {
+  return openForWriting(path, name, false, 0666);
 }
 
 }  // namespace
@@ -264,8 +303,14 @@ class BackgroundWriter {
   std::thread thread_;
 };
 
-OutputFile::OutputFile(const std::filesystem::path& path) : name_(displayName(path)) {
-  descriptor_ = createForWriting(path, name_);
+OutputFile::OutputFile(const std::filesystem::path& path) : OutputFile(path, false, 0666) {}
+
+OutputFile::OutputFile(const std::filesystem::path& path, NewFile newFile)
+    : OutputFile(path, true, newFile.permissions) {}
+
+OutputFile::OutputFile(const std::filesystem::path& path, bool newOnly, unsigned permissions)
+    : name_(displayName(path)) {
+  descriptor_ = openForWriting(path, name_, newOnly, static_cast<mode_t>(permissions));
   blocks_[0].resize(kOutputBufferSize);
   setBuffer(blocks_[0].data(), blocks_[0].data() + kOutputBufferSize);
 }
@@ -342,6 +387,80 @@ std::int64_t probeSize(const std::filesystem::path& path) {
   return static_cast<std::int64_t>(status.st_size);
 }
 
+FileKind kindOf(const std::filesystem::path& path) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return FileKind::kAbsent;
+    failFileOperation(displayName(path), "examine", errno);
+  }
+  if (S_ISREG(status.st_mode)) return FileKind::kRegular;
+  if (S_ISLNK(status.st_mode)) return FileKind::kSymbolicLink;
+  if (S_ISDIR(status.st_mode)) return FileKind::kFolder;
+  return FileKind::kOther;
+}
+
+void requireRegularOrAbsent(const std::filesystem::path& path) {
+  const std::string name = displayName(path);
+  switch (kindOf(path)) {
+    case FileKind::kAbsent:
+    case FileKind::kRegular:
+      return;
+    case FileKind::kSymbolicLink:
+      failSymbolicLink(name);
+    case FileKind::kFolder:
+      throw FatalError(name + ": is a folder; the run writes a file of this name, so move the " +
+                       "folder away first");
+    case FileKind::kOther:
+      break;
+  }
+  throw FatalError(name + ": is not a regular file; the run writes a file of this name, so move " +
+                   "it away first");
+}
+
+void checkWritable(const std::filesystem::path& path) {
+  const std::string name = displayName(path);
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0 && errno == ELOOP) failSymbolicLink(name);
+  if (descriptor < 0) failFileOperation(name, "open for writing", errno);
+  closeDescriptor(descriptor, name);
+}
+
+void checkFolderWritable(const std::filesystem::path& folder) {
+  if (::access(folder.c_str(), W_OK | X_OK) == 0) return;
+  std::string shown = std::filesystem::absolute(folder).lexically_normal().string();
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  failFileOperation(shown, "write in this folder", errno);
+}
+
+unsigned permissionsOf(const std::filesystem::path& path) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0) failFileOperation(displayName(path), "examine", errno);
+  return static_cast<unsigned>(status.st_mode & 07777);
+}
+
+void renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    failFileOperation(displayName(from), "rename to " + displayName(to), errno);
+  }
+}
+
+void appendToFile(const std::filesystem::path& path, std::string_view bytes) {
+  const std::string name = displayName(path);
+  ignoreFileSizeSignal();
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0 && errno == ELOOP) failSymbolicLink(name);
+  if (descriptor < 0) failFileOperation(name, "open for writing", errno);
+  DescriptorGuard guard(descriptor);
+  writeFully(descriptor, name, bytes.data(), bytes.size());
+  closeDescriptor(guard.release(), name);
+}
+
 bool fileExists(const std::filesystem::path& path) {
   struct stat status;
   if (::stat(path.c_str(), &status) == 0) return true;
@@ -375,10 +494,11 @@ std::string readToEnd(int descriptor, const std::string& name, std::size_t sizeH
 
 }  // namespace
 
-std::string readWholeFile(const std::filesystem::path& path) {
+std::string readWholeFile(const std::filesystem::path& path, Links links) {
   const std::string name = displayName(path);
   struct stat status;
-  const int descriptor = openForReading(path, name, status);
+  const int descriptor =
+      openForReading(path, name, status, links == Links::kRefuse ? O_NOFOLLOW : 0);
   std::string bytes;
   try {
     bytes = readToEnd(descriptor, name, static_cast<std::size_t>(status.st_size));
@@ -392,20 +512,6 @@ std::string readWholeFile(const std::filesystem::path& path) {
 
 namespace {
 
-// Closes a descriptor when a failure leaves the function that opened it.
-class DescriptorGuard {
- public:
-  explicit DescriptorGuard(int descriptor) : descriptor_(descriptor) {}
-  ~DescriptorGuard() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  DescriptorGuard(const DescriptorGuard&) = delete;
-  DescriptorGuard& operator=(const DescriptorGuard&) = delete;
-  int release() { return std::exchange(descriptor_, -1); }
-
- private:
-  int descriptor_;
-};
 
 // Lets the system copy from file to file without passing the bytes through the program; false
 // when it cannot, which leaves both positions where the copy stands.

@@ -50,7 +50,16 @@ class BackgroundWriter;
 // the run.
 class OutputFile final : public ByteSink {
  public:
+  // A file that must not exist yet, created with these permission bits (the umask does not narrow
+  // them).
+  struct NewFile {
+    unsigned permissions;
+  };
+
+  // Neither form follows a symbolic link: a link under the name is a fatal failure, so a run
+  // never writes outside its folder.
   explicit OutputFile(const std::filesystem::path& path);
+  OutputFile(const std::filesystem::path& path, NewFile newFile);
   ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -59,6 +68,7 @@ class OutputFile final : public ByteSink {
 
  private:
   friend std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit);
+  OutputFile(const std::filesystem::path& path, bool newOnly, unsigned permissions);
   void takeOverflow(std::string_view bytes) override;
   // Hands the filled part of the current block on and lends the other block.
   void flush();
@@ -83,11 +93,37 @@ std::int64_t probeSize(const std::filesystem::path& path);
 
 bool fileExists(const std::filesystem::path& path);
 
+// What stands under a name, without following a symbolic link. A name that leads through a
+// regular file (ENOTDIR) stands for nothing.
+enum class FileKind { kAbsent, kRegular, kSymbolicLink, kFolder, kOther };
+FileKind kindOf(const std::filesystem::path& path);
+
+// A name the run writes must be a regular file of the folder, or stand for nothing; anything else
+// (a symbolic link, a folder, a named pipe) is a fatal failure that names it.
+void requireRegularOrAbsent(const std::filesystem::path& path);
+
+// Fatal unless the existing regular file may be opened for writing. The file is not changed.
+void checkWritable(const std::filesystem::path& path);
+
+// Fatal unless files may be created and deleted in the folder.
+void checkFolderWritable(const std::filesystem::path& folder);
+
+// The permission bits of a file, its own and not those of a link's target.
+unsigned permissionsOf(const std::filesystem::path& path);
+
+// Renames a file of the folder, replacing what stands under the new name in one step.
+void renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Appends bytes to a file, creating it when it is missing; a symbolic link is refused.
+void appendToFile(const std::filesystem::path& path, std::string_view bytes);
+
 // Deletes a file; a file that does not exist is left alone. A failed delete is fatal.
 void removeFile(const std::filesystem::path& path);
 
-// The whole content of a file, for the in-process SORT. A missing file is fatal.
-std::string readWholeFile(const std::filesystem::path& path);
+// The whole content of a file, for the in-process SORT. A missing file is fatal, and so is a
+// symbolic link where links are refused.
+enum class Links { kFollow, kRefuse };
+std::string readWholeFile(const std::filesystem::path& path, Links links = Links::kFollow);
 
 // Copies every byte of `source` into `destination`, which is created anew (an existing one is
 // truncated). Failures as for InputFile and OutputFile, named by the file they concern.

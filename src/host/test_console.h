@@ -67,17 +67,27 @@ class TestKeyboard final : public Keyboard {
   explicit TestKeyboard(TestConsole* log = nullptr) : log_(log) {}
 
   void pauseOneSecond() override;
-  bool breakRequested() override { return breakRequested_; }
+  bool breakRequested() override {
+    ++checks_;
+    if (checks_ == breakAtCheck_) breakRequested_ = true;
+    return breakRequested_;
+  }
 
   int pauses() const { return pauses_; }
+  // How often the run has looked for a break so far.
+  int checks() const { return checks_; }
   // The break arrives during the pause with this 1-based number.
   void breakDuringPause(int pauseNumber) { breakAtPause_ = pauseNumber; }
+  // The break arrives just before the run looks for it for the time with this 1-based number.
+  void breakAtCheck(int checkNumber) { breakAtCheck_ = checkNumber; }
   void requestBreak() { breakRequested_ = true; }
 
  private:
   TestConsole* log_;
   int pauses_ = 0;
   int breakAtPause_ = 0;
+  int checks_ = 0;
+  int breakAtCheck_ = 0;
   bool breakRequested_ = false;
 };
 

@@ -1,15 +1,16 @@
 #include "run/conversion_run.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "host/command_interpreter.h"
 #include "host/fatal_error.h"
 #include "host/files.h"
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
 #include "run/version3_logs.h"
 #include "run/progress.h"
+#include "run/run_mark.h"
 #include "text/program_templates.h"
 
 namespace vestibar {
@@ -33,10 +34,11 @@ bool version3LogsHaveContent(const FileTable& files) {
 }
 
 // A version-3 run writes its working copies under the version-2.23 names and deletes them at the
-// end, so version-2.23 logs with content in the same folder would be lost: refuse instead.
-void refuseMixedGenerations(const FileTable& files) {
+// end, so version-2.23 logs with content in the same folder would be lost: refuse instead. Working
+// copies that an unfinished version-3 run left are known by the mark and are made anew.
+void refuseMixedGenerations(const FileTable& files, const RunMark& mark) {
   for (const Slot slot : {Slot::kVoiceLog, Slot::kFaxLog}) {
-    if (probeSize(files.path(slot)) > 0) {
+    if (!mark.names(slot) && probeSize(files.path(slot)) > 0) {
       throw FatalError(std::string(FileTable::name(slot)) +
                        ": version 2.23 logs stand beside version 3 logs; move the version 2.23 "
                        "logs KESTAL.LOG and VORN.LOG to another folder first");
@@ -44,13 +46,81 @@ void refuseMixedGenerations(const FileTable& files) {
   }
 }
 
-// The backup name is the document's name up to and including its first "." and then "SIK".
-void backUpPreviousDocument(const FileTable& files) {
-  const std::string_view document = FileTable::name(Slot::kDocument);
-  if (probeSize(files.path(Slot::kDocument)) == 0) return;
-  const std::string_view stem = document.substr(0, document.find('.') + 1);
-  runCommand("COPY " + std::string(document) + " " + std::string(stem) + "SIK > NUL",
-             files.folder());
+// Working copies left by an unfinished version-3 run, with the version-3 logs gone since: read as
+// version-2.23 logs they would give a wrong document, and whether they still hold the user's only
+// copy of those calls cannot be told, so the run stops and leaves them.
+void refuseStaleWorkingCopies(const FileTable& files, const RunMark& mark) {
+  for (const Slot slot : {Slot::kVoiceLog, Slot::kFaxLog}) {
+    if (mark.names(slot) && fileExists(files.path(slot))) {
+      throw FatalError(std::string(FileTable::name(slot)) +
+                       ": a working copy left by a version 3 run that did not finish, but the "
+                       "version 3 logs are gone; put VORNVM.LOG, VORNIN.LOG and VORNOUT.LOG back, "
+                       "or delete KESTAL.LOG, VORN.LOG and VESTIBAR.RUN");
+    }
+  }
+}
+
+// Everything the run will read or write is looked at before its first change, so a file it
+// cannot use stops the run with the folder as it was. The files it writes must be regular files
+// of the folder or absent; the logs it only reads may be symbolic links to regular files.
+void checkFilesBeforeChanging(const FileTable& files, bool version3, const RunMark& mark) {
+  for (const auto& path : {files.path(Slot::kDocument), files.backupPath(),
+                           files.path(Slot::kWorkFile)}) {
+    requireRegularOrAbsent(path);
+  }
+  if (fileExists(files.path(Slot::kDocument))) checkWritable(files.path(Slot::kDocument));
+  if (version3) {
+    for (const Slot slot : {Slot::kVoiceLog, Slot::kFaxLog}) requireRegularOrAbsent(files.path(slot));
+    refuseMixedGenerations(files, mark);
+  } else {
+    for (const Slot slot : {Slot::kVoiceLog, Slot::kFaxLog}) probeSize(files.path(slot));
+    refuseStaleWorkingCopies(files, mark);
+  }
+}
+
+// The version-3 logs are copied and merged under the version-2.23 names once the mark names
+// those. A voice-log copy left by an unfinished run goes first, since the copy leaves it in place
+// when the voice-mail log is missing.
+void prepareWorkingCopies(const FileTable& files, RunMark& mark, Console& console,
+                          Keyboard& keyboard) {
+  const bool leftVoiceCopy = mark.names(Slot::kVoiceLog);
+  mark.add(Slot::kVoiceLog);
+  mark.add(Slot::kFaxLog);
+  if (leftVoiceCopy) removeFile(files.path(Slot::kVoiceLog));
+  prepareVersion3Logs(files, console, keyboard);
+}
+
+// Keeps the previous document as VESTIBAR.SIK by renaming it, which is one step: the backup is
+// never half-written and needs no room on the disk. The mark names the document from then on, so
+// a later run does not take what this run leaves in VESTIBAR.DOC for a finished document. A
+// document that a run before left unfinished is no finished document: VESTIBAR.SIK keeps the
+// last one as it stands. Gives the permission bits for the new document when it replaces one.
+std::optional<unsigned> backUpPreviousDocument(const FileTable& files, RunMark& mark,
+                                               ConversionResult& result) {
+  const std::filesystem::path document = files.path(Slot::kDocument);
+  const std::int64_t size = probeSize(document);
+  if (mark.names(Slot::kDocument)) {
+    result.leftoverDocument = size > 0;
+    result.backupKept = fileExists(files.backupPath());
+    return std::nullopt;
+  }
+  if (size == 0) {
+    mark.add(Slot::kDocument);
+    return std::nullopt;
+  }
+  const unsigned permissions = permissionsOf(document);
+  renameFile(document, files.backupPath());
+  mark.add(Slot::kDocument);
+  return permissions;
+}
+
+// A document renamed to the backup is followed by a new file of the same permission bits, created
+// where nothing may stand; otherwise the document is emptied.
+OutputFile openDocument(const FileTable& files, std::optional<unsigned> replacedPermissions) {
+  if (replacedPermissions) {
+    return OutputFile(files.path(Slot::kDocument), OutputFile::NewFile{*replacedPermissions});
+  }
+  return OutputFile(files.path(Slot::kDocument));
 }
 
 using LogReader = void (*)(ByteSource&, ByteSink&, LineTemplate, std::string_view);
@@ -77,17 +147,17 @@ void convertLog(const FileTable& files, Slot slot, LogReader reader, OutputFile&
 
 ConversionResult runConversion(const FileTable& files, Console& console, Keyboard& keyboard) {
   ConversionResult result;
+  checkFolderWritable(files.folder());
+  RunMark mark(files);
   const bool version3 = version3LogsHaveContent(files);
   result.logVersion = version3 ? kVersion3 : kVersion2;
+  checkFilesBeforeChanging(files, version3, mark);
   checkForBreak(keyboard);
-  if (version3) {
-    refuseMixedGenerations(files);
-    prepareVersion3Logs(files, console, keyboard);
-  }
-  backUpPreviousDocument(files);
+  if (version3) prepareWorkingCopies(files, mark, console, keyboard);
+  const std::optional<unsigned> replacedPermissions = backUpPreviousDocument(files, mark, result);
   checkForBreak(keyboard);
 
-  OutputFile document(files.path(Slot::kDocument));
+  OutputFile document = openDocument(files, replacedPermissions);
   convertLog(files, Slot::kVoiceLog, version3 ? readLayoutB : readLayoutA, document, console,
              keyboard);
   convertLog(files, Slot::kFaxLog, readLayoutB, document, console, keyboard);

@@ -8,6 +8,7 @@
 #include "host/command_interpreter.h"
 #include "host/files.h"
 #include "run/progress.h"
+#include "run/run_mark.h"
 #include "text/format_using.h"
 #include "text/program_templates.h"
 
@@ -151,11 +152,14 @@ void assembleDocument(const FileTable& files, const ConversionResult& conversion
   sortRecordLines(files, console);
   checkForBreak(keyboard);
   rewriteDocument(files);
+  checkForBreak(keyboard);
   removeFile(files.path(Slot::kWorkFile));
   if (conversion.logVersion == "3.00") {
     removeFile(files.path(Slot::kVoiceLog));
     removeFile(files.path(Slot::kFaxLog));
   }
+  // The last change of a finished run: from here on VESTIBAR.DOC is a finished document.
+  removeRunMark(files);
   toStatusRow(console);
   writeStatusLine(console, "Ready.");
   console.bell();

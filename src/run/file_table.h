@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace vestibar {
@@ -25,6 +26,16 @@ class FileTable {
   static constexpr std::string_view name(Slot slot) { return kNames[static_cast<int>(slot)]; }
   std::filesystem::path path(Slot slot) const { return folder_ / name(slot); }
   const std::filesystem::path& folder() const { return folder_; }
+
+  // The backup of the previous document: the document's name up to and including its first "."
+  // and then "SIK", VESTIBAR.SIK.
+  std::filesystem::path backupPath() const {
+    const std::string_view document = name(Slot::kDocument);
+    return folder_ / (std::string(document.substr(0, document.find('.') + 1)) + "SIK");
+  }
+  // The mark of a run that has not finished, VESTIBAR.RUN.
+  std::filesystem::path markPath() const { return folder_ / kMarkName; }
+  static constexpr std::string_view kMarkName = "VESTIBAR.RUN";
 
  private:
   static constexpr std::array<std::string_view, 9> kNames = {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/fatal_error.h"
+#include "host/folder_lock.h"
 #include "run/conversion_run.h"
 #include "run/document_assembly.h"
 #include "run/file_table.h"
@@ -38,10 +39,30 @@ void writeHelp(Console& console, int optionState) {
   console.bell();
 }
 
+void report(Host& host, std::string_view message) {
+  host.errors << "vestibar: " << message << std::endl;
+}
+
+// Told once the run has finished, after the screen's last message, so it does not disturb the
+// screen layout.
+void reportLeftoverDocument(Host& host, const ConversionResult& conversion) {
+  if (!conversion.leftoverDocument) return;
+  report(host, conversion.backupKept ? "VESTIBAR.DOC was left by a run that did not finish; "
+                                       "VESTIBAR.SIK keeps the last finished document"
+                                     : "VESTIBAR.DOC was left by a run that did not finish and "
+                                       "has been made anew");
+}
+
+// One run at a time converts in a folder; the lock is held until the run ends.
 int convert(Host& host) {
+  const FolderLock lock(host.folder);
+  if (lock.state() == FolderLock::State::kTakenElsewhere) {
+    throw FatalError("another vestibar run is converting in this folder");
+  }
   const FileTable files(host.folder);
   const ConversionResult conversion = runConversion(files, host.console, host.keyboard);
   assembleDocument(files, conversion, host.console, host.keyboard);
+  reportLeftoverDocument(host, conversion);
   return kExitDone;
 }
 
@@ -55,10 +76,6 @@ int startAndRun(std::string_view commandTail, Host& host) {
     return optionState == kHelpRequested ? kExitDone : kExitInvalidOption;
   }
   return convert(host);
-}
-
-void report(Host& host, std::string_view message) {
-  host.errors << "vestibar: " << message << std::endl;
 }
 
 }  // namespace

@@ -340,17 +340,21 @@ TEST(ProgramTest, BackupThatCannotBeMadeLeavesThePreviousDocumentAlone) {
   EXPECT_EQ(folder.read("VESTIBAR.DOC"), "previous document");
 }
 
-TEST(ProgramTest, SortThatCannotCompleteKeepsTheUnsortedLines) {
+// A folder where the sort's output must go is found before the run changes anything.
+TEST(ProgramTest, FolderInPlaceOfTheSortOutputStopsTheRunBeforeAnyChange) {
   TempFolder folder;
   const Generation2Logs logs = generation2Logs();
   folder.write("VORN.LOG", logs.faxLog);
+  folder.write("VESTIBAR.DOC", "previous document");
   std::filesystem::create_directory(folder / "VESTIBAR.TMP");
   ProgramRun run;
   run.run(folder);
 
   EXPECT_EQ(run.status, kExitFailure);
-  EXPECT_NE(run.errors.str().find("VESTIBAR.TMP"), std::string::npos) << run.errors.str();
-  EXPECT_EQ(folder.read("VESTIBAR.DOC").size(), 2 * 135u);  // two record lines and their ends
+  EXPECT_NE(run.errors.str().find("VESTIBAR.TMP: is a folder"), std::string::npos)
+      << run.errors.str();
+  EXPECT_EQ(folder.names(), (std::set<std::string>{"VORN.LOG", "VESTIBAR.DOC", "VESTIBAR.TMP"}));
+  EXPECT_EQ(folder.read("VESTIBAR.DOC"), "previous document");
 }
 
 TEST(ProgramTest, BadCodeEndsTheRunWithAReportAndKeepsTheLinesBeforeIt) {

@@ -1,0 +1,33 @@
+#include "host/folder_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vestibar {
+
+FolderLock::FolderLock(const std::filesystem::path& folder) {
+  do {
+    descriptor_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (descriptor_ < 0 && errno == EINTR);
+  // A folder that cannot be opened for reading cannot be locked either; whatever the run then
+  // cannot do in it fails on its own, by name.
+  if (descriptor_ < 0) return;
+  int result;
+  do {
+    result = ::flock(descriptor_, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    state_ = State::kHeld;
+  } else if (errno == EWOULDBLOCK) {
+    state_ = State::kTakenElsewhere;
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+}  // namespace vestibar

@@ -1,0 +1,556 @@
+// Runs that do not finish, and the run after them: whatever ends a run early, the last finished
+// document survives in VESTIBAR.DOC or VESTIBAR.SIK, the user's logs stay as they are, and the
+// next run gives the same document as a clean run would.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "logs/log_encoding.h"
+#include "run/program.h"
+#include "run/run_fixture.h"
+
+namespace vestibar {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramRun;
+using testing::TempFolder;
+
+// What a folder holds: each name with its bytes, or with what a link or a folder stands for.
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot snapshotOf(const fs::path& folder) {
+  Snapshot result;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      result[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      result[name] = "a folder";
+    } else if (entry.is_regular_file()) {
+      result[name] = testing::readBytes(entry.path());
+    } else {
+      result[name] = "a special file";
+    }
+  }
+  return result;
+}
+
+// The names of two snapshots and, for each file they share, whether its bytes agree: short enough
+// to read when logs of thousands of calls differ.
+void expectSameFiles(const Snapshot& actual, const Snapshot& expected) {
+  const auto names = [](const Snapshot& files) {
+    std::vector<std::string> result;
+    for (const auto& [name, bytes] : files) result.push_back(name + " (" + std::to_string(bytes.size()) + " bytes)");
+    return result;
+  };
+  EXPECT_EQ(names(actual), names(expected));
+  for (const auto& [name, bytes] : expected) {
+    const auto found = actual.find(name);
+    if (found != actual.end()) {
+      EXPECT_TRUE(found->second == bytes) << name << " holds other bytes";
+    }
+  }
+}
+
+void writeAll(const TempFolder& folder, const Snapshot& files) {
+  for (const auto& [name, bytes] : files) folder.write(name, bytes);
+}
+
+LogRecord call(std::uint16_t year, int index, std::uint8_t type) {
+  LogRecord record;
+  record.year = year;
+  record.month = static_cast<std::uint8_t>(1 + index % 12);
+  record.day = static_cast<std::uint8_t>(1 + (index * 5) % 28);
+  record.hour = static_cast<std::uint8_t>((index * 7) % 24);
+  record.minute = static_cast<std::uint8_t>((index * 13) % 60);
+  record.durationSeconds = static_cast<std::uint8_t>(10 + index);
+  record.type = type;
+  record.speed = 4;
+  record.pageFormat = 0;
+  record.resolution = 1;
+  record.fileNames = "C:\\VORN\\F" + std::to_string(1000 + index) + ".FAX";
+  record.number = "+49 30 " + std::to_string(5550000 + index);
+  return record;
+}
+
+std::vector<LogRecord> calls(int count, std::uint16_t year, std::uint8_t type) {
+  std::vector<LogRecord> records;
+  for (int i = 0; i < count; ++i) records.push_back(call(year, i, type));
+  return records;
+}
+
+std::string layoutALog(const std::vector<LogRecord>& records) {
+  std::string log = encodeLayoutAHeader(static_cast<std::uint16_t>(records.size()));
+  for (const LogRecord& record : records) log += encodeLayoutARecord(record);
+  return log;
+}
+
+std::string layoutBLog(const std::vector<LogRecord>& records) {
+  std::string log = encodeLayoutBHeader(static_cast<std::uint16_t>(records.size()));
+  for (const LogRecord& record : records) log += encodeLayoutBRecord(record);
+  return log;
+}
+
+// 20 voice calls and 20 faxes: record lines of 40 * 135 = 5400 bytes, a final document of
+// 244 + 40 * 163 = 6764 bytes.
+Snapshot logs223() {
+  return {{"KESTAL.LOG", layoutALog(calls(20, 1994, 255))},
+          {"VORN.LOG", layoutBLog(calls(20, 1996, 1))}};
+}
+
+// 19 voice-mail calls (a working copy of 16 + 19 * 245 = 4671 bytes), 10 + 10 faxes (a spool of
+// 4900 bytes, a merged log of 4916), record lines of 39 * 135 = 5265 bytes and a final document
+// of 244 + 39 * 163 = 6601 bytes: each write is larger than every one before it, so a file-size
+// limit between two of them stops the run at the later one.
+Snapshot logs300() {
+  return {{"VORNVM.LOG", layoutBLog(calls(19, 1998, 255))},
+          {"VORNIN.LOG", layoutBLog(calls(10, 1997, 0))},
+          {"VORNOUT.LOG", layoutBLog(calls(10, 1999, 1))}};
+}
+
+const std::string kPrevious = "MY OLD DOCUMENT\r\n";
+
+// The document a clean run makes of these logs, with nothing else in the folder.
+std::string cleanDocument(const Snapshot& logs) {
+  TempFolder folder;
+  writeAll(folder, logs);
+  ProgramRun run;
+  run.run(folder);
+  EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+  return folder.read("VESTIBAR.DOC");
+}
+
+const std::string kLeftoverNotice =
+    "vestibar: VESTIBAR.DOC was left by a run that did not finish; VESTIBAR.SIK keeps the last "
+    "finished document\n";
+
+// After a run that did not finish: the previous document stands whole in VESTIBAR.DOC or
+// VESTIBAR.SIK, and every log of the user is unchanged.
+void expectNothingLost(const Snapshot& after, const Snapshot& logs, const std::string& previous) {
+  for (const auto& [name, bytes] : logs) {
+    ASSERT_TRUE(after.count(name)) << name << " is still there";
+    EXPECT_TRUE(after.at(name) == bytes) << name << " is unchanged";
+  }
+  if (previous.empty()) return;
+  const auto holds = [&](const char* name) {
+    return after.count(name) > 0 && after.at(name) == previous;
+  };
+  EXPECT_TRUE(holds("VESTIBAR.DOC") || holds("VESTIBAR.SIK"))
+      << "the previous document survives whole";
+}
+
+// The run after: it finishes with the clean document, the previous one in VESTIBAR.SIK, no
+// working file left, and a word to the user exactly when the unfinished run left a document of its
+// own.
+// A run ended after it deleted its mark had nothing left to do but say "Ready.": its document is
+// the last finished one.
+void expectRerunRecovers(const TempFolder& folder, const Snapshot& logs, std::string previous,
+                         const Snapshot& leftBehind) {
+  const std::string clean = cleanDocument(logs);
+  const auto left = leftBehind.find("VESTIBAR.DOC");
+  if (left != leftBehind.end() && left->second == clean && !leftBehind.count("VESTIBAR.RUN")) {
+    previous = clean;
+  }
+  const bool leftADocument =
+      left != leftBehind.end() && !left->second.empty() && left->second != previous;
+  ProgramRun rerun;
+  rerun.run(folder);
+  ASSERT_EQ(rerun.status, kExitDone) << rerun.errors.str();
+  Snapshot expected = logs;
+  expected["VESTIBAR.DOC"] = clean;
+  if (!previous.empty()) expected["VESTIBAR.SIK"] = previous;
+  expectSameFiles(snapshotOf(folder.path()), expected);
+  if (leftADocument && !previous.empty()) {
+    EXPECT_EQ(rerun.errors.str(), kLeftoverNotice);
+  } else if (leftADocument) {
+    EXPECT_NE(rerun.errors.str().find("VESTIBAR.DOC was left by a run that did not finish"),
+              std::string::npos);
+  } else {
+    EXPECT_EQ(rerun.errors.str(), "");
+  }
+}
+
+struct Generation {
+  const char* name;
+  Snapshot logs;
+};
+
+std::vector<Generation> generations() { return {{"2.23", logs223()}, {"3.00", logs300()}}; }
+
+// How many times a finished run looks for the keyboard break.
+int breakChecksOfAFinishedRun(const Snapshot& logs) {
+  TempFolder folder;
+  writeAll(folder, logs);
+  ProgramRun run;
+  run.run(folder);
+  EXPECT_EQ(run.status, kExitDone);
+  return run.keyboard.checks();
+}
+
+TEST(UnfinishedRunTest, BreakAtEveryStepBoundaryLosesNothingAndTheRerunRecovers) {
+  for (const Generation& generation : generations()) {
+    const int checks = breakChecksOfAFinishedRun(generation.logs);
+    EXPECT_GE(checks, 5) << generation.name;
+    for (const std::string& previous : {kPrevious, std::string()}) {
+      for (int check = 1; check <= checks; ++check) {
+        SCOPED_TRACE(std::string(generation.name) + ", break at check " + std::to_string(check) +
+                     (previous.empty() ? ", no previous document" : ", a previous document"));
+        TempFolder folder;
+        writeAll(folder, generation.logs);
+        if (!previous.empty()) folder.write("VESTIBAR.DOC", previous);
+        ProgramRun broken;
+        broken.keyboard.breakAtCheck(check);
+        broken.run(folder);
+        EXPECT_EQ(broken.status, kExitBreak);
+        const Snapshot after = snapshotOf(folder.path());
+        expectNothingLost(after, generation.logs, previous);
+        expectRerunRecovers(folder, generation.logs, previous, after);
+      }
+    }
+  }
+}
+
+TEST(UnfinishedRunTest, TwoUnfinishedRunsInARowStillKeepThePreviousDocument) {
+  for (const Generation& generation : generations()) {
+    const int checks = breakChecksOfAFinishedRun(generation.logs);
+    for (int first = 1; first <= checks; ++first) {
+      for (int second = 1; second <= checks; ++second) {
+        SCOPED_TRACE(std::string(generation.name) + ", breaks at checks " + std::to_string(first) +
+                     " and " + std::to_string(second));
+        TempFolder folder;
+        writeAll(folder, generation.logs);
+        folder.write("VESTIBAR.DOC", kPrevious);
+        for (const int check : {first, second}) {
+          ProgramRun broken;
+          broken.keyboard.breakAtCheck(check);
+          broken.run(folder);
+          ASSERT_EQ(broken.status, kExitBreak);
+        }
+        const Snapshot after = snapshotOf(folder.path());
+        expectNothingLost(after, generation.logs, kPrevious);
+        expectRerunRecovers(folder, generation.logs, kPrevious, after);
+      }
+    }
+  }
+}
+
+// The logs with a speed code that has no name in the fifth call of one of them.
+Snapshot withDamagedCall(Snapshot logs, const std::string& name) {
+  const bool layoutA = name == "KESTAL.LOG";
+  const std::size_t header = 16;
+  const std::size_t recordSize = layoutA ? 128 : 245;
+  const std::string& log = logs.at(name);
+  const std::size_t count = (log.size() - header) / recordSize;
+  std::vector<LogRecord> records;
+  const std::uint8_t type = name == "KESTAL.LOG" || name == "VORNVM.LOG" ? 255 : 1;
+  records = calls(static_cast<int>(count), 1990, type);
+  records[4].result = 0;
+  records[4].speed = 14;
+  logs[name] = layoutA ? layoutALog(records) : layoutBLog(records);
+  return logs;
+}
+
+TEST(UnfinishedRunTest, DamagedLogEndsTheRunAndTheRunAfterTheRepairRecovers) {
+  struct Case {
+    const char* name;
+    Snapshot logs;
+    std::string damagedLog;
+  };
+  const std::vector<Case> cases = {
+      {"2.23 voice log", logs223(), "KESTAL.LOG"},
+      {"2.23 fax log", logs223(), "VORN.LOG"},
+      {"3.00 voice-mail log", logs300(), "VORNVM.LOG"},
+      {"3.00 incoming fax log", logs300(), "VORNIN.LOG"},
+      {"3.00 outgoing fax log", logs300(), "VORNOUT.LOG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    writeAll(folder, withDamagedCall(c.logs, c.damagedLog));
+    folder.write("VESTIBAR.DOC", kPrevious);
+    ProgramRun damaged;
+    damaged.run(folder);
+    EXPECT_EQ(damaged.status, kExitFailure);
+    EXPECT_NE(damaged.errors.str().find("speed code 14 has no name"), std::string::npos)
+        << damaged.errors.str();
+
+    Snapshot others = c.logs;
+    others.erase(c.damagedLog);
+    const Snapshot after = snapshotOf(folder.path());
+    expectNothingLost(after, others, kPrevious);
+    folder.write(c.damagedLog, c.logs.at(c.damagedLog));
+    expectRerunRecovers(folder, c.logs, kPrevious, after);
+  }
+}
+
+// Lowers the limit on the size of the files this process writes, and puts it back.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    struct rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit saved_;
+};
+
+TEST(UnfinishedRunTest, WriteThatFailsPartWayLosesNothingAndTheRerunRecovers) {
+  // A lone carriage return in the file names splits a record line for the sort, which ends each
+  // part with CR LF: its output is one byte longer per record than the lines it sorts, so a limit
+  // of exactly their size stops the sort alone.
+  Snapshot splitLines = logs223();
+  std::vector<LogRecord> faxes = calls(20, 1996, 1);
+  for (LogRecord& fax : faxes) fax.fileNames += " \rC:\\VORN\\X.FAX";
+  splitLines["VORN.LOG"] = layoutBLog(faxes);
+
+  struct Case {
+    const char* name;
+    Snapshot logs;
+    rlim_t limit;
+    std::string fileNamed;
+  };
+  const std::vector<Case> cases = {
+      {"backup of a document over the limit, then the record lines", logs223(), 5000,
+       "VESTIBAR.DOC"},
+      {"final document", logs223(), 6000, "VESTIBAR.DOC"},
+      {"sort", splitLines, 40 * 135, "VESTIBAR.TMP"},
+      {"voice-mail working copy", logs300(), 4000, "KESTAL.LOG"},
+      {"merge spool", logs300(), 4800, "VESTIBAR.TMP"},
+      {"merged fax log", logs300(), 4910, "VORN.LOG"},
+      {"3.00 record lines", logs300(), 5000, "VESTIBAR.DOC"},
+      {"3.00 final document", logs300(), 6000, "VESTIBAR.DOC"},
+  };
+  const std::string previous = kPrevious + std::string(8000, 'p') + "\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    writeAll(folder, c.logs);
+    folder.write("VESTIBAR.DOC", previous);
+    ProgramRun limited;
+    {
+      const FileSizeLimit limit(c.limit);
+      limited.run(folder);
+    }
+    EXPECT_EQ(limited.status, kExitFailure);
+    EXPECT_EQ(limited.errors.str().rfind("vestibar: " + c.fileNamed + ": cannot ", 0), 0u)
+        << limited.errors.str();
+    EXPECT_NE(limited.errors.str().find("File too large"), std::string::npos);
+    const Snapshot after = snapshotOf(folder.path());
+    expectNothingLost(after, c.logs, previous);
+    expectRerunRecovers(folder, c.logs, previous, after);
+  }
+}
+
+// Every name the run writes, planted as a symbolic link to a file outside the folder, or as
+// something else that is not a regular file: the run stops before any change.
+TEST(UnfinishedRunTest, NamesTheRunWritesMustBeRegularFilesOfTheFolder) {
+  struct Case {
+    const char* generation;
+    const char* name;
+  };
+  const std::vector<Case> cases = {
+      {"2.23", "VESTIBAR.DOC"}, {"2.23", "VESTIBAR.SIK"}, {"2.23", "VESTIBAR.TMP"},
+      {"2.23", "VESTIBAR.RUN"}, {"3.00", "VESTIBAR.DOC"}, {"3.00", "VESTIBAR.SIK"},
+      {"3.00", "VESTIBAR.TMP"}, {"3.00", "VESTIBAR.RUN"}, {"3.00", "KESTAL.LOG"},
+      {"3.00", "VORN.LOG"},
+  };
+  const std::vector<std::string> kinds = {"link to a file", "link to nothing", "folder", "pipe"};
+  for (const Case& c : cases) {
+    for (const std::string& kind : kinds) {
+      SCOPED_TRACE(std::string(c.generation) + ", " + c.name + " as a " + kind);
+      TempFolder outside;
+      outside.write("target", "outside the folder");
+      TempFolder folder;
+      writeAll(folder, std::string(c.generation) == "2.23" ? logs223() : logs300());
+      if (std::string(c.name) != "VESTIBAR.DOC") folder.write("VESTIBAR.DOC", kPrevious);
+      if (kind == "link to a file") fs::create_symlink(outside / "target", folder / c.name);
+      if (kind == "link to nothing") fs::create_symlink(outside / "missing", folder / c.name);
+      if (kind == "folder") fs::create_directory(folder / c.name);
+      if (kind == "pipe") {
+        ASSERT_EQ(::mkfifo((folder / c.name).c_str(), 0644), 0);
+      }
+      const Snapshot before = snapshotOf(folder.path());
+
+      ProgramRun run;
+      run.run(folder);
+      EXPECT_EQ(run.status, kExitFailure);
+      EXPECT_EQ(run.errors.str().rfind("vestibar: " + std::string(c.name) + ": is ", 0), 0u)
+          << run.errors.str();
+      EXPECT_EQ(snapshotOf(folder.path()), before);
+      EXPECT_EQ(snapshotOf(outside.path()), (Snapshot{{"target", "outside the folder"}}));
+    }
+  }
+}
+
+TEST(UnfinishedRunTest, LogsThatAreOnlyReadMayBeLinksButMustLeadToRegularFiles) {
+  TempFolder outside;
+  const Snapshot logs = logs223();
+  writeAll(outside, logs);
+  {
+    SCOPED_TRACE("links to logs elsewhere");
+    TempFolder folder;
+    fs::create_symlink(outside / "KESTAL.LOG", folder / "KESTAL.LOG");
+    fs::create_symlink(outside / "VORN.LOG", folder / "VORN.LOG");
+    ProgramRun run;
+    run.run(folder);
+    EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+    EXPECT_EQ(folder.read("VESTIBAR.DOC"), cleanDocument(logs));
+    EXPECT_EQ(snapshotOf(outside.path()), logs);
+  }
+  for (const char* name : {"KESTAL.LOG", "VORN.LOG"}) {
+    for (const bool pipe : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (pipe ? " as a pipe" : " as a folder"));
+      TempFolder folder;
+      writeAll(folder, logs);
+      folder.write("VESTIBAR.DOC", kPrevious);
+      fs::remove(folder / name);
+      if (pipe) {
+        ASSERT_EQ(::mkfifo((folder / name).c_str(), 0644), 0);
+      } else {
+        fs::create_directory(folder / name);
+      }
+      const Snapshot before = snapshotOf(folder.path());
+      ProgramRun run;
+      run.run(folder);
+      EXPECT_EQ(run.status, kExitFailure);
+      EXPECT_EQ(run.errors.str().rfind("vestibar: " + std::string(name) + ": ", 0), 0u)
+          << run.errors.str();
+      EXPECT_EQ(snapshotOf(folder.path()), before);
+    }
+  }
+}
+
+TEST(UnfinishedRunTest, SecondRunWhileTheFolderIsLockedChangesNothing) {
+  for (const Generation& generation : generations()) {
+    SCOPED_TRACE(generation.name);
+    TempFolder folder;
+    writeAll(folder, generation.logs);
+    folder.write("VESTIBAR.DOC", kPrevious);
+    const Snapshot before = snapshotOf(folder.path());
+    const int held = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    ProgramRun second;
+    second.run(folder);
+    EXPECT_EQ(second.status, kExitFailure);
+    EXPECT_EQ(second.errors.str(),
+              "vestibar: another vestibar run is converting in this folder\n");
+    EXPECT_EQ(snapshotOf(folder.path()), before);
+    ::close(held);
+
+    ProgramRun after;
+    after.run(folder);
+    EXPECT_EQ(after.status, kExitDone) << "the lock goes with its holder";
+  }
+}
+
+TEST(UnfinishedRunTest, WorkingCopiesLeftWithoutTheirVersion3LogsAreNotTakenForOldLogs) {
+  TempFolder folder;
+  writeAll(folder, logs300());
+  folder.write("VESTIBAR.DOC", kPrevious);
+  ProgramRun broken;
+  broken.keyboard.breakAtCheck(2);  // after the voice-mail copy
+  broken.run(folder);
+  ASSERT_EQ(broken.status, kExitBreak);
+  ASSERT_TRUE(folder.has("KESTAL.LOG"));
+  for (const char* name : {"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG"}) fs::remove(folder / name);
+  const Snapshot before = snapshotOf(folder.path());
+
+  ProgramRun run;
+  run.run(folder);
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.errors.str().find("KESTAL.LOG: a working copy left by a version 3 run"),
+            std::string::npos)
+      << run.errors.str();
+  EXPECT_EQ(snapshotOf(folder.path()), before);
+}
+
+TEST(UnfinishedRunTest, NewDocumentKeepsThePermissionBitsOfTheOneItReplaces) {
+  TempFolder folder;
+  writeAll(folder, logs223());
+  folder.write("VESTIBAR.DOC", kPrevious);
+  fs::permissions(folder / "VESTIBAR.DOC", fs::perms(0640));
+  ProgramRun run;
+  run.run(folder);
+  ASSERT_EQ(run.status, kExitDone) << run.errors.str();
+  EXPECT_EQ(fs::status(folder / "VESTIBAR.DOC").permissions(), fs::perms(0640));
+  EXPECT_EQ(folder.read("VESTIBAR.SIK"), kPrevious);
+}
+
+// Runs the program in a child process and ends it with SIGKILL once `delay` has passed, or lets
+// it finish when it is quicker. Gives how long the child ran.
+std::chrono::nanoseconds runKilledAfter(const TempFolder& folder, std::chrono::nanoseconds delay) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ProgramRun run;
+    run.run(folder);
+    ::_exit(run.status);
+  }
+  EXPECT_GT(child, 0);
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() - start >= delay) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      break;
+    }
+  }
+  return std::chrono::steady_clock::now() - start;
+}
+
+// Where the kill lands differs from trial to trial; what is checked holds wherever it lands.
+TEST(UnfinishedRunTest, RunKilledAtRandomMomentsLosesNothing) {
+  const std::vector<Generation> cases = {
+      {"2.23",
+       {{"KESTAL.LOG", layoutALog(calls(3000, 1994, 255))},
+        {"VORN.LOG", layoutBLog(calls(3000, 1996, 1))}}},
+      {"3.00",
+       {{"VORNVM.LOG", layoutBLog(calls(2000, 1998, 255))},
+        {"VORNIN.LOG", layoutBLog(calls(2000, 1997, 0))},
+        {"VORNOUT.LOG", layoutBLog(calls(2000, 1999, 1))}}},
+  };
+  std::mt19937 random(20261221);
+  for (const Generation& generation : cases) {
+    std::chrono::nanoseconds whole{};
+    {
+      TempFolder folder;
+      writeAll(folder, generation.logs);
+      whole = runKilledAfter(folder, std::chrono::hours(1));
+    }
+    std::uniform_int_distribution<std::int64_t> moment(0, whole.count() * 5 / 4);
+    for (int trial = 0; trial < 12; ++trial) {
+      SCOPED_TRACE(std::string(generation.name) + ", trial " + std::to_string(trial));
+      TempFolder folder;
+      writeAll(folder, generation.logs);
+      folder.write("VESTIBAR.DOC", kPrevious);
+      runKilledAfter(folder, std::chrono::nanoseconds(moment(random)));
+      const Snapshot after = snapshotOf(folder.path());
+      expectNothingLost(after, generation.logs, kPrevious);
+      expectRerunRecovers(folder, generation.logs, kPrevious, after);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vestibar
