@@ -497,8 +497,8 @@ std::string smallPreviousDocument() { return kHeaderParagraph + "an older run's 
 // The backup is a rename, which writes nothing: a limit below the previous document's size stops
 // the run only at the final document, and the backup holds the previous document whole.
 TEST(BinaryFaultTest, BackupOfADocumentOverTheLimitIsMadeAllTheSame) {
-  checkFault({"backup", faultLogs223(), bigPreviousDocument(), 12000, "VESTIBAR.DOC",
-              Stage::kAfterLines});
+  checkFault(
+      {"backup", faultLogs223(), bigPreviousDocument(), 12000, "VESTIBAR.DOC", Stage::kAfterLines});
 }
 
 TEST(BinaryFaultTest, FailedRecordLinesKeepTheBackup) {
