@@ -391,7 +391,8 @@ std::string firstLine(std::string_view text) {
 }
 
 // The plain transcript: the banner (whatever its attribution), an empty line, then `lines`, each
-// ended by "\n"; "\a" stands for the bell, written right after the line before it.
+// ended by "\n"; "\a" stands for the bell, written right after the line before it. A bell at the
+// end gets a line end after it: the transcript always ends with one.
 std::string transcript(std::string_view banner, const std::vector<std::string>& lines) {
   std::string text = std::string(banner) + "\n\n";
   for (const std::string& line : lines) {
@@ -401,6 +402,7 @@ std::string transcript(std::string_view banner, const std::vector<std::string>& 
       text += line + "\n";
     }
   }
+  if (text.back() != '\n') text += '\n';
   return text;
 }
 
@@ -606,6 +608,7 @@ void expectOneLineReportNaming(const RunResult& result, std::string_view fileNam
 void expectPlainTranscript(const RunResult& result) {
   EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result;
   EXPECT_EQ(result.out.rfind(kBannerStart, 0), 0u) << result;
+  EXPECT_TRUE(result.out.ends_with("Ready.\n\a\n")) << "a text file's last line end\n" << result;
 }
 
 // ---------------------------------------------------------------------------------------------
