@@ -19,8 +19,9 @@ common=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$root/src" -I"$root")
 instrumented=("${common[@]}" -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
 jobs=$(nproc)
 
-# The program's library: every source but main and the tests, compiled once per flavour.
-mapfile -t sources < <(find src -name '*.cpp' ! -name '*_test.cpp' ! -path src/main.cpp | sort)
+# The program's library: every source but the two mains and the tests, compiled once per flavour.
+mapfile -t sources < <(find src -name '*.cpp' ! -name '*_test.cpp' ! -path src/main.cpp \
+  ! -path src/view_main.cpp | sort)
 compile() { # compile FLAVOUR_DIR FLAGS...
   local out=$1
   shift
