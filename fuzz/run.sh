@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 total=${1:-60}
-targets=(read_layout_a_fuzz read_layout_b_fuzz conversion_run_fuzz)
+targets=(read_layout_a_fuzz read_layout_b_fuzz conversion_run_fuzz view_document_fuzz)
 
 scripts/install-deps.sh --fuzz >&2
 
@@ -19,8 +19,9 @@ common=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$root/src" -I"$root")
 instrumented=("${common[@]}" -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
 jobs=$(nproc)
 
-# The program's library: every source but main and the tests, compiled once per flavour.
-mapfile -t sources < <(find src -name '*.cpp' ! -name '*_test.cpp' ! -path src/main.cpp | sort)
+# The program's library: every source but the two mains and the tests, compiled once per flavour.
+mapfile -t sources < <(find src -name '*.cpp' ! -name '*_test.cpp' ! -path src/main.cpp \
+  ! -path src/view_main.cpp | sort)
 compile() { # compile FLAVOUR_DIR FLAGS...
   local out=$1
   shift
@@ -37,11 +38,13 @@ for target in "${targets[@]}"; do
     -o "$build/$target"
 done
 "$cxx" "${common[@]}" -O2 tools/make_sample_logs.cpp "$build"/plain/*.o -o "$build/make_sample_logs"
+"$cxx" "${common[@]}" -O2 src/main.cpp "$build"/plain/*.o -o "$build/vestibar"
 
 # Seeds: sample logs of both generations, the hand-picked sets and small generated ones.
 seeds="$build/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds"/{read_layout_a_fuzz,read_layout_b_fuzz,conversion_run_fuzz,samples}
+mkdir -p "$seeds"/{read_layout_a_fuzz,read_layout_b_fuzz,conversion_run_fuzz,view_document_fuzz} \
+  "$seeds/samples"
 samples="$seeds/samples"
 "$build/make_sample_logs" --generation 2.23 "$samples/223"
 "$build/make_sample_logs" --generation 3.00 "$samples/300"
@@ -76,6 +79,12 @@ seed 223-previous 04 "$samples/223s/KESTAL.LOG" "$samples/223s/VORN.LOG" "$sampl
 seed 300-mixed 03 "$samples/300s/VORNVM.LOG" "$samples/300s/VORNIN.LOG" "$samples/300s/VORNOUT.LOG" \
   /dev/null /dev/null
 seed 223-break 18 /dev/null "$samples/223s/VORN.LOG"
+# The documents that converting the small sets gives.
+for set in 223s 300s; do
+  cp -r "$samples/$set" "$samples/$set-converted"
+  (cd "$samples/$set-converted" && "$build/vestibar" </dev/null >/dev/null)
+  cp "$samples/$set-converted/VESTIBAR.DOC" "$seeds/view_document_fuzz/DOC-$set"
+done
 
 # The run's working folders go to memory where there is such a folder.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi

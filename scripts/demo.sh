@@ -7,7 +7,7 @@ root=$(pwd)
 
 scripts/install-deps.sh
 cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build/demo -j "$(nproc)" --target vestibar make_sample_logs
+cmake --build build/demo -j "$(nproc)" --target vestibar vestibar-view make_sample_logs
 
 for generation in 2.23 3.00; do
   folder="sample/$generation"

@@ -13,7 +13,6 @@ if [ "${1:-}" = "--fuzz" ]; then
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
     packages+=(libclang-rt-14-dev)
 fi
-command -v iconv >/dev/null || packages+=(libc-bin)
 
 if [ ${#packages[@]} -gt 0 ]; then
   echo "Installing: ${packages[*]}"

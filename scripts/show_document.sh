@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# Shows a VESTIBAR.DOC readably on a UTF-8 terminal: the bytes are converted from DOS code page 437,
-# and every line of a paragraph (lines are separated by the byte 0x0B, a paragraph ends with
-# CR LF) is shown on a line of its own.
-# usage: scripts/show_document.sh FILE
+# Shows VESTIBAR.DOC documents readably on a UTF-8 terminal: vestibar-view turns each line of a
+# paragraph into a line of its own, the byte 0xFF into a blank and code page 437 into UTF-8.
+# vestibar-view is built into build/demo first (quietly, and only what changed).
+# usage: scripts/show_document.sh [--csv] FILE...
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 FILE" >&2
+if [ $# -eq 0 ]; then
+  echo "usage: $0 [--csv] FILE..." >&2
   exit 2
 fi
-if [ ! -f "$1" ]; then
-  echo "$0: $1: no such file" >&2
-  exit 1
-fi
 
-# The separators are replaced byte by byte before the conversion, so that code page 437's
-# pictures for control bytes never come into play.
-tr '\013' '\n' <"$1" | tr -d '\r' | iconv -f CP437 -t UTF-8
+build="$root/build/demo"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target vestibar-view >/dev/null
+exec "$build/vestibar-view" "$@"

@@ -1,17 +1,69 @@
 #!/usr/bin/env bash
-# Builds VESTIBAR with warnings as errors and runs every test, then builds it again with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test once more.
-set -euo pipefail
+# Builds VESTIBAR and runs every test in three passes, each in a build folder of its own:
+#   the warnings-as-errors build   RelWithDebInfo, -Werror
+#   the Release build              optimised, -Werror (the optimiser finds warnings of its own)
+#   the sanitizer build            Debug, -Werror, AddressSanitizer and UndefinedBehaviorSanitizer
+# It stops at the first pass that fails. Its last line sums up the passes, for example
+#   all 235 tests passed in the warnings-as-errors, the Release and the sanitizer builds
+# or names the pass that failed and how; the exit status is then 1.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh || exit 1
 jobs=$(nproc)
 
-cmake -S . -B build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-cmake --build build/check -j "$jobs"
-ctest --test-dir build/check --output-on-failure -j "$jobs"
+names=()
+counts=()
 
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
-  -DVESTIBAR_SANITIZE=ON
-cmake --build build/sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+# The passes done so far in words: "the X build", "the X and the Y builds".
+done_passes() {
+  case ${#names[@]} in
+    1) echo "the ${names[0]} build" ;;
+    2) echo "the ${names[0]} and the ${names[1]} builds" ;;
+  esac
+}
+
+# Ends the script with the summary line of a failed pass.
+fail() {
+  local passed=""
+  if [ ${#names[@]} -gt 0 ]; then
+    passed=" (before it, all ${counts[0]} tests passed in $(done_passes))"
+  fi
+  echo
+  echo "FAILED: $1$passed"
+  exit 1
+}
+
+# run_pass NAME FOLDER [CMAKE OPTIONS...]: configures, builds and tests one pass.
+run_pass() {
+  local name=$1 folder=$2
+  shift 2
+  echo
+  echo "=== the $name build, in $folder"
+  cmake -S . -B "$folder" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DBUILD_TESTING=ON "$@" ||
+    fail "the $name build could not be configured"
+  cmake --build "$folder" -j "$jobs" || fail "the $name build did not build"
+  local log="$folder/test-summary.log"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$folder" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+  local status=${PIPESTATUS[0]}
+  local total failed
+  total=$(sed -n 's/.* tests failed out of \([0-9][0-9]*\).*/\1/p' "$log" | tail -n 1)
+  failed=$(sed -n 's/.*, \([0-9][0-9]*\) tests failed out of .*/\1/p' "$log" | tail -n 1)
+  if [ "$status" -ne 0 ] || [ -z "$total" ] || [ "$total" -eq 0 ]; then
+    fail "${failed:-some} of ${total:-the} tests failed in the $name build"
+  fi
+  names+=("$name")
+  counts+=("$total")
+}
+
+run_pass warnings-as-errors build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_pass Release build/release-check -DCMAKE_BUILD_TYPE=Release
+run_pass sanitizer build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVESTIBAR_SANITIZE=ON
+
+echo
+if [ "${counts[0]}" = "${counts[1]}" ] && [ "${counts[1]}" = "${counts[2]}" ]; then
+  echo "all ${counts[0]} tests passed in the ${names[0]}, the ${names[1]} and the ${names[2]} builds"
+else
+  echo "all tests passed: ${counts[0]} in the ${names[0]}, ${counts[1]} in the ${names[1]} and" \
+    "${counts[2]} in the ${names[2]} build"
+fi

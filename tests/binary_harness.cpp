@@ -344,6 +344,7 @@ std::string transcript(std::string_view banner, const std::vector<std::string>& 
       text += line + "\n";
     }
   }
+  if (text.back() != '\n') text += '\n';
   return text;
 }
 
@@ -537,6 +538,7 @@ void expectOneLineReportNaming(const RunResult& result, std::string_view fileNam
 void expectPlainTranscript(const RunResult& result) {
   EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result;
   EXPECT_EQ(result.out.rfind(kBannerStart, 0), 0u) << result;
+  EXPECT_TRUE(result.out.ends_with("Ready.\n\a\n")) << "a text file's last line end\n" << result;
 }
 
 }  // namespace vestibar::binary_test

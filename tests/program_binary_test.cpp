@@ -38,7 +38,8 @@ TEST(BinaryCommandLineTest, BannerNamesProgramAndVersionWithAShortAttribution) {
 
 TEST(BinaryCommandLineTest, HelpRequestsShowTheHelpAndTouchNoFile) {
   const std::vector<std::vector<std::string>> tails = {
-      {"/h"}, {"/H"}, {"/?"}, {"?"}, {"H"}, {"-h"}, {"PATH"}, {"x", "-h"}, {"  /h"}, {"/x?", "y"}};
+      {"/h"},   {"/H"},      {"/?"},   {"?"},        {"H"},     {"-h"},
+      {"PATH"}, {"x", "-h"}, {"  /h"}, {"/x?", "y"}, {"--help"}};
   for (const auto& tail : tails) {
     std::string name;
     for (const std::string& word : tail) name += "[" + word + "]";
@@ -56,7 +57,8 @@ TEST(BinaryCommandLineTest, HelpRequestsShowTheHelpAndTouchNoFile) {
 
 TEST(BinaryCommandLineTest, AnyOtherTailIsAnInvalidOptionAndTouchesNoFile) {
   const std::vector<std::vector<std::string>> tails = {
-      {"x"}, {"/v"}, {"HELP"}, {"--version"}, {"/?x"}, {"VESTIBAR.DOC"}, {"", "-"}};
+      {"x"},          {"/v"},         {"HELP"}, {"--HELP"},       {"--version", "x"},
+      {" --version"}, {"--help", ""}, {"/?x"},  {"VESTIBAR.DOC"}, {"", "-"}};
   for (const auto& tail : tails) {
     std::string name;
     for (const std::string& word : tail) name += "[" + word + "]";
@@ -70,6 +72,31 @@ TEST(BinaryCommandLineTest, AnyOtherTailIsAnInvalidOptionAndTouchesNoFile) {
     const std::vector<std::string> help = helpTranscriptLines();
     expected.insert(expected.end(), help.begin(), help.end());
     EXPECT_EQ(result.out, transcript(firstLine(result.out), expected));
+    expectFiles(folder.path(), before);
+  }
+}
+
+TEST(BinaryCommandLineTest, VersionIsOneLineWithoutClearingOrBellAndTouchesNoFile) {
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "at a terminal" : "into a pipe");
+    TempFolder folder;
+    const FileSet before = logs223();
+    writeFiles(folder.path(), before);
+    RunOptions options;
+    options.arguments = {"--version"};
+    options.terminal = terminal;
+    const RunResult result = runVestibar(folder, options);
+    EXPECT_EQ(result.exitStatus, 0) << result;
+    EXPECT_EQ(result.err, "");
+    if (terminal) {
+      // One line, ended for the terminal, then its attributes given back as the program ends.
+      EXPECT_EQ(result.out.rfind("VESTIBAR 2.00\r", 0), 0u) << result;
+      EXPECT_EQ(lineCount(result.out), 1u) << result;
+      EXPECT_EQ(result.out.find("\x1b[2J"), std::string::npos) << "no clearing\n" << result;
+    } else {
+      EXPECT_EQ(result.out, "VESTIBAR 2.00\n");
+    }
+    EXPECT_EQ(result.out.find('\a'), std::string::npos) << "no bell\n" << result;
     expectFiles(folder.path(), before);
   }
 }

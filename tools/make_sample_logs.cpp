@@ -1,5 +1,6 @@
-// make_sample_logs: writes a deterministic set of VORN call logs into a folder, for the README's
-// demonstration, the benchmark and the fuzzing corpus.
+// make_sample_logs (installed as vestibar-sample-logs): writes a deterministic set of VORN call
+// logs into a folder, for the README's demonstration, the benchmark, the fuzzing corpus and anyone
+// who wants to try the converter without logs of their own.
 //
 //   make_sample_logs --generation 2.23 [--voice N] [--fax N] [--seed S] FOLDER
 //   make_sample_logs --generation 3.00 [--voice N] [--fax-in N] [--fax-out N] [--seed S] FOLDER
@@ -34,14 +35,23 @@ constexpr int kExitFailure = 1;
 constexpr int kLargestCount = 32767;
 constexpr std::uint64_t kDefaultSeed = 1996;
 
-constexpr std::string_view kUsage =
-    "usage: make_sample_logs --generation 2.23 [--voice N] [--fax N] [--seed S] FOLDER\n"
-    "       make_sample_logs --generation 3.00 [--voice N] [--fax-in N] [--fax-out N] [--seed S] "
-    "FOLDER\n"
-    "Writes sample VORN logs into FOLDER (created when missing): KESTAL.LOG and VORN.LOG for\n"
-    "generation 2.23; VORNVM.LOG, VORNIN.LOG and VORNOUT.LOG for generation 3.00. A count N\n"
-    "(0 to 32767; the two version-3 fax logs together at most 32767) replaces a log's small\n"
-    "hand-picked set of calls by N generated ones; S picks another generated sequence.\n";
+// The usage text under the name the tool was started by: make_sample_logs in the build folder,
+// vestibar-sample-logs once installed.
+std::string usage(const std::string& name) {
+  return "usage: " + name + " --generation 2.23 [--voice N] [--fax N] [--seed S] FOLDER\n" +
+         "       " + name +
+         " --generation 3.00 [--voice N] [--fax-in N] [--fax-out N] [--seed S] " + "FOLDER\n" +
+         "Writes sample VORN logs into FOLDER (created when missing): KESTAL.LOG and VORN.LOG for\n"
+         "generation 2.23; VORNVM.LOG, VORNIN.LOG and VORNOUT.LOG for generation 3.00. A count N\n"
+         "(0 to 32767; the two version-3 fax logs together at most 32767) replaces a log's small\n"
+         "hand-picked set of calls by N generated ones; S picks another generated sequence.\n";
+}
+
+std::string toolName(const char* invokedAs) {
+  const std::string name =
+      invokedAs != nullptr ? std::filesystem::path(invokedAs).filename().string() : "";
+  return name.empty() ? "make_sample_logs" : name;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Calls in the program's own terms, turned into the codes of either layout below.
@@ -654,20 +664,21 @@ void writeSampleLogs(const Options& options) {
 }
 
 int run(int argc, char** argv) {
+  const std::string name = toolName(argc > 0 ? argv[0] : nullptr);
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word == "-h" || word == "--help") {
-      std::cout << kUsage;
+      std::cout << usage(name);
       return 0;
     }
   }
   try {
     writeSampleLogs(parseOptions(argc, argv));
   } catch (const UsageError& error) {
-    std::cerr << "make_sample_logs: " << error.message() << "\n" << kUsage;
+    std::cerr << name << ": " << error.message() << "\n" << usage(name);
     return kExitUsage;
   } catch (const FatalError& failure) {
-    std::cerr << "make_sample_logs: " << failure.what() << "\n";
+    std::cerr << name << ": " << failure.what() << "\n";
     return kExitFailure;
   }
   return 0;

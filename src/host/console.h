@@ -25,7 +25,7 @@ class Console {
 
 // The console for standard output: a terminal gets control sequences for the screen operations and
 // has its own attributes restored when the program ends; anything else (a file, a pipe) gets the
-// same text and line ends alone, as a readable transcript.
+// same text and line ends alone, as a readable transcript that ends with a line end.
 std::unique_ptr<Console> makeStandardConsole();
 
 }  // namespace vestibar

@@ -285,7 +285,8 @@ TEST(CopyBytesTest, CopiesUpToTheLimitFromWhereTheInputStands) {
     EXPECT_EQ(copyBytes(input, output, c.limit), c.copied);
     output.write("T");
     output.close();
-    EXPECT_EQ(readBytes(folder.path() / "VORN.LOG"), "H" + bytes.substr(16, c.copied) + "T");
+    const std::string expected = std::string("H").append(bytes, 16, c.copied).append("T");
+    EXPECT_EQ(readBytes(folder.path() / "VORN.LOG"), expected);
   }
 }
 

@@ -114,19 +114,42 @@ class EndOfProgramGuard {
   static inline bool installed_[kEndingSignalCount] = {};
 };
 
+// The transcript is a text file: when the console goes, a last line that is still open (the bell
+// after "Ready." or after the help text) gets its line end.
 class PlainConsole final : public Console {
  public:
   explicit PlainConsole(int descriptor) : descriptor_(descriptor) { ignoreBrokenPipe(); }
 
+  ~PlainConsole() override {
+    if (lineOpen_) writeToConsole(descriptor_, "\n");
+  }
+
+  PlainConsole(const PlainConsole&) = delete;
+  PlainConsole& operator=(const PlainConsole&) = delete;
+
   void clearScreen() override {}
   void moveCursor(int, int) override {}
   void setColours(int, int) override {}
-  void write(std::string_view text) override { writeToConsole(descriptor_, text); }
-  void endLine() override { writeToConsole(descriptor_, "\n"); }
-  void bell() override { writeToConsole(descriptor_, "\a"); }
+
+  void write(std::string_view text) override {
+    if (text.empty()) return;
+    writeToConsole(descriptor_, text);
+    lineOpen_ = text.back() != '\n';
+  }
+
+  void endLine() override {
+    writeToConsole(descriptor_, "\n");
+    lineOpen_ = false;
+  }
+
+  void bell() override {
+    writeToConsole(descriptor_, "\a");
+    lineOpen_ = true;
+  }
 
  private:
   int descriptor_;
+  bool lineOpen_ = false;
 };
 
 // Every operation goes to the terminal at once, so nothing waits in a buffer during a pause.

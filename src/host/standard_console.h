@@ -19,7 +19,8 @@ namespace vestibar {
 std::unique_ptr<Console> makeTerminalConsole(int descriptor);
 
 // The text and "\n" for each line end, the bell as the byte 0x07, and nothing at all for clearing,
-// cursor placement and colours: a readable transcript.
+// cursor placement and colours: a readable transcript. Its destruction ends a last line that is
+// still open, so the transcript always ends with a line end.
 std::unique_ptr<Console> makePlainConsole(int descriptor);
 
 // The control sequence that sets the colours given by their screen numbers (foreground 0 to 15,

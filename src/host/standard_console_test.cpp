@@ -64,7 +64,46 @@ TEST(PlainConsoleTest, WritesTheTextAndLineEndsAlone) {
     auto console = makePlainConsole(output.descriptor());
     showMissingLog(*console);
   }
-  EXPECT_EQ(output.bytes(), "VESTIBAR.EXE v 2.00\n\nCan't find VORN.LOG...\n\a   \n\xC4\xFF");
+  EXPECT_EQ(output.bytes(), "VESTIBAR.EXE v 2.00\n\nCan't find VORN.LOG...\n\a   \n\xC4\xFF\n");
+}
+
+TEST(PlainConsoleTest, EndsWithALineEndAddingNoneWhereTheLastLineIsEnded) {
+  struct Case {
+    std::string name;
+    void (*show)(Console&);
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"bell after the last line",
+       [](Console& c) {
+         c.write("Ready.");
+         c.endLine();
+         c.bell();
+       },
+       "Ready.\n\a\n"},
+      {"last line ended",
+       [](Console& c) {
+         c.write("Ready.");
+         c.endLine();
+       },
+       "Ready.\n"},
+      {"text that ends its own line", [](Console& c) { c.write("Ready.\n"); }, "Ready.\n"},
+      {"empty write after a line end",
+       [](Console& c) {
+         c.endLine();
+         c.write("");
+       },
+       "\n"},
+      {"nothing written", [](Console&) {}, ""},
+  };
+  for (const Case& c : cases) {
+    CapturedOutput output;
+    {
+      auto console = makePlainConsole(output.descriptor());
+      c.show(*console);
+    }
+    EXPECT_EQ(output.bytes(), c.bytes) << c.name;
+  }
 }
 
 TEST(TerminalConsoleTest, WritesControlSequencesAndRestoresTheTerminalAtTheEnd) {

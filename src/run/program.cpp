@@ -66,10 +66,16 @@ int convert(Host& host) {
   return kExitDone;
 }
 
+// The tail is scanned before the screen is cleared, since the version is shown on the screen as
+// it stands: one line, no banner, no bell.
 int startAndRun(std::string_view commandTail, Host& host) {
+  const int optionState = scanOptions(commandTail);
+  if (optionState == kVersionRequested) {
+    writeStatusLine(host.console, versionLine());
+    return kExitDone;
+  }
   host.console.clearScreen();
   writeStatusLine(host.console, banner());
-  const int optionState = scanOptions(commandTail);
   host.console.endLine();
   if (optionState != kRunConversion) {
     writeHelp(host.console, optionState);

@@ -272,7 +272,7 @@ TEST(ProgramTest, EmptyPreviousDocumentLeavesTheOlderBackupAlone) {
 }
 
 TEST(ProgramTest, HelpTailsShowTheHelpAndTouchNoFile) {
-  for (const std::string_view tail : {"/h", "/H", "/?", "  /h", "H", "X PATH"}) {
+  for (const std::string_view tail : {"/h", "/H", "/?", "  /h", "H", "X PATH", "--help"}) {
     SCOPED_TRACE(tail);
     TempFolder folder;
     folder.write("VORN.LOG", "not converted");
@@ -290,6 +290,30 @@ TEST(ProgramTest, HelpTailsShowTheHelpAndTouchNoFile) {
     EXPECT_TRUE(run.wrote("             v 3.01 : VORNVM.LOG, VORNIN.LOG, VORNOUT.LOG  "));
     EXPECT_FALSE(run.wrote("Invalid option."));
   }
+}
+
+TEST(ProgramTest, HelpFlagShowsExactlyWhatSlashHShows) {
+  TempFolder folder;
+  ProgramRun slashH;
+  slashH.run(folder, "/h");
+  ProgramRun helpFlag;
+  helpFlag.run(folder, "--help");
+  EXPECT_EQ(helpFlag.status, kExitDone);
+  EXPECT_EQ(helpFlag.console.events(), slashH.console.events());
+}
+
+TEST(ProgramTest, VersionFlagWritesOneLineWithoutClearingOrBellAndTouchesNoFile) {
+  TempFolder folder;
+  folder.write("VORN.LOG", "not converted");
+  ProgramRun run;
+  run.run(folder, "--version");
+
+  EXPECT_EQ(run.status, kExitDone);
+  EXPECT_EQ(run.console.events(), (std::vector<std::string>{"write VESTIBAR 2.00", "endLine"}));
+  EXPECT_EQ(run.console.transcript(), "VESTIBAR 2.00\n");
+  EXPECT_EQ(run.errors.str(), "");
+  EXPECT_EQ(folder.names(), std::set<std::string>{"VORN.LOG"});
+  EXPECT_EQ(folder.read("VORN.LOG"), "not converted");
 }
 
 TEST(ProgramTest, AnyOtherTailIsAnInvalidOptionAndTouchesNoFile) {

@@ -7,7 +7,14 @@ std::string banner() {
          " - VORN call log converter";
 }
 
+std::string versionLine() {
+  return std::string(programName.substr(0, programName.find('.'))) + " " +
+         std::string(programVersion);
+}
+
 int scanOptions(std::string_view commandTail) {
+  if (commandTail == kHelpFlag) return kHelpRequested;
+  if (commandTail == kVersionFlag) return kVersionRequested;
   const std::size_t first = commandTail.find_first_not_of(' ');
   std::string tail;
   if (first != std::string_view::npos) {

@@ -11,15 +11,25 @@ inline constexpr std::string_view programVersion = "2.00";
 // The results of scanOptions.
 inline constexpr int kRunConversion = 0;
 inline constexpr int kHelpRequested = 1;
+inline constexpr int kVersionRequested = 2;
 inline constexpr int kInvalidOption = -1;
+
+// The standard flags of today's command lines. Each counts only as the whole command tail, exactly
+// as written here, so that every other tail keeps the meaning it has always had.
+inline constexpr std::string_view kHelpFlag = "--help";
+inline constexpr std::string_view kVersionFlag = "--version";
 
 // The banner line: the program's name and version and a short attribution.
 std::string banner();
 
-// Decides what the command tail asks for. Leading blanks go, the tail ends at a carriage return
-// or NUL, a to z become A to Z, and one blank is appended: "H " or "? " anywhere asks for help, so
-// /h, /?, -H and a word such as PATH do. An empty or all-blank tail runs the conversion; anything
-// else is an invalid option, since the program takes no file names or settings.
+// The one line that --version shows: the program's name without its extension, and the version.
+std::string versionLine();
+
+// Decides what the command tail asks for. The whole tail --help asks for help and --version for
+// the version. Otherwise leading blanks go, the tail ends at a carriage return or NUL, a to z
+// become A to Z, and one blank is appended: "H " or "? " anywhere asks for help, so /h, /?, -H and
+// a word such as PATH do. An empty or all-blank tail runs the conversion; anything else is an
+// invalid option, since the program takes no file names or settings.
 int scanOptions(std::string_view commandTail);
 
 }  // namespace vestibar

@@ -23,7 +23,18 @@ TEST(ScanOptionsTest, DecidesBetweenRunHelpAndInvalidOption) {
       {"/h  ", kHelpRequested},
       {"/hx", kInvalidOption},
       {"somefolder", kInvalidOption},
-      {"--version", kInvalidOption},
+      {"--help", kHelpRequested},
+      {"--version", kVersionRequested},
+      // The standard flags only as the whole tail, exactly as written.
+      {"--HELP", kInvalidOption},
+      {"--Version", kInvalidOption},
+      {" --version", kInvalidOption},
+      {"--version ", kInvalidOption},
+      {"--version x", kInvalidOption},
+      {"x --version", kInvalidOption},
+      {"--help x", kInvalidOption},
+      {"--help /h", kHelpRequested},
+      {"-help", kInvalidOption},
       {"\xE9h", kHelpRequested},
       // The tail ends at a carriage return or NUL.
       {"x\r/h", kInvalidOption},
@@ -37,6 +48,10 @@ TEST(ScanOptionsTest, DecidesBetweenRunHelpAndInvalidOption) {
 
 TEST(BannerTest, StartsWithNameAndVersion) {
   EXPECT_EQ(banner().substr(0, 19), "VESTIBAR.EXE v 2.00");
+}
+
+TEST(VersionLineTest, NamesTheProgramWithoutItsExtensionAndTheVersion) {
+  EXPECT_EQ(versionLine(), "VESTIBAR 2.00");
 }
 
 }  // namespace

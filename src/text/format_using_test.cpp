@@ -203,8 +203,8 @@ TEST(FormatUsingStringTest, TextIsCutOrPaddedAndItsBytesCopiedUnchanged) {
   }
   EXPECT_EQ(format("\\\\", {std::string_view("xyz")}), "xy");
   const std::string longText(1500, 'q');
-  EXPECT_EQ(format("\\" + blanks(1998) + "\\", {std::string_view(longText)}),
-            longText + blanks(500));
+  const std::string wideField = std::string("\\").append(1998, ' ').append("\\");
+  EXPECT_EQ(format(wideField, {std::string_view(longText)}), longText + blanks(500));
 }
 
 struct ScanCase {

@@ -1,0 +1,99 @@
+// Fuzzes vestibar-view, runView, with the input bytes as the document on standard input, once as
+// text and once as CSV. Beyond the sanitizers it checks what the view promises: exit status 0 or
+// 1, a report for every status 1, nothing written of an input that is no document, and otherwise
+// every paragraph written, each line of it on a line of its own.
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_checks.h"
+#include "view/view_program.h"
+
+namespace {
+
+using vestibar::fuzz::broken;
+
+struct View {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+View view(const std::string& document, bool csv) {
+  std::istringstream in(document);
+  std::ostringstream out;
+  std::ostringstream err;
+  const vestibar::ViewStreams streams{in, out, err};
+  View result;
+  result.status = vestibar::runView(
+      csv ? std::vector<std::string>{"--csv"} : std::vector<std::string>{}, streams, "2.00");
+  result.out = out.str();
+  result.err = err.str();
+  return result;
+}
+
+std::size_t countOf(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+std::size_t lineEndsIn(std::string_view paragraph) {
+  return countOf(paragraph, "\x0B") + countOf(paragraph, "\n");
+}
+
+// The line ends the text form must hold: one per paragraph (each ends at CR LF; a rest that is not
+// the lone end-of-file mark 0x1A is one more), one per 0x0B in them, and each line feed that is
+// not part of a CR LF, which stays as it is.
+std::size_t textLinesOf(std::string_view document) {
+  std::size_t paragraphs = 0;
+  std::size_t lines = 0;
+  std::size_t begin = 0;
+  for (std::size_t end = document.find("\r\n"); end != std::string_view::npos;
+       end = document.find("\r\n", begin)) {
+    lines += lineEndsIn(document.substr(begin, end - begin));
+    ++paragraphs;
+    begin = end + 2;
+  }
+  const std::string_view rest = document.substr(begin);
+  if (!rest.empty() && rest != "\x1A") {
+    lines += lineEndsIn(rest);
+    ++paragraphs;
+  }
+  return paragraphs + lines;
+}
+
+void check(const View& run, std::string_view form) {
+  const std::string name(form);
+  if (run.status != 0 && run.status != 1) {
+    broken(name + ": exit status " + std::to_string(run.status));
+  }
+  if ((run.status == 0) != run.err.empty()) broken(name + ": status and reports disagree");
+  if (!run.err.empty() && !run.err.ends_with('\n')) broken(name + ": a report without line end");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string document(reinterpret_cast<const char*>(data), size);
+  const View text = view(document, false);
+  const View csv = view(document, true);
+  check(text, "text");
+  check(csv, "csv");
+  if (text.err != csv.err) broken("the two forms report differently");
+  const std::string_view header = "date,start,duration,remote,status,files,files_cut\r\n";
+  if (!csv.out.starts_with(header) || !csv.out.ends_with("\r\n")) broken("csv: rows not ended");
+  if (text.err.find("not a VESTIBAR document") != std::string::npos) {
+    if (!text.out.empty()) broken("text written of an input that is no document");
+    if (csv.out != header) broken("rows written of an input that is no document");
+    return 0;
+  }
+  if (countOf(text.out, "\n") != textLinesOf(document)) broken("text: lines dropped or made up");
+  return 0;
+}

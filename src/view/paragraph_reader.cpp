@@ -1,0 +1,65 @@
+#include "view/paragraph_reader.h"
+
+#include <cerrno>
+
+#include "host/fatal_error.h"
+
+namespace vestibar {
+namespace {
+
+constexpr std::size_t kReadSize = 64 * 1024;
+constexpr std::string_view kParagraphEnd = "\r\n";
+constexpr std::string_view kEndOfFileMark = "\x1A";
+
+}  // namespace
+
+ParagraphReader::ParagraphReader(std::istream& input, std::string name)
+    : input_(input), name_(std::move(name)) {}
+
+bool ParagraphReader::readMore() {
+  if (atEnd_) return false;
+  buffer_.erase(0, begin_);
+  begin_ = 0;
+  const std::size_t had = buffer_.size();
+  buffer_.resize(had + kReadSize);
+  errno = 0;
+  input_.read(buffer_.data() + had, static_cast<std::streamsize>(kReadSize));
+  const auto count = static_cast<std::size_t>(input_.gcount());
+  buffer_.resize(had + count);
+  if (input_.bad()) failFileOperation(name_, "read", errno != 0 ? errno : EIO);
+  if (count == 0) atEnd_ = true;
+  return count > 0;
+}
+
+bool ParagraphReader::next(std::string& paragraph, ParagraphEnd& end, std::size_t longest) {
+  // Searching goes on from where the last search stopped; one byte back, since a CR at the end of
+  // the buffered bytes may be followed by the LF still unread.
+  std::size_t searchFrom = begin_;
+  for (;;) {
+    const std::size_t found = buffer_.find(kParagraphEnd, searchFrom);
+    if (found != std::string::npos && found - begin_ <= longest) {
+      paragraph.assign(buffer_, begin_, found - begin_);
+      begin_ = found + kParagraphEnd.size();
+      end = ParagraphEnd::kLineEnd;
+      return true;
+    }
+    if (buffer_.size() - begin_ > longest) {
+      paragraph.assign(buffer_, begin_, longest);
+      begin_ = buffer_.size();
+      atEnd_ = true;
+      end = ParagraphEnd::kTooLong;
+      return true;
+    }
+    const std::size_t searched = buffer_.size() - begin_;
+    if (!readMore()) break;
+    searchFrom = begin_ + (searched > 0 ? searched - 1 : 0);
+  }
+  const std::string_view rest = std::string_view(buffer_).substr(begin_);
+  if (rest.empty() || rest == kEndOfFileMark) return false;
+  paragraph.assign(rest);
+  begin_ = buffer_.size();
+  end = ParagraphEnd::kInputEnd;
+  return true;
+}
+
+}  // namespace vestibar

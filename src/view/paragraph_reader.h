@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <limits>
+#include <string>
+
+namespace vestibar {
+
+// How a paragraph that next() gave ended.
+enum class ParagraphEnd {
+  kLineEnd,   // with its CR LF, as every paragraph of a document does
+  kInputEnd,  // the input ended before a CR LF came
+  kTooLong,   // no CR LF within the longest length asked for; the rest is left unread
+};
+
+// Reads a document paragraph by paragraph, holding one paragraph at a time. A paragraph ends at
+// CR LF. A single byte 0x1A after the last CR LF is the end-of-file mark of DOS editors and ends
+// the input quietly. A read that fails throws FatalError, named by `name`.
+class ParagraphReader {
+ public:
+  ParagraphReader(std::istream& input, std::string name);
+
+  // The next paragraph without its CR LF, and how it ended; false once the input has ended.
+  bool next(std::string& paragraph, ParagraphEnd& end,
+            std::size_t longest = std::numeric_limits<std::size_t>::max());
+
+ private:
+  // Reads more of the input behind what is buffered; false at its end.
+  bool readMore();
+
+  std::istream& input_;
+  std::string name_;
+  std::string buffer_;
+  std::size_t begin_ = 0;  // where the next paragraph starts in buffer_
+  bool atEnd_ = false;
+};
+
+}  // namespace vestibar

@@ -1,0 +1,66 @@
+#include "view/view_output.h"
+
+#include "view/cp437.h"
+
+namespace vestibar {
+namespace {
+
+constexpr std::string_view kRowEnd = "\r\n";
+
+// The paragraph's text in UTF-8, its lines separated by "\n".
+std::string paragraphText(std::string_view paragraph) {
+  std::string text;
+  text.reserve(paragraph.size() + paragraph.size() / 4);
+  for (const char c : paragraph) {
+    if (c == kParagraphLineSeparator) {
+      text += '\n';
+    } else if (c == kBlankPlace) {
+      text += ' ';
+    } else {
+      appendUtf8(text, cp437Character(static_cast<unsigned char>(c)));
+    }
+  }
+  return text;
+}
+
+std::string utf8(std::string_view cp437Text) {
+  std::string text;
+  appendCp437AsUtf8(text, cp437Text);
+  return text;
+}
+
+}  // namespace
+
+void appendParagraphText(std::string& out, std::string_view paragraph) {
+  out += paragraphText(paragraph);
+  out += '\n';
+}
+
+std::string csvField(std::string_view utf8Text) {
+  if (utf8Text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(utf8Text);
+  std::string field = "\"";
+  for (const char c : utf8Text) {
+    if (c == '"') field += '"';
+    field += c;
+  }
+  field += '"';
+  return field;
+}
+
+void appendCsvRow(std::string& out, const CallEntry& call) {
+  for (const std::string* text :
+       {&call.date, &call.start, &call.duration, &call.remote, &call.status, &call.files}) {
+    out += csvField(utf8(*text));
+    out += ',';
+  }
+  out += call.filesCut ? "yes" : "no";
+  out += kRowEnd;
+}
+
+void appendCsvTextRow(std::string& out, std::string_view paragraph) {
+  out += csvField(paragraphText(paragraph));
+  out += ",,,,,,";
+  out += kRowEnd;
+}
+
+}  // namespace vestibar

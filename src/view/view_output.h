@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "view/document_layout.h"
+
+namespace vestibar {
+
+// The two forms vestibar-view writes, in UTF-8.
+
+// A paragraph (given without its CR LF) as text: each of its lines on a line of its own, ended by
+// "\n", with the byte 0xFF as a blank and everything else from code page 437.
+void appendParagraphText(std::string& out, std::string_view paragraph);
+
+// The first row of the CSV form.
+inline constexpr std::string_view kCsvHeaderRow =
+    "date,start,duration,remote,status,files,files_cut\r\n";
+
+// One field of a CSV row: the text as it stands, or within double quotes, each quote doubled, when
+// it holds a comma, a quote or a line end.
+std::string csvField(std::string_view utf8Text);
+
+// A call as one CSV row, ended by CR LF; files_cut is "yes" or "no".
+void appendCsvRow(std::string& out, const CallEntry& call);
+
+// A paragraph that is no call as one CSV row: its whole text, lines ended by "\n", in the first
+// field, and the other fields empty. Nothing in it is taken for a field it may not be.
+void appendCsvTextRow(std::string& out, std::string_view paragraph);
+
+}  // namespace vestibar

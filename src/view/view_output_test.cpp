@@ -1,0 +1,92 @@
+#include "view/view_output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "view/document_fixtures.h"
+
+namespace vestibar {
+namespace {
+
+const std::string kRuleUtf8 = [] {
+  std::string rule;
+  for (int i = 0; i < 80; ++i) rule += "\xE2\x94\x80";
+  return rule;
+}();
+
+TEST(ParagraphTextTest, LinesOfTheirOwnWithBlanksForFFAndUtf8ForTheRest) {
+  std::string header = document_fixtures::headerParagraph();
+  header.resize(header.size() - 2);
+  std::string text;
+  appendParagraphText(text, header);
+  EXPECT_EQ(text, "Date:      Start:   Time:  Faxnumber/Fax-ID:                   Note:" +
+                      std::string(12, ' ') + "\n" + std::string(27, ' ') +
+                      "Filename/s:" + std::string(42, ' ') + "\n" + kRuleUtf8 + "\n");
+
+  text.clear();
+  appendParagraphText(text,
+                      "K\x99HN \xFF\x0B\x0B"
+                      "a\tb");
+  EXPECT_EQ(text, "K\xC3\x96HN  \n\na\tb\n");
+  text.clear();
+  appendParagraphText(text, "");
+  EXPECT_EQ(text, "\n");
+}
+
+TEST(CsvFieldTest, QuotedOnlyWhereNeeded) {
+  struct Case {
+    std::string text;
+    std::string field;
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"R-OK 14400 A4 1DH", "R-OK 14400 A4 1DH"},
+      {"C:\\FAX\\A,B.FAX", "\"C:\\FAX\\A,B.FAX\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"\"", "\"\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"a\rb", "\"a\rb\""},
+      {" leading and trailing ", " leading and trailing "},
+      {"B\xC3\x9CRO", "B\xC3\x9CRO"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(csvField(c.text), c.field) << ::testing::PrintToString(c.text);
+  }
+}
+
+TEST(CsvRowTest, OneRowPerCallInTheColumnOrder) {
+  CallEntry call{"1996-03-12",
+                 "16:40:00",
+                 "372.0",
+                 "B\x9ARO SCHR\x94"
+                 "DER KG",
+                 "R-OK  9600 A4 1DH",
+                 "C:\\FAX\\A,B.FAX \"C\"",
+                 true};
+  std::string row;
+  appendCsvRow(row, call);
+  EXPECT_EQ(row,
+            "1996-03-12,16:40:00,372.0,B\xC3\x9CRO SCHR\xC3\xB6"
+            "DER KG,R-OK  9600 A4 1DH,"
+            "\"C:\\FAX\\A,B.FAX \"\"C\"\"\",yes\r\n");
+  call = CallEntry{"1996-03-11", "08:52:00", "42.0", "", "V-OK", "", false};
+  row.clear();
+  appendCsvRow(row, call);
+  EXPECT_EQ(row, "1996-03-11,08:52:00,42.0,,V-OK,,no\r\n");
+}
+
+TEST(CsvRowTest, ParagraphOutsideTheLayoutGoesWholeIntoTheFirstField) {
+  std::string row;
+  appendCsvTextRow(row,
+                   "1996-03-11\xFF"
+                   "08:52\x0B  x, \"y\"");
+  EXPECT_EQ(row, "\"1996-03-11 08:52\n  x, \"\"y\"\"\",,,,,,\r\n");
+  row.clear();
+  appendCsvTextRow(row, "plain");
+  EXPECT_EQ(row, "plain,,,,,,\r\n");
+}
+
+}  // namespace
+}  // namespace vestibar

@@ -1,0 +1,330 @@
+#include "view/view_program.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/test_folder.h"
+#include "view/document_fixtures.h"
+
+namespace vestibar {
+namespace {
+
+using document_fixtures::callParagraph;
+using document_fixtures::headerParagraph;
+using document_fixtures::recordLine;
+using testing::TempFolder;
+
+struct ViewRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::ostream& operator<<(std::ostream& stream, const ViewRun& run) {
+  return stream << "status " << run.status << "\nstdout:\n" << run.out << "\nstderr:\n" << run.err;
+}
+
+ViewRun view(const std::vector<std::string>& arguments, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  const ViewStreams streams{in, out, err};
+  ViewRun run;
+  run.status = runView(arguments, streams, "2.00");
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+// Three calls: a fax with a comma and a quote in its file names, a voice call whose file names go
+// on beyond what the paragraph shows, and a call of 10000 seconds.
+const std::string kFaxParagraph =
+    callParagraph(recordLine("1996-03-11", "09:10:00", " 205.0", "+49 30 8812345",
+                             "R-OK 14400 A4 1DH", "C:\\FAX\\A,B.FAX \"C\""));
+const std::string kVoiceParagraph =
+    callParagraph(recordLine("1996-03-11", "10:02:00", "  42.0", "", "V-OK \xFF \xFF \xFF",
+                             "C:\\VORN\\VOICE\\V0000041.VOC C:\\VORN\\VOICE\\V0000042.VOC"));
+const std::string kLongCallParagraph =
+    callParagraph(recordLine("1996-03-12", "16:40:00", "%10000.0",
+                             "B\x9ARO SCHR\x94"
+                             "DER KG",
+                             "R-OK  9600 A4 1DH", "C:\\VORN\\FAX\\F0000013.FAX"));
+const std::string kDocument =
+    headerParagraph() + kFaxParagraph + kVoiceParagraph + kLongCallParagraph;
+
+const std::string kRule = [] {
+  std::string rule;
+  for (int i = 0; i < 80; ++i) rule += "\xE2\x94\x80";
+  return rule;
+}();
+
+const std::string kHeaderText =
+    "Date:      Start:   Time:  Faxnumber/Fax-ID:                   Note:" + std::string(12, ' ') +
+    "\n" + std::string(27, ' ') + "Filename/s:" + std::string(42, ' ') + "\n" + kRule + "\n";
+
+const std::string kDocumentText =
+    kHeaderText +
+    "1996-03-11 09:10:00  205.0 +49 30 8812345                      R-OK 14400 A4 1DH\n"
+    "                           C:\\FAX\\A,B.FAX \"C\"" +
+    std::string(32, ' ') +
+    "   \n"
+    "1996-03-11 10:02:00   42.0                                     V-OK             \n"
+    "                           C:\\VORN\\VOICE\\V0000041.VOC C:\\VORN\\VOICE\\V0000042....\n"
+    "1996-03-12 16:40:00 %10000.0 B\xC3\x9CRO SCHR\xC3\xB6"
+    "DER KG                    R-OK  9600 A4 1\n"
+    "                           DHC:\\VORN\\FAX\\F0000013.FAX" +
+    std::string(24, ' ') + "   \n";
+
+const std::string kDocumentCsv =
+    "date,start,duration,remote,status,files,files_cut\r\n"
+    "1996-03-11,09:10:00,205.0,+49 30 8812345,R-OK 14400 A4 1DH,\"C:\\FAX\\A,B.FAX "
+    "\"\"C\"\"\",no\r\n"
+    "1996-03-11,10:02:00,42.0,,V-OK,C:\\VORN\\VOICE\\V0000041.VOC "
+    "C:\\VORN\\VOICE\\V0000042.,yes\r\n"
+    "1996-03-12,16:40:00,10000.0,B\xC3\x9CRO SCHR\xC3\xB6"
+    "DER KG,R-OK  9600 A4 1DH,"
+    "C:\\VORN\\FAX\\F0000013.FAX,no\r\n";
+
+// The first `count` lines of a text, their line ends included.
+std::string linesOf(const std::string& text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < count; ++i) end = text.find('\n', end) + 1;
+  return text.substr(0, end);
+}
+
+TEST(ViewTest, DocumentBecomesUtf8TextLineByLine) {
+  const ViewRun run = view({}, kDocument);
+  EXPECT_EQ(run.status, kViewAllFit) << run;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kDocumentText);
+}
+
+TEST(ViewTest, CsvHasOneRowPerCallAfterTheHeaderRow) {
+  const ViewRun run = view({"--csv"}, kDocument);
+  EXPECT_EQ(run.status, kViewAllFit) << run;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kDocumentCsv);
+}
+
+TEST(ViewTest, HeaderAloneIsADocumentWithoutCalls) {
+  EXPECT_EQ(view({}, headerParagraph()).out, kHeaderText);
+  const ViewRun csv = view({"--csv"}, headerParagraph());
+  EXPECT_EQ(csv.status, kViewAllFit) << csv;
+  EXPECT_EQ(csv.out, "date,start,duration,remote,status,files,files_cut\r\n");
+}
+
+TEST(ViewTest, StandardInputWithoutFileOrWithADash) {
+  TempFolder folder;
+  folder.write("VESTIBAR.DOC", kDocument);
+  const ViewRun fromFile = view({"--csv", (folder / "VESTIBAR.DOC").string()});
+  EXPECT_EQ(fromFile.out, kDocumentCsv) << fromFile;
+  EXPECT_EQ(view({"--csv", "-"}, kDocument).out, kDocumentCsv);
+  EXPECT_EQ(view({"-", "--csv"}, kDocument).out, kDocumentCsv);
+}
+
+// Paragraphs that a converter run makes when a file-names text holds carriage returns: the sort
+// takes each for a line end, so the record line "...V-OK  A\r\rB..." becomes a call paragraph that
+// shows "A", an empty one and one that begins with "B".
+TEST(ViewTest, ParagraphsOutsideTheLayoutAreReportedAndStillWritten) {
+  const std::string record = recordLine("1996-01-02", "08:00:00", "  10.0", "", "V-OK", "A");
+  const std::string withA = callParagraph(record.substr(0, 81));
+  const std::string empty = callParagraph("");
+  const std::string withB = callParagraph("B" + std::string(52, ' '));
+  const std::string document = headerParagraph() + empty + kFaxParagraph + withA + withB;
+
+  const ViewRun text = view({}, document);
+  EXPECT_EQ(text.status, kViewTrouble) << text;
+  EXPECT_EQ(text.err,
+            "vestibar-view: standard input, paragraph 2: does not fit the document layout: its "
+            "first line has 0 characters, not 80\n"
+            "vestibar-view: standard input, paragraph 5: does not fit the document layout: its "
+            "first line has 53 characters, not 80\n");
+  const std::string emptyText = "\n" + std::string(77, ' ') + "...\n";
+  const std::string withAText = "1996-01-02 08:00:00   10.0" + std::string(37, ' ') +
+                                "V-OK             \n" + std::string(27, ' ') + "A" +
+                                std::string(49, ' ') + "...\n";
+  const std::string withBText = "B" + std::string(52, ' ') + "\n" + std::string(77, ' ') + "...\n";
+  EXPECT_EQ(text.out, kHeaderText + emptyText +
+                          linesOf(kDocumentText, 5).substr(kHeaderText.size()) + withAText +
+                          withBText);
+
+  const ViewRun csv = view({"--csv"}, document);
+  EXPECT_EQ(csv.status, kViewTrouble) << csv;
+  EXPECT_EQ(csv.err, text.err);
+  EXPECT_EQ(csv.out, linesOf(kDocumentCsv, 1) + "\"\n" + std::string(77, ' ') + "...\",,,,,,\r\n" +
+                         linesOf(kDocumentCsv, 2).substr(linesOf(kDocumentCsv, 1).size()) +
+                         "1996-01-02,08:00:00,10.0,,V-OK,A,yes\r\n" + "\"B" + std::string(52, ' ') +
+                         "\n" + std::string(77, ' ') + "...\",,,,,,\r\n");
+}
+
+std::size_t countOf(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The document cut at every length: what was read is never dropped, nothing is made up, and the
+// cut paragraph is the one reported.
+TEST(ViewTest, DocumentCutAtEveryLengthKeepsWhatItHolds) {
+  const std::size_t headerSize = headerParagraph().size();
+  // From the byte after the header's second 0x0B on, the header's columns are all there.
+  const std::size_t headerFrom = headerParagraph().find('\x0B', 81) + 1;
+  const std::size_t paragraphSize = kFaxParagraph.size();
+  for (std::size_t length = 0; length < kDocument.size(); ++length) {
+    SCOPED_TRACE("cut at " + std::to_string(length));
+    const std::string cut = kDocument.substr(0, length);
+    const ViewRun text = view({}, cut);
+    const ViewRun csv = view({"--csv"}, cut);
+    if (length < headerFrom) {
+      EXPECT_EQ(text.status, kViewTrouble);
+      EXPECT_EQ(text.out, "");
+      EXPECT_EQ(text.err,
+                "vestibar-view: standard input: not a VESTIBAR document: it does not begin with "
+                "the column header paragraph\n");
+      EXPECT_EQ(csv.out, "date,start,duration,remote,status,files,files_cut\r\n");
+      continue;
+    }
+    const std::size_t complete = length < headerSize ? 0 : (length - headerSize) / paragraphSize;
+    const bool atParagraphEnd = length >= headerSize && (length - headerSize) % paragraphSize == 0;
+    EXPECT_EQ(text.status, atParagraphEnd ? kViewAllFit : kViewTrouble) << text;
+    EXPECT_EQ(countOf(text.err, "\n"), atParagraphEnd ? 0u : 1u) << text;
+    if (!atParagraphEnd) {
+      const std::string paragraphNumber = std::to_string(complete + (length < headerSize ? 1 : 2));
+      EXPECT_NE(text.err.find("standard input, paragraph " + paragraphNumber + ": "),
+                std::string::npos)
+          << text;
+    }
+    // Each paragraph read is written: the header's three lines, two for each complete call, and
+    // the lines of the cut paragraph.
+    const std::size_t cutStart = length < headerSize ? 0 : headerSize + complete * paragraphSize;
+    const std::size_t cutLines =
+        atParagraphEnd ? 0 : 1 + countOf(kDocument.substr(cutStart, length - cutStart), "\x0B");
+    EXPECT_EQ(countOf(text.out, "\n"), (length < headerSize ? 0 : 3) + 2 * complete + cutLines);
+    // The text of the paragraphs before the cut is the whole document's text, line for line.
+    if (length >= headerSize) {
+      const std::string before = linesOf(kDocumentText, 3 + 2 * complete);
+      EXPECT_EQ(text.out.substr(0, before.size()), before);
+    }
+    // One CSV row for each paragraph after the header, whole or cut.
+    const std::size_t cutRows = atParagraphEnd || length < headerSize ? 0 : 1;
+    EXPECT_EQ(countOf(csv.out, "\r\n"), 1 + complete + cutRows) << csv;
+  }
+}
+
+TEST(ViewTest, InputWithoutTheHeaderParagraphIsNoDocument) {
+  std::string lfOnly = kDocument;
+  for (std::size_t at = lfOnly.find("\r\n"); at != std::string::npos; at = lfOnly.find("\r\n")) {
+    lfOnly.erase(at, 1);
+  }
+  struct Case {
+    std::string name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"empty", ""},
+      {"calls alone", kFaxParagraph + kVoiceParagraph},
+      {"a log", std::string("\x02\x00\x00\x00", 4) + std::string(300, '\0')},
+      {"line feeds alone", lfOnly},
+      {"the header second", kFaxParagraph + headerParagraph()},
+      {"a long first paragraph", std::string(100000, 'x') + "\r\n" + headerParagraph()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    folder.write("VORN.LOG", c.bytes);
+    const std::string name = (folder / "VORN.LOG").string();
+    const ViewRun text = view({name});
+    EXPECT_EQ(text.status, kViewTrouble);
+    EXPECT_EQ(text.out, "");
+    EXPECT_EQ(text.err, "vestibar-view: " + name +
+                            ": not a VESTIBAR document: it does not begin with the column header "
+                            "paragraph\n");
+    const ViewRun csv = view({"--csv", name});
+    EXPECT_EQ(csv.status, kViewTrouble);
+    EXPECT_EQ(csv.out, "date,start,duration,remote,status,files,files_cut\r\n");
+  }
+}
+
+TEST(ViewTest, EveryFileInTurnAndEachProblemNamedByItsFile) {
+  TempFolder folder;
+  folder.write("A.DOC", kDocument);
+  folder.write("KESTAL.LOG", std::string(144, '\0'));
+  folder.write("B.DOC", headerParagraph() + kVoiceParagraph);
+  std::filesystem::create_directory(folder / "OLD");
+  const auto path = [&](const char* name) { return (folder / name).string(); };
+  const ViewRun run = view({"--csv", path("A.DOC"), path("MISSING.DOC"), path("KESTAL.LOG"),
+                            path("OLD"), path("B.DOC")});
+  EXPECT_EQ(run.status, kViewTrouble);
+  EXPECT_EQ(run.out, kDocumentCsv +
+                         "1996-03-11,10:02:00,42.0,,V-OK,C:\\VORN\\VOICE\\V0000041.VOC "
+                         "C:\\VORN\\VOICE\\V0000042.,yes\r\n");
+  EXPECT_EQ(run.err, "vestibar-view: " + path("MISSING.DOC") +
+                         ": cannot open: No such file or directory\n"
+                         "vestibar-view: " +
+                         path("KESTAL.LOG") +
+                         ": not a VESTIBAR document: it does not begin with the column header "
+                         "paragraph\n"
+                         "vestibar-view: " +
+                         path("OLD") + ": cannot open: Is a directory\n");
+}
+
+TEST(ViewTest, DocumentsWrittenOneAfterTheOtherAreReadAsOne) {
+  const ViewRun run = view({"--csv"}, kDocument + headerParagraph() + kVoiceParagraph);
+  EXPECT_EQ(run.status, kViewAllFit) << run;
+  EXPECT_EQ(run.out, kDocumentCsv +
+                         "1996-03-11,10:02:00,42.0,,V-OK,C:\\VORN\\VOICE\\V0000041.VOC "
+                         "C:\\VORN\\VOICE\\V0000042.,yes\r\n");
+  EXPECT_EQ(view({}, kDocument + headerParagraph()).out, kDocumentText + kHeaderText);
+}
+
+TEST(ViewTest, HelpVersionAndBadOptions) {
+  const ViewRun help = view({"--help"});
+  EXPECT_EQ(help.status, kViewAllFit);
+  EXPECT_EQ(help.out.rfind("usage: vestibar-view [--csv] [FILE...]\n", 0), 0u) << help;
+  EXPECT_NE(help.out.find("--version"), std::string::npos) << help;
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(view({"--csv", "--help", "MISSING.DOC"}).out, help.out) << "help reads no file";
+
+  const ViewRun version = view({"--version"});
+  EXPECT_EQ(version.status, kViewAllFit);
+  EXPECT_EQ(version.out, "vestibar-view 2.00\n");
+  EXPECT_EQ(version.err, "");
+
+  for (const char* option : {"-x", "--CSV", "--cs", "-csv"}) {
+    SCOPED_TRACE(option);
+    const ViewRun bad = view({option}, kDocument);
+    EXPECT_EQ(bad.status, kViewUsage);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, "vestibar-view: unknown option " + std::string(option) +
+                           "\nusage: vestibar-view [--csv] [FILE...]\n");
+  }
+  const ViewRun afterDashes = view({"--", "--csv"});
+  EXPECT_EQ(afterDashes.status, kViewTrouble);
+  EXPECT_EQ(afterDashes.err, "vestibar-view: --csv: cannot open: No such file or directory\n");
+}
+
+// An output stream that takes nothing, as a full disk would.
+class RefusingBuffer final : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(ViewTest, OutputThatCannotBeWrittenIsReported) {
+  RefusingBuffer refusing;
+  std::ostream out(&refusing);
+  std::istringstream in(kDocument);
+  std::ostringstream err;
+  const ViewStreams streams{in, out, err};
+  EXPECT_EQ(runView({}, streams, "2.00"), kViewTrouble);
+  EXPECT_EQ(err.str(), "vestibar-view: cannot write the output\n");
+}
+
+}  // namespace
+}  // namespace vestibar

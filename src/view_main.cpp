@@ -1,0 +1,13 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "run/start_up.h"
+#include "view/view_program.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const vestibar::ViewStreams streams{std::cin, std::cout, std::cerr};
+  return vestibar::runView(arguments, streams, vestibar::programVersion);
+}

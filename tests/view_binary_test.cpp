@@ -1,0 +1,323 @@
+// Runs the built vestibar-view as a user would, on documents that the built vestibar made from
+// logs of the sample tool and of our own encoder: what it writes, what it reports, its exit status.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logs/log_encoding.h"
+#include "view/document_fixtures.h"
+
+namespace vestibar {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kVestibar = VESTIBAR_BINARY;
+constexpr const char* kView = VESTIBAR_VIEW_BINARY;
+constexpr const char* kMakeSampleLogs = MAKE_SAMPLE_LOGS_BINARY;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                          "/vestibar-view-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  fs::path operator/(std::string_view name) const { return path_ / name; }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+struct Result {
+  int exitStatus = -1;  // -1 when the program did not exit by itself
+  std::string out;
+  std::string err;
+};
+
+std::ostream& operator<<(std::ostream& stream, const Result& result) {
+  return stream << "exit " << result.exitStatus << "\nstdout:\n"
+                << result.out.substr(0, 2000) << "\nstderr:\n"
+                << result.err;
+}
+
+// Runs `program` in `folder` with standard input read from `input` (empty: /dev/null) and standard
+// output and error caught in files. A program still running after 60 seconds is ended by SIGALRM.
+Result run(const fs::path& folder, const char* program, std::vector<std::string> arguments,
+           const fs::path& input = {}) {
+  const fs::path out = folder / ".stdout";
+  const fs::path err = folder / ".stderr";
+  arguments.insert(arguments.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int in = ::open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||
+        ::chdir(folder.c_str()) != 0) {
+      _exit(127);
+    }
+    ::alarm(60);
+    ::execv(program, argv.data());
+    _exit(127);
+  }
+  Result result;
+  int status = 0;
+  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    result.exitStatus = WEXITSTATUS(status);
+  }
+  result.out = readFile(out);
+  result.err = readFile(err);
+  fs::remove(out);
+  fs::remove(err);
+  return result;
+}
+
+// A folder of logs converted by vestibar; its VESTIBAR.DOC. A log that is missing would be reported
+// with a pause of a second: give the folder logs of no calls instead.
+fs::path convert(const fs::path& folder) {
+  for (const auto& [name, emptyLog] : {std::pair{"KESTAL.LOG", encodeLayoutAHeader(0)},
+                                       std::pair{"VORN.LOG", encodeLayoutBHeader(0)}}) {
+    if (!fs::exists(folder / name) && !fs::exists(folder / "VORNIN.LOG")) {
+      writeFile(folder / name, emptyLog);
+    }
+  }
+  const Result converted = run(folder, kVestibar, {});
+  EXPECT_EQ(converted.exitStatus, 0) << converted;
+  return folder / "VESTIBAR.DOC";
+}
+
+std::size_t countOf(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// The fields of CSV rows (RFC 4180), read the long way round, field by field.
+std::vector<std::vector<std::string>> csvRows(std::string_view text) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().push_back(field);
+      field.clear();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      rows.back().push_back(field);
+      field.clear();
+      rows.emplace_back();
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  if (rows.back().empty() && field.empty()) rows.pop_back();
+  return rows;
+}
+
+const std::vector<std::string> kCsvHeader = {"date",   "start", "duration", "remote",
+                                             "status", "files", "files_cut"};
+
+TEST(BinaryViewTest, SampleDocumentsOfBothGenerationsAreReadWhole) {
+  struct Case {
+    std::vector<std::string> sampleArguments;
+    std::size_t calls;
+  };
+  const std::vector<Case> cases = {
+      {{"--generation", "2.23"}, 0},
+      {{"--generation", "3.00"}, 0},
+      {{"--generation", "2.23", "--voice", "400", "--fax", "600"}, 1000},
+      {{"--generation", "3.00", "--voice", "300", "--fax-in", "400", "--fax-out", "300"}, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.sampleArguments));
+    TempFolder folder;
+    std::vector<std::string> arguments = c.sampleArguments;
+    arguments.push_back("logs");
+    ASSERT_EQ(run(folder.path(), kMakeSampleLogs, arguments).exitStatus, 0);
+    const fs::path document = convert(folder / "logs");
+    const std::string bytes = readFile(document);
+    const std::size_t paragraphs = countOf(bytes, "\r\n");
+    if (c.calls > 0) {
+      EXPECT_EQ(paragraphs, c.calls + 1);
+    }
+
+    const Result text = run(folder.path(), kView, {document.string()});
+    EXPECT_EQ(text.exitStatus, 0) << text;
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(countOf(text.out, "\n"), 3 + 2 * (paragraphs - 1));
+    EXPECT_EQ(text.out.find('\r'), std::string::npos);
+    EXPECT_EQ(text.out.find('\x0B'), std::string::npos);
+
+    const Result csv = run(folder.path(), kView, {"--csv", document.string()});
+    EXPECT_EQ(csv.exitStatus, 0) << csv;
+    EXPECT_EQ(csv.err, "");
+    const auto rows = csvRows(csv.out);
+    ASSERT_EQ(rows.size(), paragraphs);
+    EXPECT_EQ(rows[0], kCsvHeader);
+    // Each row holds the date and start of its paragraph, in the document's order.
+    std::size_t at = bytes.find("\r\n") + 2;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      ASSERT_EQ(rows[i].size(), 7u) << "row " << i;
+      EXPECT_EQ(rows[i][0], bytes.substr(at, 10)) << "row " << i;
+      EXPECT_EQ(rows[i][1], bytes.substr(at + 11, 8)) << "row " << i;
+      EXPECT_TRUE(rows[i][6] == "yes" || rows[i][6] == "no") << "row " << i;
+      EXPECT_EQ(rows[i][6] == "yes", bytes.compare(at + 158, 3, "...") == 0) << "row " << i;
+      at = bytes.find("\r\n", at) + 2;
+    }
+  }
+}
+
+TEST(BinaryViewTest, DocumentOfNoCallsIsTheHeaderTheFixtureWrites) {
+  TempFolder folder;
+  const fs::path document = convert(folder.path());
+  EXPECT_EQ(readFile(document), document_fixtures::headerParagraph());
+  const Result csv = run(folder.path(), kView, {"--csv", "VESTIBAR.DOC"});
+  EXPECT_EQ(csv.exitStatus, 0) << csv;
+  EXPECT_EQ(csv.out, "date,start,duration,remote,status,files,files_cut\r\n");
+}
+
+LogRecord voiceCall(std::string fileNames, int seconds) {
+  LogRecord record;
+  record.year = 1996;
+  record.month = 1;
+  record.day = 2;
+  record.hour = 8;
+  record.durationMinutes = static_cast<std::uint8_t>(seconds / 60);
+  record.durationSeconds = static_cast<std::uint8_t>(seconds % 60);
+  record.type = 255;
+  record.fileNames = std::move(fileNames);
+  return record;
+}
+
+std::string voiceLog(const std::vector<LogRecord>& records) {
+  std::string log = encodeLayoutAHeader(static_cast<std::uint16_t>(records.size()));
+  for (const LogRecord& record : records) log += encodeLayoutARecord(record);
+  return log;
+}
+
+TEST(BinaryViewTest, CommaQuoteAndLongDurationReachTheirFields) {
+  TempFolder folder;
+  // 255 minutes and 15 seconds: 15315 seconds, written wider than the duration's column.
+  writeFile(folder / "KESTAL.LOG",
+            voiceLog({voiceCall("C:\\V\\A,B.VOC \"x\"", 15315), voiceCall("C:\\V\\C.VOC", 61)}));
+  const fs::path document = convert(folder.path());
+  const Result csv = run(folder.path(), kView, {"--csv", document.string()});
+  EXPECT_EQ(csv.exitStatus, 0) << csv;
+  EXPECT_EQ(csv.out,
+            "date,start,duration,remote,status,files,files_cut\r\n"
+            "1996-01-02,08:00:00,61.0,,V-OK,C:\\V\\C.VOC,no\r\n"
+            "1996-01-02,08:00:00,15315.0,,V-OK,\"C:\\V\\A,B.VOC \"\"x\"\"\",no\r\n");
+}
+
+TEST(BinaryViewTest, ParagraphsSplitByCarriageReturnsAreReportedByNumber) {
+  TempFolder folder;
+  writeFile(folder / "KESTAL.LOG", voiceLog({voiceCall("A\r\rB", 10)}));
+  const fs::path document = convert(folder.path());
+  const Result text = run(folder.path(), kView, {"VESTIBAR.DOC"});
+  EXPECT_EQ(text.exitStatus, 1) << text;
+  EXPECT_EQ(countOf(text.err, "\n"), 2u) << text;
+  EXPECT_NE(text.err.find("vestibar-view: VESTIBAR.DOC, paragraph 2: "), std::string::npos);
+  EXPECT_NE(text.err.find("vestibar-view: VESTIBAR.DOC, paragraph 4: "), std::string::npos);
+  EXPECT_EQ(countOf(text.out, "\n"), 3u + 2 * 3) << "every paragraph is written";
+  const Result csv = run(folder.path(), kView, {"--csv", "VESTIBAR.DOC"});
+  EXPECT_EQ(csv.exitStatus, 1) << csv;
+  EXPECT_EQ(csvRows(csv.out).size(), 4u) << csv;
+}
+
+TEST(BinaryViewTest, StandardInputWithoutFileOrAsADash) {
+  TempFolder folder;
+  ASSERT_EQ(run(folder.path(), kMakeSampleLogs, {"--generation", "2.23", "logs"}).exitStatus, 0);
+  const fs::path document = convert(folder / "logs");
+  const Result named = run(folder.path(), kView, {"--csv", document.string()});
+  ASSERT_EQ(named.exitStatus, 0) << named;
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--csv"}, {"--csv", "-"}}) {
+    const Result piped = run(folder.path(), kView, arguments, document);
+    EXPECT_EQ(piped.exitStatus, 0) << piped;
+    EXPECT_EQ(piped.out, named.out);
+  }
+}
+
+TEST(BinaryViewTest, FilesThatAreNoDocumentsAreNamed) {
+  TempFolder folder;
+  ASSERT_EQ(run(folder.path(), kMakeSampleLogs, {"--generation", "2.23", "."}).exitStatus, 0);
+  const Result log = run(folder.path(), kView, {"KESTAL.LOG"});
+  EXPECT_EQ(log.exitStatus, 1) << log;
+  EXPECT_EQ(log.out, "");
+  EXPECT_EQ(log.err,
+            "vestibar-view: KESTAL.LOG: not a VESTIBAR document: it does not begin with the column "
+            "header paragraph\n");
+  const Result missing = run(folder.path(), kView, {"VESTIBAR.DOC"});
+  EXPECT_EQ(missing.exitStatus, 1) << missing;
+  EXPECT_EQ(missing.err, "vestibar-view: VESTIBAR.DOC: cannot open: No such file or directory\n");
+}
+
+TEST(BinaryViewTest, HelpVersionAndBadOptions) {
+  TempFolder folder;
+  const Result help = run(folder.path(), kView, {"--help"});
+  EXPECT_EQ(help.exitStatus, 0) << help;
+  EXPECT_EQ(help.out.rfind("usage: vestibar-view [--csv] [FILE...]\n", 0), 0u) << help;
+  const Result version = run(folder.path(), kView, {"--version"});
+  EXPECT_EQ(version.exitStatus, 0) << version;
+  const Result converterVersion = run(folder.path(), kVestibar, {"--version"});
+  EXPECT_EQ(version.out, "vestibar-view " + converterVersion.out.substr(9)) << version;
+  EXPECT_EQ(converterVersion.out, "VESTIBAR 2.00\n");
+  const Result bad = run(folder.path(), kView, {"--tsv"});
+  EXPECT_EQ(bad.exitStatus, 2) << bad;
+  EXPECT_EQ(bad.out, "");
+}
+
+}  // namespace
+}  // namespace vestibar
