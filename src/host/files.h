@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,14 +39,11 @@ class InputFile final : public ByteSource {
   bool atEnd_ = false;
 };
 
-class BackgroundWriter;
-
-// A file created empty (an existing one is truncated) and written in large blocks. A full block
-// goes to the system from a second thread while the caller fills the other one, so converting and
-// writing overlap; a failed write is reported by the next write that needs a block, or by
-// close(), which also reports a failed close. The destructor of a file that was not closed writes
-// out what it holds and closes it silently, which only happens while a failure is already ending
-// the run.
+// A file created empty (an existing one is truncated) and written in large blocks: small writes
+// gather in a buffer, and a full buffer goes to the system at once. A failed write is reported by
+// the write that fills the buffer, or by close(), which also reports a failed close. The
+// destructor of a file that was not closed writes out what it holds and closes it silently, which
+// only happens while a failure is already ending the run.
 class OutputFile final : public ByteSink {
  public:
   explicit OutputFile(const std::filesystem::path& path);
@@ -60,16 +56,12 @@ class OutputFile final : public ByteSink {
  private:
   friend std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit);
   void takeOverflow(std::string_view bytes) override;
-  // Hands the filled part of the current block on and lends the other block.
+  // Writes the buffered bytes to the system and empties the buffer; a failed write is fatal.
   void flush();
-  // Waits until every byte handed on is with the system; a failed write is fatal.
-  void drain();
 
   std::string name_;
   int descriptor_ = -1;
-  std::vector<char> blocks_[2];
-  int current_ = 0;
-  std::unique_ptr<BackgroundWriter> writer_;
+  std::vector<char> buffer_;
 };
 
 // Copies the next bytes of `input`, up to `limit` of them, to the end of `output` and returns how
