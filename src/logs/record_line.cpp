@@ -152,32 +152,6 @@ std::string_view resultName(const CodeTables& tables, const RecordCursor& record
   return tables.resultNames[code];
 }
 
-StartTexts readStartTexts(const RecordCursor& record, const StartFields& at) {
-  StartTexts texts;
-  texts.year = yearText(record.wordOrZero(at.year));
-  const std::uint8_t day = record.requiredByte(at.day, "day");
-  const std::uint8_t month = record.requiredByte(at.month, "month");
-  texts.monthDay = monthDayText(month, day);
-  const std::uint8_t minute = record.requiredByte(at.minute, "start minute");
-  const std::uint8_t hour = record.requiredByte(at.hour, "start hour");
-  texts.start = startText(hour, minute);
-  return texts;
-}
-
-AttributeTexts readAttributeTexts(const CodeTables& tables, const RecordCursor& record,
-                                  const AttributeFields& at) {
-  AttributeTexts texts;
-  const std::uint8_t speed = record.requiredByte(at.speed, "speed code");
-  texts.speed = attributeText(tables, record, "speed code", speed, speed + at.speedIndexOffset);
-  const std::uint8_t page = record.requiredByte(at.pageFormat, "page-format code");
-  texts.pageFormat =
-      attributeText(tables, record, "page-format code", page, page + at.pageFormatIndexOffset);
-  const std::uint8_t resolution = record.requiredByte(at.resolution, "resolution code");
-  texts.resolution = attributeText(tables, record, "resolution code", resolution,
-                                   (resolution & 15) + at.resolutionIndexOffset);
-  return texts;
-}
-
 std::uint16_t recordCountOf(std::string_view header, std::size_t countOffset,
                             std::string_view logName) {
   const auto byteAt = [header](std::size_t at) -> unsigned {

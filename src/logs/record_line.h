@@ -126,31 +126,6 @@ std::string_view attributeText(const CodeTables& tables, const RecordCursor& rec
 std::string_view resultName(const CodeTables& tables, const RecordCursor& record,
                             std::uint8_t code);
 
-// Where a layout keeps the bytes of a call's date and start.
-struct StartFields {
-  std::size_t year, day, month, minute, hour;
-};
-struct StartTexts {
-  ShortText year, monthDay, start;
-};
-// The year text (a missing year byte counts as 0), the month-day text and the start text; a
-// missing day, month, minute or hour byte is fatal.
-StartTexts readStartTexts(const RecordCursor& record, const StartFields& at);
-
-// Where a layout keeps its speed, page-format and resolution codes, and how it turns each code
-// into an index of the attribute names (the resolution by its low 4 bits).
-struct AttributeFields {
-  std::size_t speed, pageFormat, resolution;
-  int speedIndexOffset, pageFormatIndexOffset, resolutionIndexOffset;
-};
-struct AttributeTexts {
-  std::string_view speed, pageFormat, resolution;
-};
-// The three attribute texts, looked up whatever the record's result, so that an unnamed code
-// fails even where it would not be shown.
-AttributeTexts readAttributeTexts(const CodeTables& tables, const RecordCursor& record,
-                                  const AttributeFields& at);
-
 // The largest record count a log header may hold.
 inline constexpr unsigned kLargestRecordCount = 32767;
 
