@@ -94,14 +94,37 @@ std::string_view applyVoiceRule(std::string_view status, std::string_view remote
   return status.starts_with("V-") ? std::string_view() : remoteText;
 }
 
+namespace {
+constexpr std::string_view kLineEnd = "\r\n";
+}  // namespace
+
 void writeRecordLine(ByteSink& document, LineTemplate recordTemplate, std::string_view year,
                      std::string_view monthDay, std::string_view start, float duration,
                      std::string_view remote, std::string_view status, std::string_view fileNames) {
+  RecordLineWriter(recordTemplate)
+      .write(document, year, monthDay, start, duration, remote, status, fileNames);
+}
+
+RecordLineWriter::RecordLineWriter(LineTemplate recordTemplate)
+    : recordTemplate_(recordTemplate),
+      record_(recordTemplate),
+      tail_(recordTailTemplate),
+      line_(record_.width() + tail_.width() + kLineEnd.size(), ' ') {}
+
+void RecordLineWriter::write(ByteSink& document, std::string_view year, std::string_view monthDay,
+                             std::string_view start, float duration, std::string_view remote,
+                             std::string_view status, std::string_view fileNames) {
   const std::array<TemplateValue, 6> values = {year, monthDay, start, duration, remote, status};
-  formatUsing(document, recordTemplate, values);
   const std::array<TemplateValue, 1> tail = {fileNames};
+  char* line = line_.data();
+  if (record_.layOut(values, line) && tail_.layOut(tail, line + record_.width())) {
+    std::memcpy(line + record_.width() + tail_.width(), kLineEnd.data(), kLineEnd.size());
+    document.write(line_);
+    return;
+  }
+  formatUsing(document, recordTemplate_, values);
   formatUsing(document, recordTailTemplate, tail);
-  document.write("\r\n");
+  document.write(kLineEnd);
 }
 
 std::uint16_t RecordCursor::wordOrZero(std::size_t offset) const {

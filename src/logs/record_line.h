@@ -83,6 +83,24 @@ void writeRecordLine(ByteSink& document, LineTemplate recordTemplate, std::strin
                      std::string_view monthDay, std::string_view start, float duration,
                      std::string_view remote, std::string_view status, std::string_view fileNames);
 
+// Writes record lines as writeRecordLine does, with the plans of the record template and of
+// recordTailTemplate made once for all lines: each line is laid out whole and written at once.
+// A line that the plans do not cover (a widened duration) goes through formatUsing.
+class RecordLineWriter {
+ public:
+  explicit RecordLineWriter(LineTemplate recordTemplate);
+
+  void write(ByteSink& document, std::string_view year, std::string_view monthDay,
+             std::string_view start, float duration, std::string_view remote,
+             std::string_view status, std::string_view fileNames);
+
+ private:
+  LineTemplate recordTemplate_;
+  LinePlan record_;
+  LinePlan tail_;
+  std::string line_;
+};
+
 // The bytes that a log actually gave for one record, which may be fewer than the record size
 // when the log ends early. Every access says what happens to a byte that is not there. Failures
 // name the log and the 1-based record number.

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/fatal_error.h"
+#include "text/format_using.h"
 #include "text/program_templates.h"
 
 namespace vestibar {
@@ -255,6 +258,41 @@ TEST(RecordLineTest, DurationOf10000SecondsOrMoreLengthensTheLineByTwo) {
     EXPECT_EQ(document.bytes(), expected);
     EXPECT_EQ(document.bytes().size(), 129 + c.field.size());
   }
+}
+
+// One writer for many lines: each line is what formatUsing writes with the two templates, whether
+// the plans lay it out or not, and nothing of one line shows in the next.
+TEST(RecordLineTest, AWriterReusedForManyLinesWritesWhatFormatUsingWrites) {
+  struct Line {
+    float duration;
+    std::string remote, status, fileNames;
+  };
+  const std::vector<Line> lines = {
+      {45.0f, std::string(40, 'N'), "T-OK  9600 A4 1DH", std::string(80, 'F')},
+      {10000.0f, "0301234567", "R-BUSY", "FAX0001.FAX"},
+      {0.0f, "", "", ""},
+      {0.5f, "R", "V-OK \xFF \xFF \xFF", "F"},
+      {9999.0f, "+49 30", "-", std::string(53, 'G')},
+  };
+  RecordLineWriter writer(recordTemplate);
+  StringSink together;
+  std::string expected;
+  for (const Line& line : lines) {
+    writer.write(together, "1995", "03-14", "09:05:00", line.duration, line.remote, line.status,
+                 line.fileNames);
+    StringSink alone;
+    const std::array<TemplateValue, 6> values = {
+        std::string_view("1995"),      std::string_view("03-14"),
+        std::string_view("09:05:00"),  line.duration,
+        std::string_view(line.remote), std::string_view(line.status)};
+    formatUsing(alone, recordTemplate, values);
+    const std::array<TemplateValue, 1> tail = {std::string_view(line.fileNames)};
+    formatUsing(alone, recordTailTemplate, tail);
+    alone.write("\r\n");
+    expected += alone.bytes();
+  }
+  EXPECT_EQ(together.bytes(), expected);
+  EXPECT_EQ(together.bytes().size(), 5 * 135u + 2);
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ void readRecords(ByteSource& log, ByteSink& document, LineTemplate recordTemplat
   // One record at a time, through buffers reused from record to record.
   std::vector<char> bytes(layout.recordSize);
   std::string status;
+  RecordLineWriter lines(recordTemplate);
   for (std::size_t number = 1; number <= count; ++number) {
     const std::size_t got = log.read(bytes.data(), bytes.size());
     const RecordCursor record(std::string_view(bytes.data(), got), logName, number);
@@ -137,8 +138,7 @@ void readRecords(ByteSource& log, ByteSink& document, LineTemplate recordTemplat
     const std::string_view fileNames = textOf(record, layout.fileNames);
     const std::string_view remote =
         applyVoiceRule(status, textOf(record, layout.remoteField(letter)));
-    writeRecordLine(document, recordTemplate, year, monthDay, start, duration, remote, status,
-                    fileNames);
+    lines.write(document, year, monthDay, start, duration, remote, status, fileNames);
   }
 }
 
