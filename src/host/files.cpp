@@ -170,6 +170,35 @@ void InputFile::refill() {
   }
 }
 
+std::string_view InputFile::readInPlace(std::size_t size) {
+  if (size > buffer_.size()) return ByteSource::readInPlace(size);
+  if (end_ - begin_ < size) fillTo(size);
+  const std::size_t count = std::min(size, end_ - begin_);
+  const std::string_view bytes(buffer_.data() + begin_, count);
+  begin_ += count;
+  return bytes;
+}
+
+void InputFile::fillTo(std::size_t size) {
+  if (atEnd_ || descriptor_ < 0) return;
+  // The unread bytes move to the front, and the rest of the buffer is filled behind them.
+  std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+  end_ -= begin_;
+  begin_ = 0;
+  while (end_ < size) {
+    const ssize_t count = ::read(descriptor_, buffer_.data() + end_, buffer_.size() - end_);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      failFileOperation(name_, "read", errno);
+    }
+    if (count == 0) {
+      atEnd_ = true;
+      return;
+    }
+    end_ += static_cast<std::size_t>(count);
+  }
+}
+
 void InputFile::close() {
   if (descriptor_ < 0) return;
   const int descriptor = descriptor_;

@@ -25,11 +25,15 @@ class InputFile final : public ByteSource {
   InputFile& operator=(const InputFile&) = delete;
 
   std::size_t read(char* data, std::size_t size) override;
+  // Lends the bytes from the buffer; only a request larger than the buffer is copied.
+  std::string_view readInPlace(std::size_t size) override;
   void close();
 
  private:
   friend std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit);
   void refill();
+  // Reads until the buffer holds `size` unread bytes, or the file ends.
+  void fillTo(std::size_t size);
 
   std::string name_;
   int descriptor_ = -1;

@@ -26,13 +26,17 @@ inline std::string layoutBLog(std::uint16_t count, const std::vector<LogRecord>&
   return log;
 }
 
-// A StringSource that counts its read calls.
+// A StringSource that counts its read calls, lent or copied.
 class CountingSource final : public ByteSource {
  public:
   explicit CountingSource(std::string bytes) : source_(std::move(bytes)) {}
   std::size_t read(char* data, std::size_t size) override {
     ++reads_;
     return source_.read(data, size);
+  }
+  std::string_view readInPlace(std::size_t size) override {
+    ++reads_;
+    return source_.readInPlace(size);
   }
   int reads() const { return reads_; }
   // Everything the reader left unread.

@@ -1,7 +1,6 @@
 #include "logs/record_reader.h"
 
 #include <string>
-#include <vector>
 
 #include "logs/code_tables.h"
 #include "logs/record_line.h"
@@ -105,14 +104,14 @@ void readRecords(ByteSource& log, ByteSink& document, LineTemplate recordTemplat
   const std::uint16_t count = readRecordCount(log, layout.headerSize, layout.countOffset, logName);
   const ByteOffsets& at = layout.at;
 
-  // One record at a time, through buffers reused from record to record.
-  std::vector<char> bytes(layout.recordSize);
+  // One record at a time, its fields read where the log holds them, through a status buffer and
+  // a line writer reused from record to record.
   std::string status;
   RecordLineWriter lines(recordTemplate);
   for (std::size_t number = 1; number <= count; ++number) {
-    const std::size_t got = log.read(bytes.data(), bytes.size());
-    const RecordCursor record(std::string_view(bytes.data(), got), logName, number);
-    if (got < layout.recordSize) checkInDecodeOrder(tables, record, layout);
+    const std::string_view bytes = log.readInPlace(layout.recordSize);
+    const RecordCursor record(bytes, logName, number);
+    if (bytes.size() < layout.recordSize) checkInDecodeOrder(tables, record, layout);
 
     // Every field is decoded before anything is written, so a record that fails writes nothing.
     const ShortText year = yearText(record.wordOrZero(layout.year));
