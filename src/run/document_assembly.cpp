@@ -8,6 +8,7 @@
 #include "host/command_interpreter.h"
 #include "host/files.h"
 #include "run/progress.h"
+#include "run/text_lines.h"
 #include "text/format_using.h"
 #include "text/program_templates.h"
 
@@ -21,75 +22,6 @@ constexpr std::string_view kNoMoreMark = "   ";
 constexpr std::size_t kRecordPartWidth = 80;
 constexpr std::size_t kFileNamesShown = 50;
 constexpr std::size_t kMarkColumns = 3;
-
-// Reads the sorted file as text lines: a carriage return ends a line and takes a line feed
-// directly after it along; a line feed alone stays in the line; NUL bytes are dropped; the byte
-// 0x1A ends the file. A last line without a line end is a line as well.
-class TextLineReader {
- public:
-  explicit TextLineReader(ByteSource& source) : source_(source) {}
-
-  // The next line without its line end; false at the end of the file.
-  bool next(std::string& line) {
-    line.clear();
-    bool any = false;
-    while (fill()) {
-      const std::size_t run = plainRun();
-      if (run > 0) {
-        line.append(buffer_.data() + begin_, run);
-        begin_ += run;
-        any = true;
-        continue;
-      }
-      const char byte = buffer_[begin_];
-      if (byte == kEndOfFile) {
-        ended_ = true;
-        break;
-      }
-      ++begin_;
-      any = true;
-      if (byte == '\r') {
-        if (fill() && buffer_[begin_] == '\n') ++begin_;
-        return true;
-      }
-      // Otherwise a NUL byte, which is dropped.
-    }
-    return any;
-  }
-
- private:
-  static constexpr char kEndOfFile = '\x1A';
-
-  // True while unread bytes are buffered, reading more when the buffer is used up.
-  bool fill() {
-    if (ended_) return false;
-    if (begin_ == end_) {
-      begin_ = 0;
-      end_ = source_.read(buffer_.data(), buffer_.size());
-      if (end_ == 0) ended_ = true;
-    }
-    return !ended_;
-  }
-
-  // The number of buffered bytes, from the current one on, that are copied into the line as
-  // they stand.
-  std::size_t plainRun() const {
-    const char* first = buffer_.data() + begin_;
-    const char* last = buffer_.data() + end_;
-    for (const char special : {'\r', '\0', kEndOfFile}) {
-      if (const void* found = std::memchr(first, special, static_cast<std::size_t>(last - first))) {
-        last = static_cast<const char*>(found);
-      }
-    }
-    return static_cast<std::size_t>(last - first);
-  }
-
-  ByteSource& source_;
-  std::array<char, 65536> buffer_;
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
-  bool ended_ = false;
-};
 
 // The columns from `first` on, as many of `count` as the line has; none past its end.
 std::string_view columns(std::string_view line, std::size_t first, std::size_t count) {
@@ -134,13 +66,12 @@ void sortRecordLines(const FileTable& files, Console& console) {
 // The sorted lines are opened before the document is re-created, so a missing sort output
 // leaves the unsorted lines in the document.
 void rewriteDocument(const FileTable& files) {
-  InputFile sorted(files.path(Slot::kWorkFile));
+  const MappedFile sorted(files.path(Slot::kWorkFile));
   OutputFile document(files.path(Slot::kDocument));
   writeHeaderParagraph(document);
-  TextLineReader lines(sorted);
-  std::string line;
+  TextLines lines(sorted.bytes());
+  std::string_view line;
   while (lines.next(line)) writeRecordParagraph(document, line);
-  sorted.close();
   document.close();
 }
 
