@@ -1,8 +1,8 @@
 #include "run/document_assembly.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "host/command_interpreter.h"
@@ -42,16 +42,49 @@ void writeHeaderParagraph(ByteSink& document) {
   document.write(kLineEnd);
 }
 
-// Columns 1 to 80 of the line; then columns 81 to 130 below them; then "..." when columns 131 to
-// 133 are anything but three blanks, the mark that the file names go on.
-void writeRecordParagraph(ByteSink& document, std::string_view line) {
-  document.write(columns(line, 0, kRecordPartWidth));
-  document.write(std::string_view(&kLineSeparator, 1));
-  writeFileNamesLine(document, fileNamesTemplate, columns(line, kRecordPartWidth, kFileNamesShown));
-  const std::string_view mark = columns(line, kRecordPartWidth + kFileNamesShown, kMarkColumns);
-  document.write(mark == kNoMoreMark ? kNoMoreMark : kMoreMark);
-  document.write(kLineEnd);
-}
+// Lays out the paragraph of each sorted line: columns 1 to 80 of the line and 0x0B; then columns
+// 81 to 130 through the plan of fileNamesTemplate; then "..." when columns 131 to 133 are
+// anything but three blanks, the mark that the file names go on; then CR LF. The paragraph is
+// gathered whole and written at once.
+class RecordParagraphs {
+ public:
+  RecordParagraphs()
+      : fileNames_(fileNamesTemplate),
+        paragraph_(kRecordPartWidth + 1 + fileNames_.width() + kMarkColumns + kLineEnd.size(),
+                   ' ') {}
+
+  void write(ByteSink& document, std::string_view line) {
+    const std::string_view recordPart = columns(line, 0, kRecordPartWidth);
+    const TemplateValue fileNames = columns(line, kRecordPartWidth, kFileNamesShown);
+    const std::string_view marks = columns(line, kRecordPartWidth + kFileNamesShown, kMarkColumns);
+    const std::string_view mark = marks == kNoMoreMark ? kNoMoreMark : kMoreMark;
+    char* const begin = paragraph_.data();
+    char* at = begin;
+    at = append(at, recordPart);
+    *at++ = kLineSeparator;
+    if (!fileNames_.layOut(std::span(&fileNames, 1), at)) {
+      // A template that the plan does not cover: formatUsing lays the line out.
+      document.write(std::string_view(begin, static_cast<std::size_t>(at - begin)));
+      formatUsing(document, fileNamesTemplate, std::span(&fileNames, 1));
+      document.write(mark);
+      document.write(kLineEnd);
+      return;
+    }
+    at += fileNames_.width();
+    at = append(at, mark);
+    at = append(at, kLineEnd);
+    document.write(std::string_view(begin, static_cast<std::size_t>(at - begin)));
+  }
+
+ private:
+  static char* append(char* at, std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+  }
+
+  LinePlan fileNames_;
+  std::string paragraph_;
+};
 
 void sortRecordLines(const FileTable& files, Console& console) {
   toStatusRow(console);
@@ -70,8 +103,9 @@ void rewriteDocument(const FileTable& files) {
   OutputFile document(files.path(Slot::kDocument));
   writeHeaderParagraph(document);
   TextLines lines(sorted.bytes());
+  RecordParagraphs paragraphs;
   std::string_view line;
-  while (lines.next(line)) writeRecordParagraph(document, line);
+  while (lines.next(line)) paragraphs.write(document, line);
   document.close();
 }
 
