@@ -64,30 +64,22 @@ std::string_view fieldText(std::string_view field) {
   return text;
 }
 
-void statusText(std::string_view typeLetter, std::string_view resultName,
-                std::string_view speedText, std::string_view pageFormatText,
-                std::string_view resolutionText, std::string& status) {
-  // Gathered in place and handed over with one assignment: this runs once per record.
-  std::array<char, 64> text;
-  std::size_t size = 0;
-  const auto add = [&](std::string_view part) {
-    part = part.substr(0, text.size() - size);
-    if (part.empty()) return;
-    std::memcpy(text.data() + size, part.data(), part.size());
-    size += part.size();
-  };
-  add(typeLetter);
-  add("-");
-  add(resultName);
-  if (std::string_view(text.data(), size).ends_with("-OK")) {
-    add(" ");
-    add(speedText);
-    add(" ");
-    add(pageFormatText);
-    add(" ");
-    add(resolutionText);
+ShortText statusText(std::string_view typeLetter, std::string_view resultName,
+                     std::string_view speedText, std::string_view pageFormatText,
+                     std::string_view resolutionText) {
+  ShortText status;
+  status.append(typeLetter);
+  status.append('-');
+  status.append(resultName);
+  if (status.view().ends_with("-OK")) {
+    status.append(' ');
+    status.append(speedText);
+    status.append(' ');
+    status.append(pageFormatText);
+    status.append(' ');
+    status.append(resolutionText);
   }
-  status.assign(text.data(), size);
+  return status;
 }
 
 std::string_view applyVoiceRule(std::string_view status, std::string_view remoteText) {

@@ -23,14 +23,18 @@ namespace vestibar {
 // The text an attribute code of 255 ("no value") gives: the single byte 0xFF.
 inline constexpr std::string_view kNoValueText = "\xFF";
 
-// A text of at most 16 bytes held in place, so that the date and time texts of a record cost no
-// string building.
+// A text of at most 32 bytes held in place, so that the date, time and status texts of a record
+// cost no string building. What goes beyond the capacity is dropped.
 class ShortText {
  public:
-  static constexpr std::size_t kCapacity = 16;
+  static constexpr std::size_t kCapacity = 32;
 
   void append(char byte) {
     if (size_ < kCapacity) bytes_[size_++] = byte;
+  }
+  // Byte by byte: the parts are a few bytes long, shorter than a call to copy them would take.
+  void append(std::string_view part) {
+    for (const char byte : part) append(byte);
   }
   void appendZeroPadded(std::uint32_t value, std::size_t width);
 
@@ -66,12 +70,12 @@ ShortText startText(std::uint8_t hour, std::uint8_t minute);
 // `field`.
 std::string_view fieldText(std::string_view field);
 
-// Sets `status` to the type letter (possibly empty), "-" and the result name; when that ends in
-// "-OK", a blank and the speed text, a blank and the page-format text, a blank and the resolution
-// text follow. `status` is an output buffer so that a reader can reuse it from record to record.
-void statusText(std::string_view typeLetter, std::string_view resultName,
-                std::string_view speedText, std::string_view pageFormatText,
-                std::string_view resolutionText, std::string& status);
+// The type letter (possibly empty), "-" and the result name; when that ends in "-OK", a blank and
+// the speed text, a blank and the page-format text, a blank and the resolution text follow. The
+// longest status of the layouts' codes takes 20 bytes.
+ShortText statusText(std::string_view typeLetter, std::string_view resultName,
+                     std::string_view speedText, std::string_view pageFormatText,
+                     std::string_view resolutionText);
 
 // Voice records show no remote station: the empty text when `status` begins with "V-", else
 // `remoteText`.

@@ -99,16 +99,14 @@ TEST(RecordLineTest, StatusTextCarriesTheAttributesOnlyAfterOk) {
       {"unnamed result", "T", "", " 9600", "A4", "1DH", "T-"},
       {"nothing at all", "", "", " 9600", "A4", "1DH", "-"},
   };
-  std::string status = "left over from an earlier record";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    statusText(c.letter, c.result, c.speed, c.page, c.resolution, status);
-    EXPECT_EQ(status, c.expected);
+    EXPECT_EQ(statusText(c.letter, c.result, c.speed, c.page, c.resolution), c.expected);
   }
-  statusText("T", "OK", " 9600", "A4", "1DH", status);
-  EXPECT_EQ(status.size(), 17u);
-  statusText("R", "OK", "\xFF", "\xFF", "\xFF", status);
-  EXPECT_EQ(status.size(), 10u);
+  EXPECT_EQ(statusText("T", "OK", " 9600", "A4", "1DH").view().size(), 17u);
+  EXPECT_EQ(statusText("R", "OK", "\xFF", "\xFF", "\xFF").view().size(), 10u);
+  // The longest that the layouts' codes give fits whole.
+  EXPECT_EQ(statusText("T", "OK", "14400", "14400", "2DH"), "T-OK 14400 14400 2DH");
 }
 
 TEST(RecordLineTest, VoiceStatusBlanksTheRemoteText) {

@@ -104,9 +104,8 @@ void readRecords(ByteSource& log, ByteSink& document, LineTemplate recordTemplat
   const std::uint16_t count = readRecordCount(log, layout.headerSize, layout.countOffset, logName);
   const ByteOffsets& at = layout.at;
 
-  // One record at a time, its fields read where the log holds them, through a status buffer and
-  // a line writer reused from record to record.
-  std::string status;
+  // One record at a time, its fields read where the log holds them, through a line writer reused
+  // from record to record.
   RecordLineWriter lines(recordTemplate);
   for (std::size_t number = 1; number <= count; ++number) {
     const std::string_view bytes = log.readInPlace(layout.recordSize);
@@ -132,7 +131,7 @@ void readRecords(ByteSource& log, ByteSink& document, LineTemplate recordTemplat
     const std::string_view letter = layout.typeLetter(requiredByte(record, at, RecordByte::kType));
     const std::string_view result =
         resultName(tables, record, requiredByte(record, at, RecordByte::kResult));
-    statusText(letter, result, speed, pageFormat, resolution, status);
+    const ShortText status = statusText(letter, result, speed, pageFormat, resolution);
 
     const std::string_view fileNames = textOf(record, layout.fileNames);
     const std::string_view remote =
