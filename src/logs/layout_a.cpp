@@ -56,6 +56,7 @@ constexpr RecordLayout describeLayoutA() {
 }
 
 constexpr RecordLayout kLayoutA = describeLayoutA();
+static_assert(takesEveryByteOnce(kLayoutA));
 
 }  // namespace
 

@@ -67,6 +67,7 @@ constexpr RecordLayout describeLayoutB() {
 }
 
 constexpr RecordLayout kLayoutB = describeLayoutB();
+static_assert(takesEveryByteOnce(kLayoutB));
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "logs/record_reader.h"
 
-#include <string>
-
 #include "logs/code_tables.h"
 #include "logs/record_line.h"
 
@@ -13,6 +11,7 @@ struct ByteField {
   std::string_view name;
 };
 
+// Where a field stands and how a failure report names it.
 ByteField fieldOf(const ByteOffsets& at, RecordByte byte) {
   switch (byte) {
     case RecordByte::kDay:
@@ -38,7 +37,7 @@ ByteField fieldOf(const ByteOffsets& at, RecordByte byte) {
     case RecordByte::kResult:
       return {at.result, "result code"};
   }
-  return {at.day, "day"};
+  return {at.day, "day"};  // not reached: the cases name every field
 }
 
 std::uint8_t requiredByte(const RecordCursor& record, const ByteOffsets& at, RecordByte byte) {
@@ -46,12 +45,8 @@ std::uint8_t requiredByte(const RecordCursor& record, const ByteOffsets& at, Rec
   return record.requiredByte(field.offset, field.name);
 }
 
-struct AttributeTexts {
-  std::string_view speed, pageFormat, resolution;
-};
-
-// Looked up whatever the record's result, so that an unnamed code fails even where it would not
-// be shown.
+// The texts of the attribute codes, looked up for every record whatever its result, so that an
+// unnamed code fails even where it would not be shown.
 std::string_view speedText(const CodeTables& tables, const RecordCursor& record,
                            const RecordLayout& layout, std::uint8_t code) {
   return attributeText(tables, record, "speed code", code, code + layout.speedIndexOffset);

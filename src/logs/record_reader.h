@@ -61,6 +61,16 @@ struct RecordLayout {
   TextField (*remoteField)(std::string_view typeLetter);
 };
 
+// Whether the layout's decode order takes every single-byte field exactly once.
+constexpr bool takesEveryByteOnce(const RecordLayout& layout) {
+  std::array<int, kRecordByteCount> taken{};
+  for (const RecordByte byte : layout.decodeOrder) ++taken[static_cast<std::size_t>(byte)];
+  for (const int count : taken) {
+    if (count != 1) return false;
+  }
+  return true;
+}
+
 // Converts the log read from `log` into one record line per counted record, appended to
 // `document`. `logName` names the log in failure reports.
 void readRecords(ByteSource& log, ByteSink& document, LineTemplate recordTemplate,
