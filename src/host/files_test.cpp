@@ -287,7 +287,11 @@ TEST(CopyBytesTest, CopiesUpToTheLimitFromWhereTheInputStands) {
     EXPECT_EQ(copyBytes(input, output, c.limit), c.copied);
     output.write("T");
     output.close();
-    EXPECT_EQ(readBytes(folder.path() / "VORN.LOG"), "H" + bytes.substr(16, c.copied) + "T");
+    // Built piece by piece: "H" + ... + "T" trips a false -Wrestrict of g++ 12 in Release builds.
+    std::string expected = "H";
+    expected += bytes.substr(16, c.copied);
+    expected += "T";
+    EXPECT_EQ(readBytes(folder.path() / "VORN.LOG"), expected);
   }
 }
 

@@ -204,8 +204,11 @@ TEST(FormatUsingStringTest, TextIsCutOrPaddedAndItsBytesCopiedUnchanged) {
   }
   EXPECT_EQ(format("\\\\", {std::string_view("xyz")}), "xy");
   const std::string longText(1500, 'q');
-  EXPECT_EQ(format("\\" + blanks(1998) + "\\", {std::string_view(longText)}),
-            longText + blanks(500));
+  // Built piece by piece: "\\" + ... + "\\" trips a false -Wrestrict of g++ 12 in Release builds.
+  std::string wideField = "\\";
+  wideField += blanks(1998);
+  wideField += "\\";
+  EXPECT_EQ(format(wideField, {std::string_view(longText)}), longText + blanks(500));
 }
 
 struct ScanCase {
