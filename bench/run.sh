@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Benchmark (never a test): times whole runs of a release vestibar on full-size logs of both
-# generations, and as the yardstick `LC_ALL=C sort` from file to file on the same unsorted record
-# lines that a run writes before its sort. Prints one table and, last, the line
-#   ratio 2.23=R1 3.00=R2 peak=NMiB
-# where R is the median run time over the median sort time and N the larger peak memory of the
-# two runs. Targets: ratio <= 1.0, peak <= 32 MiB.
-#   bench/run.sh            5 timed runs of each (BENCH_RUNS=N for more; at least 5 are made)
+# Benchmark (never a test): times whole runs of a release vestibar on full-size logs (65534 calls)
+# against `LC_ALL=C sort FILE > OUT` of the same unsorted record lines that a run writes before
+# its sort. Four cases: a first run (no previous document) and a rerun (the finished document of
+# the same logs is already in the folder, so the run backs it up first), for each generation.
+#
+# Each round runs vestibar and then the sort, one right after the other, so that both meet the
+# same state of the machine; the ratio of a case is the median of its per-round ratios. A warm-up
+# round comes first and is not counted. Peak memory is the largest resident size that
+# /usr/bin/time reports for any counted vestibar run. Prints a table, then as its last line
+#   ratio 2.23=R1 3.00=R2 rerun-2.23=R3 rerun-3.00=R4 peak=NMiB
+# Targets: 2.23 <= 0.65, 3.00 <= 0.95, rerun-2.23 <= 0.70, rerun-3.00 <= 1.00, peak <= 16 MiB.
+#   bench/run.sh            11 counted rounds per case (BENCH_ROUNDS=N for more; never fewer)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-runs=${BENCH_RUNS:-5}
-[ "$runs" -ge 5 ] 2>/dev/null || runs=5
+rounds=${BENCH_ROUNDS:-11}
+[ "$rounds" -ge 11 ] 2>/dev/null || rounds=11
 
 scripts/install-deps.sh >&2
 if [ ! -x /usr/bin/time ]; then
@@ -44,15 +49,43 @@ mkdir -p "$work"
 "$lines_tool" "$work/lines-3.00.txt" "B:$work/3.00/VORNVM.LOG" "B:$work/3.00/VORNIN.LOG" \
   "B:$work/3.00/VORNOUT.LOG"
 
-# once DIR COMMAND...: runs the command in DIR with stdout to /dev/null and prints its wall-clock
-# seconds and peak resident memory in KiB.
-once() {
-  local dir=$1
+# clear_run_state FOLDER GENERATION: the folder as it is before a first run, logs only.
+clear_run_state() {
+  rm -f "$1/VESTIBAR.DOC" "$1/VESTIBAR.SIK" "$1/VESTIBAR.TMP"
+  # Working copies of a 3.00 run; a finished run has removed them already.
+  if [ "$2" = 3.00 ]; then rm -f "$1/KESTAL.LOG" "$1/VORN.LOG"; fi
+}
+
+# run_once FOLDER: one vestibar run in FOLDER, whose state is prepared already.
+run_once() {
+  if ! (cd "$1" && "$vestibar" >/dev/null </dev/null); then
+    echo "bench: vestibar failed in $1" >&2
+    exit 1
+  fi
+}
+
+# The finished document of each generation, which a rerun finds in its folder. It must hold every
+# call: the header paragraph and one paragraph a line.
+for generation in 2.23 3.00; do
+  clear_run_state "$work/$generation" "$generation"
+  run_once "$work/$generation"
+  expected=$(($(wc -l <"$work/lines-$generation.txt") + 1))
+  got=$(tr -cd '\n' <"$work/$generation/VESTIBAR.DOC" | wc -c)
+  if [ "$got" -ne "$expected" ]; then
+    echo "bench: the $generation document holds $got paragraphs, expected $expected" >&2
+    exit 1
+  fi
+  cp "$work/$generation/VESTIBAR.DOC" "$work/finished-$generation.doc"
+done
+
+# timed OUTPUT COMMAND...: runs the command in the current folder with its standard output to
+# OUTPUT, and prints its wall-clock seconds and peak resident memory in KiB.
+timed() {
+  local output=$1 start end
   shift
-  local start end
   start=$EPOCHREALTIME
-  if ! (cd "$dir" && /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null </dev/null); then
-    echo "bench: $* failed in $dir" >&2
+  if ! /usr/bin/time -f %M -o "$work/peak" "$@" >"$output" </dev/null; then
+    echo "bench: $* failed in $(pwd)" >&2
     cat "$work/peak" >&2
     exit 1
   fi
@@ -60,57 +93,66 @@ once() {
   awk -v a="$start" -v b="$end" -v m="$(tail -n 1 "$work/peak")" 'BEGIN { printf "%.4f %d\n", b - a, m }'
 }
 
-fresh_run_state() {
-  rm -f "$1/VESTIBAR.DOC" "$1/VESTIBAR.SIK" "$1/VESTIBAR.TMP"
-  # Working copies of a 3.00 run; a finished run has removed them already.
-  if [ "$2" = 3.00 ]; then rm -f "$1/KESTAL.LOG" "$1/VORN.LOG"; fi
-}
-
-# measure NAME GENERATION KIND: one warm-up, then $runs timed runs; prints "median peakKiB".
+# measure GENERATION KIND: KIND is first or rerun. A warm-up round, then $rounds counted rounds of
+# vestibar and sort in turn; prints "run-median sort-median ratio-median ratio-min ratio-max
+# peakKiB".
 measure() {
-  local generation=$1 kind=$2 i result
-  : >"$work/times"
-  for ((i = 0; i <= runs; i++)); do
-    if [ "$kind" = run ]; then
-      fresh_run_state "$work/$generation" "$generation"
-      result=$(once "$work/$generation" "$vestibar")
-    else
-      rm -f "$work/sorted-$generation.txt"
-      result=$(once "$work" env LC_ALL=C sort "lines-$generation.txt" -o "sorted-$generation.txt")
-    fi
-    [ "$i" -eq 0 ] || echo "$result" >>"$work/times"
+  local generation=$1 kind=$2 folder="$work/$1" i run sort
+  : >"$work/rounds"
+  for ((i = 0; i <= rounds; i++)); do
+    clear_run_state "$folder" "$generation"
+    [ "$kind" = first ] || cp "$work/finished-$generation.doc" "$folder/VESTIBAR.DOC"
+    cd "$folder"
+    run=$(timed /dev/null "$vestibar")
+    cd "$work"
+    rm -f "$work/sorted.txt"
+    sort=$(LC_ALL=C timed "$work/sorted.txt" sort "lines-$generation.txt")
+    cd "$root"
+    [ "$i" -eq 0 ] || echo "$run $sort" >>"$work/rounds"
   done
-  local median peak
-  median=$(cut -d' ' -f1 "$work/times" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  peak=$(cut -d' ' -f2 "$work/times" | sort -n | tail -n 1)
-  echo "$median $peak"
-}
-
-read -r run223 peak223 < <(measure 2.23 run)
-read -r sort223 sortpeak223 < <(measure 2.23 sort)
-read -r run300 peak300 < <(measure 3.00 run)
-read -r sort300 sortpeak300 < <(measure 3.00 sort)
-
-# The document a run made must hold every call: the header paragraph and one paragraph a line.
-for generation in 2.23 3.00; do
-  fresh_run_state "$work/$generation" "$generation"
-  (cd "$work/$generation" && "$vestibar" >/dev/null </dev/null)
-  expected=$(($(wc -l <"$work/lines-$generation.txt") + 1))
-  got=$(tr -cd '\n' <"$work/$generation/VESTIBAR.DOC" | wc -c)
-  if [ "$got" -ne "$expected" ]; then
-    echo "bench: the $generation document holds $got paragraphs, expected $expected" >&2
+  if [ "$kind" = rerun ] && ! cmp -s "$work/finished-$generation.doc" "$folder/VESTIBAR.SIK"; then
+    echo "bench: the $generation rerun did not keep the previous document as VESTIBAR.SIK" >&2
     exit 1
   fi
+  awk '
+    function median(v, n,   i, j, t) {
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) {
+        t = v[j]; v[j] = v[j - 1]; v[j - 1] = t
+      }
+      return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    {
+      run[NR] = $1; sort[NR] = $3; ratio[NR] = $1 / $3
+      if ($2 > peak) peak = $2
+      if (NR == 1 || ratio[NR] < low) low = ratio[NR]
+      if (NR == 1 || ratio[NR] > high) high = ratio[NR]
+    }
+    END { printf "%.4f %.4f %.4f %.4f %.4f %d\n", median(run, NR), median(sort, NR), median(ratio, NR), low, high, peak }
+  ' "$work/rounds"
+}
+
+results=()
+for kind in first rerun; do
+  for generation in 2.23 3.00; do
+    results+=("$kind $generation $(measure "$generation" "$kind")")
+  done
 done
 
-awk -v runs="$runs" \
-  -v r223="$run223" -v p223="$peak223" -v s223="$sort223" -v sp223="$sortpeak223" \
-  -v r300="$run300" -v p300="$peak300" -v s300="$sort300" -v sp300="$sortpeak300" 'BEGIN {
-  printf "%-34s %10s %10s %8s\n", "run (median of " runs ")", "seconds", "peak MiB", "ratio"
-  printf "%-34s %10.3f %10.1f %8.2f\n", "vestibar, 2.23 (65534 calls)", r223, p223 / 1024, r223 / s223
-  printf "%-34s %10.3f %10.1f %8.2f\n", "LC_ALL=C sort, 2.23 record lines", s223, sp223 / 1024, 1
-  printf "%-34s %10.3f %10.1f %8.2f\n", "vestibar, 3.00 (65534 calls)", r300, p300 / 1024, r300 / s300
-  printf "%-34s %10.3f %10.1f %8.2f\n", "LC_ALL=C sort, 3.00 record lines", s300, sp300 / 1024, 1
-  peak = p223 > p300 ? p223 : p300
-  printf "ratio 2.23=%.2f 3.00=%.2f peak=%dMiB\n", r223 / s223, r300 / s300, int((peak + 1023) / 1024)
-}'
+printf '%s\n' "${results[@]}" | awk -v rounds="$rounds" '
+  BEGIN {
+    target["first 2.23"] = 0.65; target["first 3.00"] = 0.95
+    target["rerun 2.23"] = 0.70; target["rerun 3.00"] = 1.00
+    printf "%-22s %10s %10s %8s %15s %8s %9s\n", "case (" rounds " rounds)", "vestibar s", "sort s",
+      "ratio", "ratio min-max", "target", "peak MiB"
+  }
+  {
+    name = $1 " " $2
+    printf "%-22s %10.3f %10.3f %8.2f %7.2f-%-7.2f %8.2f %9.1f\n", ($1 == "first" ? "first run, " : "rerun, ") $2,
+      $3, $4, $5, $6, $7, target[name], $8 / 1024
+    ratio[name] = $5
+    if ($8 > peak) peak = $8
+  }
+  END {
+    printf "ratio 2.23=%.2f 3.00=%.2f rerun-2.23=%.2f rerun-3.00=%.2f peak=%dMiB\n", ratio["first 2.23"],
+      ratio["first 3.00"], ratio["rerun 2.23"], ratio["rerun 3.00"], int((peak + 1023) / 1024)
+  }'

@@ -1,7 +1,6 @@
 #include "host/files.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,11 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <csignal>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #include "host/fatal_error.h"
@@ -213,6 +209,35 @@ void InputFile::refill() {
   }
 }
 
+std::string_view InputFile::readInPlace(std::size_t size) {
+  if (size > buffer_.size()) return ByteSource::readInPlace(size);
+  if (end_ - begin_ < size) fillTo(size);
+  const std::size_t count = std::min(size, end_ - begin_);
+  const std::string_view bytes(buffer_.data() + begin_, count);
+  begin_ += count;
+  return bytes;
+}
+
+void InputFile::fillTo(std::size_t size) {
+  if (atEnd_ || descriptor_ < 0) return;
+  // The unread bytes move to the front, and the rest of the buffer is filled behind them.
+  std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+  end_ -= begin_;
+  begin_ = 0;
+  while (end_ < size) {
+    const ssize_t count = ::read(descriptor_, buffer_.data() + end_, buffer_.size() - end_);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      failFileOperation(name_, "read", errno);
+    }
+    if (count == 0) {
+      atEnd_ = true;
+      return;
+    }
+    end_ += static_cast<std::size_t>(count);
+  }
+}
+
 void InputFile::close() {
   if (descriptor_ < 0) return;
   const int descriptor = descriptor_;
@@ -222,87 +247,6 @@ void InputFile::close() {
   closeDescriptor(descriptor, name_);
 }
 
-// Writes blocks handed to it, one at a time and in order, on a thread of its own. The thread takes
-// no signals, so a keyboard break still reaches the main thread and ends its pause early.
-class BackgroundWriter {
- public:
-  explicit BackgroundWriter(int descriptor) : descriptor_(descriptor) {
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
-    thread_ = std::thread([this] { run(); });
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  }
-  ~BackgroundWriter() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  BackgroundWriter(const BackgroundWriter&) = delete;
-  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
-
-  // Starts writing `block`, which must stay untouched until wait() has returned. Only while idle.
-  void start(std::string_view block) {
-    {
-      const std::lock_guard lock(mutex_);
-      block_ = block;
-      busy_ = true;
-    }
-    changed_.notify_all();
-  }
-
-  // Waits until the block handed on is written; gives the errno of the first failed write, or 0.
-  int wait() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
-    return error_;
-  }
-
- private:
-  void run() {
-    for (;;) {
-      std::string_view block;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return busy_ || stopping_; });
-        if (!busy_) return;
-        block = block_;
-      }
-      const int error = error_ == 0 ? writeBlock(block) : error_;
-      {
-        const std::lock_guard lock(mutex_);
-        error_ = error;
-        busy_ = false;
-      }
-      changed_.notify_all();
-    }
-  }
-
-  int writeBlock(std::string_view block) const {
-    while (!block.empty()) {
-      const ssize_t count = ::write(descriptor_, block.data(), block.size());
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) return errno;
-      if (count == 0) return ENOSPC;
-      block.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return 0;
-  }
-
-  const int descriptor_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string_view block_;
-  bool busy_ = false;
-  bool stopping_ = false;
-  int error_ = 0;
-  std::thread thread_;
-};
-
 OutputFile::OutputFile(const std::filesystem::path& path) : OutputFile(path, false, 0666) {}
 
 OutputFile::OutputFile(const std::filesystem::path& path, NewFile newFile)
@@ -311,19 +255,17 @@ OutputFile::OutputFile(const std::filesystem::path& path, NewFile newFile)
 OutputFile::OutputFile(const std::filesystem::path& path, bool newOnly, unsigned permissions)
     : name_(displayName(path)) {
   descriptor_ = openForWriting(path, name_, newOnly, static_cast<mode_t>(permissions));
-  blocks_[0].resize(kOutputBufferSize);
-  setBuffer(blocks_[0].data(), blocks_[0].data() + kOutputBufferSize);
+  buffer_.resize(kOutputBufferSize);
+  setBuffer(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
 // Reached only while a failure is ending the run: what was written so far goes to the file as
 // far as it can, the half-written file stays as the failure left it, and nothing more is reported.
 OutputFile::~OutputFile() {
   if (descriptor_ < 0) return;
-  const bool written = writer_ == nullptr || writer_->wait() == 0;
-  writer_.reset();
   const std::string_view pending = buffered();
   const char* data = pending.data();
-  std::size_t size = written ? pending.size() : 0;
+  std::size_t size = pending.size();
   while (size > 0) {
     const ssize_t count = ::write(descriptor_, data, size);
     if (count < 0 && errno == EINTR) continue;
@@ -337,8 +279,7 @@ OutputFile::~OutputFile() {
 void OutputFile::takeOverflow(std::string_view bytes) {
   if (descriptor_ < 0) failFileOperation(name_, "write", EBADF);
   flush();
-  if (bytes.size() >= kOutputBufferSize) {
-    drain();
+  if (bytes.size() >= buffer_.size()) {
     writeFully(descriptor_, name_, bytes.data(), bytes.size());
   } else {
     write(bytes);
@@ -348,29 +289,14 @@ void OutputFile::takeOverflow(std::string_view bytes) {
 void OutputFile::flush() {
   const std::string_view pending = buffered();
   if (pending.empty()) return;
+  // Emptied first: after a failed write the destructor has nothing left to write.
   emptyBuffer();
-  if (writer_ == nullptr) {
-    writer_ = std::make_unique<BackgroundWriter>(descriptor_);
-  } else if (const int error = writer_->wait(); error != 0) {
-    failFileOperation(name_, "write", error);
-  }
-  writer_->start(pending);
-  current_ = 1 - current_;
-  std::vector<char>& next = blocks_[current_];
-  next.resize(kOutputBufferSize);
-  setBuffer(next.data(), next.data() + next.size());
-}
-
-void OutputFile::drain() {
-  flush();
-  if (writer_ == nullptr) return;
-  if (const int error = writer_->wait(); error != 0) failFileOperation(name_, "write", error);
+  writeFully(descriptor_, name_, pending.data(), pending.size());
 }
 
 void OutputFile::close() {
   if (descriptor_ < 0) return;
-  drain();
-  writer_.reset();
+  flush();
   setBuffer(nullptr, nullptr);
   const int descriptor = descriptor_;
   descriptor_ = -1;
@@ -548,7 +474,7 @@ std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limi
   std::uint64_t copied = buffered;
   if (copied == limit || input.atEnd_ || input.descriptor_ < 0) return copied;
   if (output.descriptor_ < 0) failFileOperation(output.name_, "write", EBADF);
-  output.drain();
+  output.flush();
 #if defined(__linux__)
   while (copied < limit) {
     const std::uint64_t chunk = std::min<std::uint64_t>(limit - copied, 1 << 30);

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +25,15 @@ class InputFile final : public ByteSource {
   InputFile& operator=(const InputFile&) = delete;
 
   std::size_t read(char* data, std::size_t size) override;
+  // Lends the bytes from the buffer; only a request larger than the buffer is copied.
+  std::string_view readInPlace(std::size_t size) override;
   void close();
 
  private:
   friend std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit);
   void refill();
+  // Reads until the buffer holds `size` unread bytes, or the file ends.
+  void fillTo(std::size_t size);
 
   std::string name_;
   int descriptor_ = -1;
@@ -40,14 +43,11 @@ class InputFile final : public ByteSource {
   bool atEnd_ = false;
 };
 
-class BackgroundWriter;
-
-// A file created empty (an existing one is truncated) and written in large blocks. A full block
-// goes to the system from a second thread while the caller fills the other one, so converting and
-// writing overlap; a failed write is reported by the next write that needs a block, or by
-// close(), which also reports a failed close. The destructor of a file that was not closed writes
-// out what it holds and closes it silently, which only happens while a failure is already ending
-// the run.
+// A file created empty (an existing one is truncated) and written in large blocks: small writes
+// gather in a buffer, and a full buffer goes to the system at once. A failed write is reported by
+// the write that fills the buffer, or by close(), which also reports a failed close. The
+// destructor of a file that was not closed writes out what it holds and closes it silently, which
+// only happens while a failure is already ending the run.
 class OutputFile final : public ByteSink {
  public:
   // A file that must not exist yet, created with these permission bits (the umask does not narrow
@@ -70,16 +70,12 @@ class OutputFile final : public ByteSink {
   friend std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit);
   OutputFile(const std::filesystem::path& path, bool newOnly, unsigned permissions);
   void takeOverflow(std::string_view bytes) override;
-  // Hands the filled part of the current block on and lends the other block.
+  // Writes the buffered bytes to the system and empties the buffer; a failed write is fatal.
   void flush();
-  // Waits until every byte handed on is with the system; a failed write is fatal.
-  void drain();
 
   std::string name_;
   int descriptor_ = -1;
-  std::vector<char> blocks_[2];
-  int current_ = 0;
-  std::unique_ptr<BackgroundWriter> writer_;
+  std::vector<char> buffer_;
 };
 
 // Copies the next bytes of `input`, up to `limit` of them, to the end of `output` and returns how

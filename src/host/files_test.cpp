@@ -52,6 +52,35 @@ TEST(InputFileTest, ReadsInOddPiecesAcrossTheBufferBoundary) {
   file.close();
 }
 
+// Lent pieces, mixed with copied ones, give the same bytes; a request larger than the buffer is
+// served too.
+TEST(InputFileTest, LendsPiecesAcrossTheBufferBoundaryAndMixesWithCopies) {
+  TempFolder folder;
+  const std::string bytes = patternBytes(3 * 65536 + 1000);
+  writeBytes(folder.path() / "VORN.LOG", bytes);
+
+  InputFile file(folder.path() / "VORN.LOG");
+  const std::vector<std::size_t> pieces = {245, 65535, 1, 65536, 7, 100000, 128, 3};
+  std::string read;
+  for (std::size_t i = 0; read.size() < bytes.size(); ++i) {
+    const std::size_t size = pieces[i % pieces.size()];
+    const std::size_t expected = std::min(size, bytes.size() - read.size());
+    if (i % 3 == 2) {
+      std::vector<char> piece(size);
+      ASSERT_EQ(file.read(piece.data(), size), expected) << "piece " << i;
+      read.append(piece.data(), expected);
+    } else {
+      const std::string_view piece = file.readInPlace(size);
+      ASSERT_EQ(piece.size(), expected) << "piece " << i;
+      read.append(piece);
+    }
+  }
+  EXPECT_EQ(read, bytes);
+  EXPECT_EQ(file.readInPlace(16).size(), 0u);
+  file.close();
+  EXPECT_EQ(file.readInPlace(16).size(), 0u);
+}
+
 TEST(InputFileTest, EmptyFileGivesNothing) {
   TempFolder folder;
   writeBytes(folder.path() / "KESTAL.LOG", "");

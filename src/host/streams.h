@@ -53,6 +53,13 @@ class ByteSource {
   // Copies up to `size` bytes to `data` and returns how many it copied. Fewer than `size` only
   // when the data ends; 0 once it has ended. A read that fails throws FatalError.
   virtual std::size_t read(char* data, std::size_t size) = 0;
+
+  // Reads as read() does, but lends the bytes instead of copying them where the source holds
+  // them already. The view stays valid until the next call on the source.
+  virtual std::string_view readInPlace(std::size_t size);
+
+ private:
+  std::string lent_;
 };
 
 class StringSink final : public ByteSink {
@@ -69,6 +76,7 @@ class StringSource final : public ByteSource {
  public:
   explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
   std::size_t read(char* data, std::size_t size) override;
+  std::string_view readInPlace(std::size_t size) override;
 
  private:
   std::string bytes_;

@@ -1,10 +1,6 @@
 #include "logs/layout_a.h"
 
-#include <array>
-#include <string>
-
-#include "logs/code_tables.h"
-#include "logs/record_line.h"
+#include "logs/record_reader.h"
 
 namespace vestibar {
 namespace {
@@ -22,52 +18,51 @@ std::string_view typeLetter(std::uint8_t type) {
   }
 }
 
-constexpr StartFields kStartFields = {layout_a::kYear, layout_a::kDay, layout_a::kMonth,
-                                      layout_a::kMinute, layout_a::kHour};
-constexpr AttributeFields kAttributeFields = {layout_a::kSpeed,
-                                              layout_a::kPageFormat,
-                                              layout_a::kResolution,
-                                              layout_a::kSpeedIndexOffset,
-                                              layout_a::kPageFormatIndexOffset,
-                                              layout_a::kResolutionIndexOffset};
+// Every call names the remote station by its number.
+TextField remoteField(std::string_view) { return {layout_a::kNumber, layout_a::kNumberSize}; }
+
+constexpr RecordLayout describeLayoutA() {
+  using namespace layout_a;
+  RecordLayout layout{};
+  layout.headerSize = kHeaderSize;
+  layout.countOffset = kCountOffset;
+  layout.recordSize = kRecordSize;
+  layout.codeSet = kCodeSet;
+  layout.year = kYear;
+  layout.at = {.day = kDay,
+               .month = kMonth,
+               .minute = kMinute,
+               .hour = kHour,
+               .type = kType,
+               .durationMinutes = kDurationMinutes,
+               .durationSeconds = kDurationSeconds,
+               .speed = kSpeed,
+               .pageFormat = kPageFormat,
+               .resolution = kResolution,
+               .result = kResult};
+  // Offset order.
+  layout.decodeOrder = {
+      RecordByte::kDay,   RecordByte::kMonth,           RecordByte::kMinute,
+      RecordByte::kHour,  RecordByte::kDurationMinutes, RecordByte::kDurationSeconds,
+      RecordByte::kSpeed, RecordByte::kPageFormat,      RecordByte::kResolution,
+      RecordByte::kType,  RecordByte::kResult};
+  layout.speedIndexOffset = kSpeedIndexOffset;
+  layout.pageFormatIndexOffset = kPageFormatIndexOffset;
+  layout.resolutionIndexOffset = kResolutionIndexOffset;
+  layout.fileNames = {kFileNames, kFileNamesSize};
+  layout.typeLetter = typeLetter;
+  layout.remoteField = remoteField;
+  return layout;
+}
+
+constexpr RecordLayout kLayoutA = describeLayoutA();
+static_assert(takesEveryByteOnce(kLayoutA));
 
 }  // namespace
 
 void readLayoutA(ByteSource& log, ByteSink& document, LineTemplate recordTemplate,
                  std::string_view logName) {
-  using namespace layout_a;
-  const CodeTables tables = loadCodeTables(kCodeSet);
-  const std::uint16_t count = readRecordCount(log, kHeaderSize, kCountOffset, logName);
-
-  // One record at a time, through buffers reused from record to record.
-  std::array<char, kRecordSize> bytes;
-  std::string status;
-  for (std::size_t number = 1; number <= count; ++number) {
-    const std::size_t got = log.read(bytes.data(), bytes.size());
-    const RecordCursor record(std::string_view(bytes.data(), got), logName, number);
-
-    // Every field is decoded before anything is written, so a record that fails writes nothing.
-    const StartTexts start = readStartTexts(record, kStartFields);
-
-    const int durationMinutes = record.requiredByte(kDurationMinutes, "duration minutes");
-    const int durationSeconds = record.requiredByte(kDurationSeconds, "duration seconds");
-    const float duration = static_cast<float>(durationMinutes * 60 + durationSeconds);
-
-    const AttributeTexts attributes = readAttributeTexts(tables, record, kAttributeFields);
-
-    const std::string_view letter = typeLetter(record.requiredByte(kType, "type byte"));
-    const std::string_view result =
-        resultName(tables, record, record.requiredByte(kResult, "result code"));
-    statusText(letter, result, attributes.speed, attributes.pageFormat, attributes.resolution,
-               status);
-
-    const std::string_view fileNames = fieldText(record.bytesUpTo(kFileNames, kFileNamesSize));
-    const std::string_view remote =
-        applyVoiceRule(status, fieldText(record.bytesUpTo(kNumber, kNumberSize)));
-
-    writeRecordLine(document, recordTemplate, start.year, start.monthDay, start.start, duration,
-                    remote, status, fileNames);
-  }
+  readRecords(log, document, recordTemplate, logName, kLayoutA);
 }
 
 }  // namespace vestibar

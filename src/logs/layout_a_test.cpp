@@ -24,24 +24,7 @@ Conversion convert(std::string log) {
   return log_fixtures::convert(readLayoutA, std::move(log), "KESTAL.LOG", recordTemplate);
 }
 
-// An OK outgoing call: 1995-03-14 09:05, 45 s, 9600 bit/s, A4, 1DH.
-LogRecord okRecord() {
-  LogRecord record;
-  record.year = 1995;
-  record.month = 3;
-  record.day = 14;
-  record.hour = 9;
-  record.minute = 5;
-  record.durationSeconds = 45;
-  record.type = 0;
-  record.result = 0;
-  record.speed = 3;
-  record.pageFormat = 1;
-  record.resolution = 2;
-  record.number = "0301234567";
-  record.fileNames = "FAX0001.FAX FAX0002.FAX";
-  return record;
-}
+LogRecord okRecord() { return log_fixtures::okLayoutARecord(); }
 
 TEST(LayoutATest, ConvertsEveryCountedRecordIntoOneLine) {
   LogRecord voice;
@@ -70,66 +53,6 @@ TEST(LayoutATest, ConvertsEveryCountedRecordIntoOneLine) {
       std::string(27 + 9, ' ') + "V-OK \xFF \xFF \xFF" + std::string(7, ' ') + "VOICE001.VOC" +
       std::string(41, ' ') + "\r\n";
   EXPECT_EQ(conversion.document, expected);
-}
-
-TEST(LayoutATest, ReadsTheHeaderAndEachRecordInOneCall) {
-  const Conversion conversion = convert(layoutALog(3, {okRecord(), okRecord(), okRecord()}));
-  EXPECT_EQ(conversion.error, "");
-  EXPECT_EQ(conversion.lines().size(), 3u);
-  EXPECT_EQ(conversion.reads, 4);
-}
-
-TEST(LayoutATest, AttributeCodesMapByTheLayoutsOffsets) {
-  enum Field { kSpeed, kPage, kResolution };
-  struct Case {
-    Field field;
-    std::uint8_t code;
-    std::string_view text;  // empty: the code has no name
-  };
-  // A resolution code selects by its low four bits, so low bits 8 to 14 (0x08, 0x0E, 0x9B) name
-  // nothing, whatever the high bits.
-  const std::vector<Case> cases = {
-      {kSpeed, 0, " 2400"},       {kSpeed, 3, " 9600"},
-      {kSpeed, 5, "14400"},       {kSpeed, 6, "A4"},
-      {kSpeed, 8, "A3"},          {kSpeed, 12, "2DH"},
-      {kSpeed, 13, ""},           {kSpeed, 254, ""},
-      {kSpeed, 255, "\xFF"},      {kPage, 0, "14400"},
-      {kPage, 1, "A4"},           {kPage, 2, "B4"},
-      {kPage, 3, "A3"},           {kPage, 4, "1DN"},
-      {kPage, 7, "2DH"},          {kPage, 8, ""},
-      {kPage, 255, "\xFF"},       {kResolution, 0, "A3"},
-      {kResolution, 1, "1DN"},    {kResolution, 2, "1DH"},
-      {kResolution, 4, "2DH"},    {kResolution, 5, ""},
-      {kResolution, 15, ""},      {kResolution, 0x13, "2DN"},
-      {kResolution, 0xF4, "2DH"}, {kResolution, 0xF5, ""},
-      {kResolution, 0xFE, ""},    {kResolution, 255, "\xFF"},
-      {kResolution, 0x08, ""},    {kResolution, 0x0E, ""},
-      {kResolution, 0x9B, ""},
-  };
-  const std::string_view codeNames[] = {"speed code", "page-format code", "resolution code"};
-  for (const Case& c : cases) {
-    const std::string name = std::string(codeNames[c.field]) + " " + std::to_string(c.code);
-    SCOPED_TRACE(name);
-    LogRecord record = okRecord();
-    record.speed = c.field == kSpeed ? c.code : 255;
-    record.pageFormat = c.field == kPage ? c.code : 255;
-    record.resolution = c.field == kResolution ? c.code : 255;
-    const Conversion conversion = convert(layoutALog(2, {okRecord(), record}));
-    const std::vector<std::string> lines = conversion.lines();
-    if (c.text.empty()) {
-      EXPECT_EQ(conversion.error, "KESTAL.LOG, record 2: " + name + " has no name");
-      EXPECT_EQ(lines.size(), 1u);
-      continue;
-    }
-    EXPECT_EQ(conversion.error, "");
-    ASSERT_EQ(lines.size(), 2u);
-    const std::string_view speed = c.field == kSpeed ? c.text : "\xFF";
-    const std::string_view page = c.field == kPage ? c.text : "\xFF";
-    const std::string_view resolution = c.field == kResolution ? c.text : "\xFF";
-    EXPECT_EQ(statusColumn(lines[1]), padded("T-OK " + std::string(speed) + " " +
-                                                 std::string(page) + " " + std::string(resolution),
-                                             17));
-  }
 }
 
 TEST(LayoutATest, AttributeCodesAreCheckedWhateverTheResult) {
@@ -232,48 +155,6 @@ TEST(LayoutATest, NoCalendarCheckAndLongDurationsWidenTheLine) {
             "5535-13-00\xFF"
             "25:99:00 %15555.0 ");
   EXPECT_EQ(lines[0].size(), 135u);
-}
-
-TEST(LayoutATest, CountZeroWritesNothingWhateverFollows) {
-  const Conversion conversion = convert(layoutALog(0, {okRecord()}) + "trailing bytes");
-  EXPECT_EQ(conversion.error, "");
-  EXPECT_EQ(conversion.document, "");
-}
-
-TEST(LayoutATest, RecordsBeyondTheCountAreNotRead) {
-  LogRecord extra = okRecord();
-  extra.speed = 200;  // would fail if it were converted
-  const std::string log = layoutALog(2, {okRecord(), okRecord(), extra});
-  const Conversion conversion = convert(log);
-  EXPECT_EQ(conversion.error, "");
-  EXPECT_EQ(conversion.lines().size(), 2u);
-  EXPECT_EQ(conversion.unread, encodeLayoutARecord(extra));
-}
-
-TEST(LayoutATest, ALogShorterThanItsCountFailsAtTheFirstMissingRecord) {
-  const Conversion conversion = convert(layoutALog(3, {okRecord(), okRecord()}));
-  EXPECT_EQ(conversion.error, "KESTAL.LOG, record 3: the log ends before the record's day");
-  EXPECT_EQ(conversion.lines().size(), 2u);
-
-  const Conversion largest = convert(layoutALog(32767, {}));
-  EXPECT_EQ(largest.error, "KESTAL.LOG, record 1: the log ends before the record's day");
-}
-
-TEST(LayoutATest, CountOf32768OrMoreFailsBeforeAnyRecord) {
-  for (const std::uint16_t count : {32768, 40000, 65535}) {
-    SCOPED_TRACE(count);
-    const Conversion conversion = convert(layoutALog(count, {okRecord()}));
-    EXPECT_EQ(conversion.error,
-              "KESTAL.LOG: record count " + std::to_string(count) + " is too large");
-    EXPECT_EQ(conversion.document, "");
-  }
-}
-
-TEST(LayoutATest, MissingHeaderBytesCountAsZero) {
-  EXPECT_EQ(convert("").document, "");
-  EXPECT_EQ(convert("").error, "");
-  EXPECT_EQ(convert(std::string(12, '\0') + "\x01").error,
-            "KESTAL.LOG, record 1: the log ends before the record's day");
 }
 
 // The last record cut at every length: up to offset 12 a required byte is missing; from 13 on

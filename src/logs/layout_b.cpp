@@ -1,10 +1,6 @@
 #include "logs/layout_b.h"
 
-#include <array>
-#include <string>
-
-#include "logs/code_tables.h"
-#include "logs/record_line.h"
+#include "logs/record_reader.h"
 
 namespace vestibar {
 namespace {
@@ -22,54 +18,62 @@ std::string_view typeLetter(std::uint8_t type) {
   }
 }
 
-constexpr StartFields kStartFields = {layout_b::kYear, layout_b::kDay, layout_b::kMonth,
-                                      layout_b::kMinute, layout_b::kHour};
-constexpr AttributeFields kAttributeFields = {layout_b::kSpeed,
-                                              layout_b::kPageFormat,
-                                              layout_b::kResolution,
-                                              layout_b::kSpeedIndexOffset,
-                                              layout_b::kPageFormatIndexOffset,
-                                              layout_b::kResolutionIndexOffset};
+// Received calls name the sender by its identifier, all others by the number dialled.
+TextField remoteField(std::string_view typeLetter) {
+  using namespace layout_b;
+  return typeLetter == "R" ? TextField{kIdentifier, kIdentifierSize}
+                           : TextField{kNumber, kNumberSize};
+}
+
+constexpr RecordLayout describeLayoutB() {
+  using namespace layout_b;
+  RecordLayout layout{};
+  layout.headerSize = kHeaderSize;
+  layout.countOffset = kCountOffset;
+  layout.recordSize = kRecordSize;
+  layout.codeSet = kCodeSet;
+  layout.year = kYear;
+  layout.at = {.day = kDay,
+               .month = kMonth,
+               .minute = kMinute,
+               .hour = kHour,
+               .type = kType,
+               .durationMinutes = kDurationMinutes,
+               .durationSeconds = kDurationSeconds,
+               .speed = kSpeed,
+               .pageFormat = kPageFormat,
+               .resolution = kResolution,
+               .result = kResult};
+  // The date, the type, the duration, the attributes, the result: not the offset order, since
+  // the result code stands in front of the duration.
+  layout.decodeOrder = {RecordByte::kDay,
+                        RecordByte::kMonth,
+                        RecordByte::kMinute,
+                        RecordByte::kHour,
+                        RecordByte::kType,
+                        RecordByte::kDurationMinutes,
+                        RecordByte::kDurationSeconds,
+                        RecordByte::kSpeed,
+                        RecordByte::kPageFormat,
+                        RecordByte::kResolution,
+                        RecordByte::kResult};
+  layout.speedIndexOffset = kSpeedIndexOffset;
+  layout.pageFormatIndexOffset = kPageFormatIndexOffset;
+  layout.resolutionIndexOffset = kResolutionIndexOffset;
+  layout.fileNames = {kFileNames, kFileNamesSize};
+  layout.typeLetter = typeLetter;
+  layout.remoteField = remoteField;
+  return layout;
+}
+
+constexpr RecordLayout kLayoutB = describeLayoutB();
+static_assert(takesEveryByteOnce(kLayoutB));
 
 }  // namespace
 
 void readLayoutB(ByteSource& log, ByteSink& document, LineTemplate recordTemplate,
                  std::string_view logName) {
-  using namespace layout_b;
-  const CodeTables tables = loadCodeTables(kCodeSet);
-  const std::uint16_t count = readRecordCount(log, kHeaderSize, kCountOffset, logName);
-
-  // One record at a time, through buffers reused from record to record.
-  std::array<char, kRecordSize> bytes;
-  std::string status;
-  for (std::size_t number = 1; number <= count; ++number) {
-    const std::size_t got = log.read(bytes.data(), bytes.size());
-    const RecordCursor record(std::string_view(bytes.data(), got), logName, number);
-
-    // Every field is decoded before anything is written, so a record that fails writes nothing.
-    const StartTexts start = readStartTexts(record, kStartFields);
-
-    const std::string_view letter = typeLetter(record.requiredByte(kType, "type byte"));
-    const std::string_view fileNames = fieldText(record.bytesUpTo(kFileNames, kFileNamesSize));
-    // Received calls name the sender by its identifier, all others by the number dialled.
-    const std::string_view remote = letter == "R"
-                                        ? fieldText(record.bytesUpTo(kIdentifier, kIdentifierSize))
-                                        : fieldText(record.bytesUpTo(kNumber, kNumberSize));
-
-    const int durationMinutes = record.requiredByte(kDurationMinutes, "duration minutes");
-    const int durationSeconds = record.requiredByte(kDurationSeconds, "duration seconds");
-    const float duration = static_cast<float>(durationMinutes * 60 + durationSeconds);
-
-    const AttributeTexts attributes = readAttributeTexts(tables, record, kAttributeFields);
-
-    const std::string_view result =
-        resultName(tables, record, record.requiredByte(kResult, "result code"));
-    statusText(letter, result, attributes.speed, attributes.pageFormat, attributes.resolution,
-               status);
-
-    writeRecordLine(document, recordTemplate, start.year, start.monthDay, start.start, duration,
-                    applyVoiceRule(status, remote), status, fileNames);
-  }
+  readRecords(log, document, recordTemplate, logName, kLayoutB);
 }
 
 }  // namespace vestibar

@@ -23,25 +23,7 @@ Conversion convert(std::string log) {
   return log_fixtures::convert(readLayoutB, std::move(log), "VORN.LOG", recordTemplate);
 }
 
-// An OK outgoing fax: 1995-03-14 09:05, 45 s, 9600 bit/s, A4, 1DH.
-LogRecord okRecord() {
-  LogRecord record;
-  record.year = 1995;
-  record.month = 3;
-  record.day = 14;
-  record.hour = 9;
-  record.minute = 5;
-  record.durationSeconds = 45;
-  record.type = 1;
-  record.result = 0;
-  record.speed = 4;
-  record.pageFormat = 0;
-  record.resolution = 1;
-  record.number = "0301234567";
-  record.identifier = "+49 30 7654321";
-  record.fileNames = "FAX0001.FAX FAX0002.FAX";
-  return record;
-}
+LogRecord okRecord() { return log_fixtures::okLayoutBRecord(); }
 
 TEST(LayoutBTest, ConvertsEveryCountedRecordIntoOneLine) {
   LogRecord received = okRecord();
@@ -68,65 +50,6 @@ TEST(LayoutBTest, ConvertsEveryCountedRecordIntoOneLine) {
       "23:59:00  150.0 +49 30 7654321" +
       std::string(13 + 9, ' ') + "R-BUSY" + std::string(11 + 53, ' ') + "\r\n";
   EXPECT_EQ(conversion.document, expected);
-}
-
-TEST(LayoutBTest, ReadsTheHeaderAndEachRecordInOneCall) {
-  const Conversion conversion = convert(layoutBLog(3, {okRecord(), okRecord(), okRecord()}));
-  EXPECT_EQ(conversion.error, "");
-  EXPECT_EQ(conversion.lines().size(), 3u);
-  EXPECT_EQ(conversion.reads, 4);
-}
-
-TEST(LayoutBTest, AttributeCodesMapByTheLayoutsOffsets) {
-  enum Field { kSpeed, kPage, kResolution };
-  struct Case {
-    Field field;
-    std::uint8_t code;
-    std::string_view text;  // empty: the code has no name
-  };
-  // A resolution code selects by its low four bits, so low bits 8 to 14 (0x08, 0x0E, 0x9B) name
-  // nothing, whatever the high bits.
-  const std::vector<Case> cases = {
-      {kSpeed, 0, "     "},       {kSpeed, 1, " 2400"},
-      {kSpeed, 4, " 9600"},       {kSpeed, 6, "14400"},
-      {kSpeed, 7, "A4"},          {kSpeed, 8, "B4"},
-      {kSpeed, 13, "2DH"},        {kSpeed, 14, ""},
-      {kSpeed, 254, ""},          {kSpeed, 255, "\xFF"},
-      {kPage, 0, "A4"},           {kPage, 1, "B4"},
-      {kPage, 2, "A3"},           {kPage, 3, "1DN"},
-      {kPage, 6, "2DH"},          {kPage, 7, ""},
-      {kPage, 255, "\xFF"},       {kResolution, 0, "1DN"},
-      {kResolution, 1, "1DH"},    {kResolution, 3, "2DH"},
-      {kResolution, 0x12, "2DN"}, {kResolution, 0xF3, "2DH"},
-      {kResolution, 0x04, ""},    {kResolution, 0x0F, ""},
-      {kResolution, 0xF4, ""},    {kResolution, 0xFE, ""},
-      {kResolution, 255, "\xFF"}, {kResolution, 0x08, ""},
-      {kResolution, 0x0E, ""},    {kResolution, 0x9B, ""},
-  };
-  const std::string_view codeNames[] = {"speed code", "page-format code", "resolution code"};
-  for (const Case& c : cases) {
-    const std::string name = std::string(codeNames[c.field]) + " " + std::to_string(c.code);
-    SCOPED_TRACE(name);
-    LogRecord record = okRecord();
-    record.speed = c.field == kSpeed ? c.code : 255;
-    record.pageFormat = c.field == kPage ? c.code : 255;
-    record.resolution = c.field == kResolution ? c.code : 255;
-    const Conversion conversion = convert(layoutBLog(2, {okRecord(), record}));
-    const std::vector<std::string> lines = conversion.lines();
-    if (c.text.empty()) {
-      EXPECT_EQ(conversion.error, "VORN.LOG, record 2: " + name + " has no name");
-      EXPECT_EQ(lines.size(), 1u);
-      continue;
-    }
-    EXPECT_EQ(conversion.error, "");
-    ASSERT_EQ(lines.size(), 2u);
-    const std::string_view speed = c.field == kSpeed ? c.text : "\xFF";
-    const std::string_view page = c.field == kPage ? c.text : "\xFF";
-    const std::string_view resolution = c.field == kResolution ? c.text : "\xFF";
-    EXPECT_EQ(statusColumn(lines[1]), padded("T-OK " + std::string(speed) + " " +
-                                                 std::string(page) + " " + std::string(resolution),
-                                             17));
-  }
 }
 
 TEST(LayoutBTest, SpeedZeroGivesFiveBlanksInTheStatus) {
@@ -265,47 +188,6 @@ TEST(LayoutBTest, NoCalendarCheckAndLongDurationsWidenTheLine) {
             "0000-00-32\xFF"
             "99:55:00 %10000.0 ");
   EXPECT_EQ(lines[0].size(), 135u);
-}
-
-TEST(LayoutBTest, CountZeroWritesNothingWhateverFollows) {
-  const Conversion conversion = convert(layoutBLog(0, {okRecord()}) + "trailing bytes");
-  EXPECT_EQ(conversion.error, "");
-  EXPECT_EQ(conversion.document, "");
-}
-
-TEST(LayoutBTest, RecordsBeyondTheCountAreNotRead) {
-  LogRecord extra = okRecord();
-  extra.result = 200;  // would fail if it were converted
-  const Conversion conversion = convert(layoutBLog(2, {okRecord(), okRecord(), extra}));
-  EXPECT_EQ(conversion.error, "");
-  EXPECT_EQ(conversion.lines().size(), 2u);
-  EXPECT_EQ(conversion.unread, encodeLayoutBRecord(extra));
-}
-
-TEST(LayoutBTest, ALogShorterThanItsCountFailsAtTheFirstMissingRecord) {
-  const Conversion conversion = convert(layoutBLog(3, {okRecord(), okRecord()}));
-  EXPECT_EQ(conversion.error, "VORN.LOG, record 3: the log ends before the record's day");
-  EXPECT_EQ(conversion.lines().size(), 2u);
-
-  const Conversion largest = convert(layoutBLog(32767, {}));
-  EXPECT_EQ(largest.error, "VORN.LOG, record 1: the log ends before the record's day");
-}
-
-TEST(LayoutBTest, CountOf32768OrMoreFailsBeforeAnyRecord) {
-  for (const std::uint16_t count : {32768, 40000, 65535}) {
-    SCOPED_TRACE(count);
-    const Conversion conversion = convert(layoutBLog(count, {okRecord()}));
-    EXPECT_EQ(conversion.error,
-              "VORN.LOG: record count " + std::to_string(count) + " is too large");
-    EXPECT_EQ(conversion.document, "");
-  }
-}
-
-TEST(LayoutBTest, MissingHeaderBytesCountAsZero) {
-  EXPECT_EQ(convert("").document, "");
-  EXPECT_EQ(convert("").error, "");
-  EXPECT_EQ(convert(std::string(10, '\0') + "\x01").error,
-            "VORN.LOG, record 1: the log ends before the record's day");
 }
 
 // The last record cut at every length. The fields are decoded in the order date, type, texts,

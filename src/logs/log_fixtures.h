@@ -26,13 +26,56 @@ inline std::string layoutBLog(std::uint16_t count, const std::vector<LogRecord>&
   return log;
 }
 
-// A StringSource that counts its read calls.
+// An OK outgoing call of LayoutA: 1995-03-14 09:05, 45 s, 9600 bit/s, A4, 1DH.
+inline LogRecord okLayoutARecord() {
+  LogRecord record;
+  record.year = 1995;
+  record.month = 3;
+  record.day = 14;
+  record.hour = 9;
+  record.minute = 5;
+  record.durationSeconds = 45;
+  record.type = 0;
+  record.result = 0;
+  record.speed = 3;
+  record.pageFormat = 1;
+  record.resolution = 2;
+  record.number = "0301234567";
+  record.fileNames = "FAX0001.FAX FAX0002.FAX";
+  return record;
+}
+
+// An OK outgoing fax of LayoutB: 1995-03-14 09:05, 45 s, 9600 bit/s, A4, 1DH.
+inline LogRecord okLayoutBRecord() {
+  LogRecord record;
+  record.year = 1995;
+  record.month = 3;
+  record.day = 14;
+  record.hour = 9;
+  record.minute = 5;
+  record.durationSeconds = 45;
+  record.type = 1;
+  record.result = 0;
+  record.speed = 4;
+  record.pageFormat = 0;
+  record.resolution = 1;
+  record.number = "0301234567";
+  record.identifier = "+49 30 7654321";
+  record.fileNames = "FAX0001.FAX FAX0002.FAX";
+  return record;
+}
+
+// A StringSource that counts its read calls, lent or copied.
 class CountingSource final : public ByteSource {
  public:
   explicit CountingSource(std::string bytes) : source_(std::move(bytes)) {}
   std::size_t read(char* data, std::size_t size) override {
     ++reads_;
     return source_.read(data, size);
+  }
+  std::string_view readInPlace(std::size_t size) override {
+    ++reads_;
+    return source_.readInPlace(size);
   }
   int reads() const { return reads_; }
   // Everything the reader left unread.

@@ -64,44 +64,59 @@ std::string_view fieldText(std::string_view field) {
   return text;
 }
 
-void statusText(std::string_view typeLetter, std::string_view resultName,
-                std::string_view speedText, std::string_view pageFormatText,
-                std::string_view resolutionText, std::string& status) {
-  // Gathered in place and handed over with one assignment: this runs once per record.
-  std::array<char, 64> text;
-  std::size_t size = 0;
-  const auto add = [&](std::string_view part) {
-    part = part.substr(0, text.size() - size);
-    if (part.empty()) return;
-    std::memcpy(text.data() + size, part.data(), part.size());
-    size += part.size();
-  };
-  add(typeLetter);
-  add("-");
-  add(resultName);
-  if (std::string_view(text.data(), size).ends_with("-OK")) {
-    add(" ");
-    add(speedText);
-    add(" ");
-    add(pageFormatText);
-    add(" ");
-    add(resolutionText);
+ShortText statusText(std::string_view typeLetter, std::string_view resultName,
+                     std::string_view speedText, std::string_view pageFormatText,
+                     std::string_view resolutionText) {
+  ShortText status;
+  status.append(typeLetter);
+  status.append('-');
+  status.append(resultName);
+  if (status.view().ends_with("-OK")) {
+    status.append(' ');
+    status.append(speedText);
+    status.append(' ');
+    status.append(pageFormatText);
+    status.append(' ');
+    status.append(resolutionText);
   }
-  status.assign(text.data(), size);
+  return status;
 }
 
 std::string_view applyVoiceRule(std::string_view status, std::string_view remoteText) {
   return status.starts_with("V-") ? std::string_view() : remoteText;
 }
 
+namespace {
+constexpr std::string_view kLineEnd = "\r\n";
+}  // namespace
+
 void writeRecordLine(ByteSink& document, LineTemplate recordTemplate, std::string_view year,
                      std::string_view monthDay, std::string_view start, float duration,
                      std::string_view remote, std::string_view status, std::string_view fileNames) {
+  RecordLineWriter(recordTemplate)
+      .write(document, year, monthDay, start, duration, remote, status, fileNames);
+}
+
+RecordLineWriter::RecordLineWriter(LineTemplate recordTemplate)
+    : recordTemplate_(recordTemplate),
+      record_(recordTemplate),
+      tail_(recordTailTemplate),
+      line_(record_.width() + tail_.width() + kLineEnd.size(), ' ') {}
+
+void RecordLineWriter::write(ByteSink& document, std::string_view year, std::string_view monthDay,
+                             std::string_view start, float duration, std::string_view remote,
+                             std::string_view status, std::string_view fileNames) {
   const std::array<TemplateValue, 6> values = {year, monthDay, start, duration, remote, status};
-  formatUsing(document, recordTemplate, values);
   const std::array<TemplateValue, 1> tail = {fileNames};
+  char* line = line_.data();
+  if (record_.layOut(values, line) && tail_.layOut(tail, line + record_.width())) {
+    std::memcpy(line + record_.width() + tail_.width(), kLineEnd.data(), kLineEnd.size());
+    document.write(line_);
+    return;
+  }
+  formatUsing(document, recordTemplate_, values);
   formatUsing(document, recordTailTemplate, tail);
-  document.write("\r\n");
+  document.write(kLineEnd);
 }
 
 std::uint16_t RecordCursor::wordOrZero(std::size_t offset) const {
@@ -150,32 +165,6 @@ std::string_view resultName(const CodeTables& tables, const RecordCursor& record
     record.fail("result code " + std::to_string(code) + " has no name");
   }
   return tables.resultNames[code];
-}
-
-StartTexts readStartTexts(const RecordCursor& record, const StartFields& at) {
-  StartTexts texts;
-  texts.year = yearText(record.wordOrZero(at.year));
-  const std::uint8_t day = record.requiredByte(at.day, "day");
-  const std::uint8_t month = record.requiredByte(at.month, "month");
-  texts.monthDay = monthDayText(month, day);
-  const std::uint8_t minute = record.requiredByte(at.minute, "start minute");
-  const std::uint8_t hour = record.requiredByte(at.hour, "start hour");
-  texts.start = startText(hour, minute);
-  return texts;
-}
-
-AttributeTexts readAttributeTexts(const CodeTables& tables, const RecordCursor& record,
-                                  const AttributeFields& at) {
-  AttributeTexts texts;
-  const std::uint8_t speed = record.requiredByte(at.speed, "speed code");
-  texts.speed = attributeText(tables, record, "speed code", speed, speed + at.speedIndexOffset);
-  const std::uint8_t page = record.requiredByte(at.pageFormat, "page-format code");
-  texts.pageFormat =
-      attributeText(tables, record, "page-format code", page, page + at.pageFormatIndexOffset);
-  const std::uint8_t resolution = record.requiredByte(at.resolution, "resolution code");
-  texts.resolution = attributeText(tables, record, "resolution code", resolution,
-                                   (resolution & 15) + at.resolutionIndexOffset);
-  return texts;
 }
 
 std::uint16_t recordCountOf(std::string_view header, std::size_t countOffset,

@@ -23,14 +23,18 @@ namespace vestibar {
 // The text an attribute code of 255 ("no value") gives: the single byte 0xFF.
 inline constexpr std::string_view kNoValueText = "\xFF";
 
-// A text of at most 16 bytes held in place, so that the date and time texts of a record cost no
-// string building.
+// A text of at most 32 bytes held in place, so that the date, time and status texts of a record
+// cost no string building. What goes beyond the capacity is dropped.
 class ShortText {
  public:
-  static constexpr std::size_t kCapacity = 16;
+  static constexpr std::size_t kCapacity = 32;
 
   void append(char byte) {
     if (size_ < kCapacity) bytes_[size_++] = byte;
+  }
+  // Byte by byte: the parts are a few bytes long, shorter than a call to copy them would take.
+  void append(std::string_view part) {
+    for (const char byte : part) append(byte);
   }
   void appendZeroPadded(std::uint32_t value, std::size_t width);
 
@@ -66,12 +70,12 @@ ShortText startText(std::uint8_t hour, std::uint8_t minute);
 // `field`.
 std::string_view fieldText(std::string_view field);
 
-// Sets `status` to the type letter (possibly empty), "-" and the result name; when that ends in
-// "-OK", a blank and the speed text, a blank and the page-format text, a blank and the resolution
-// text follow. `status` is an output buffer so that a reader can reuse it from record to record.
-void statusText(std::string_view typeLetter, std::string_view resultName,
-                std::string_view speedText, std::string_view pageFormatText,
-                std::string_view resolutionText, std::string& status);
+// The type letter (possibly empty), "-" and the result name; when that ends in "-OK", a blank and
+// the speed text, a blank and the page-format text, a blank and the resolution text follow. The
+// longest status of the layouts' codes takes 20 bytes.
+ShortText statusText(std::string_view typeLetter, std::string_view resultName,
+                     std::string_view speedText, std::string_view pageFormatText,
+                     std::string_view resolutionText);
 
 // Voice records show no remote station: the empty text when `status` begins with "V-", else
 // `remoteText`.
@@ -82,6 +86,24 @@ std::string_view applyVoiceRule(std::string_view status, std::string_view remote
 void writeRecordLine(ByteSink& document, LineTemplate recordTemplate, std::string_view year,
                      std::string_view monthDay, std::string_view start, float duration,
                      std::string_view remote, std::string_view status, std::string_view fileNames);
+
+// Writes record lines as writeRecordLine does, with the plans of the record template and of
+// recordTailTemplate made once for all lines: each line is laid out whole and written at once.
+// A line that the plans do not cover (a widened duration) goes through formatUsing.
+class RecordLineWriter {
+ public:
+  explicit RecordLineWriter(LineTemplate recordTemplate);
+
+  void write(ByteSink& document, std::string_view year, std::string_view monthDay,
+             std::string_view start, float duration, std::string_view remote,
+             std::string_view status, std::string_view fileNames);
+
+ private:
+  LineTemplate recordTemplate_;
+  LinePlan record_;
+  LinePlan tail_;
+  std::string line_;
+};
 
 // The bytes that a log actually gave for one record, which may be fewer than the record size
 // when the log ends early. Every access says what happens to a byte that is not there. Failures
@@ -125,31 +147,6 @@ std::string_view attributeText(const CodeTables& tables, const RecordCursor& rec
 // no name".
 std::string_view resultName(const CodeTables& tables, const RecordCursor& record,
                             std::uint8_t code);
-
-// Where a layout keeps the bytes of a call's date and start.
-struct StartFields {
-  std::size_t year, day, month, minute, hour;
-};
-struct StartTexts {
-  ShortText year, monthDay, start;
-};
-// The year text (a missing year byte counts as 0), the month-day text and the start text; a
-// missing day, month, minute or hour byte is fatal.
-StartTexts readStartTexts(const RecordCursor& record, const StartFields& at);
-
-// Where a layout keeps its speed, page-format and resolution codes, and how it turns each code
-// into an index of the attribute names (the resolution by its low 4 bits).
-struct AttributeFields {
-  std::size_t speed, pageFormat, resolution;
-  int speedIndexOffset, pageFormatIndexOffset, resolutionIndexOffset;
-};
-struct AttributeTexts {
-  std::string_view speed, pageFormat, resolution;
-};
-// The three attribute texts, looked up whatever the record's result, so that an unnamed code
-// fails even where it would not be shown.
-AttributeTexts readAttributeTexts(const CodeTables& tables, const RecordCursor& record,
-                                  const AttributeFields& at);
 
 // The largest record count a log header may hold.
 inline constexpr unsigned kLargestRecordCount = 32767;

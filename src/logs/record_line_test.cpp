@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/fatal_error.h"
+#include "text/format_using.h"
 #include "text/program_templates.h"
 
 namespace vestibar {
@@ -96,16 +99,14 @@ TEST(RecordLineTest, StatusTextCarriesTheAttributesOnlyAfterOk) {
       {"unnamed result", "T", "", " 9600", "A4", "1DH", "T-"},
       {"nothing at all", "", "", " 9600", "A4", "1DH", "-"},
   };
-  std::string status = "left over from an earlier record";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    statusText(c.letter, c.result, c.speed, c.page, c.resolution, status);
-    EXPECT_EQ(status, c.expected);
+    EXPECT_EQ(statusText(c.letter, c.result, c.speed, c.page, c.resolution), c.expected);
   }
-  statusText("T", "OK", " 9600", "A4", "1DH", status);
-  EXPECT_EQ(status.size(), 17u);
-  statusText("R", "OK", "\xFF", "\xFF", "\xFF", status);
-  EXPECT_EQ(status.size(), 10u);
+  EXPECT_EQ(statusText("T", "OK", " 9600", "A4", "1DH").view().size(), 17u);
+  EXPECT_EQ(statusText("R", "OK", "\xFF", "\xFF", "\xFF").view().size(), 10u);
+  // The longest that the layouts' codes give fits whole.
+  EXPECT_EQ(statusText("T", "OK", "14400", "14400", "2DH"), "T-OK 14400 14400 2DH");
 }
 
 TEST(RecordLineTest, VoiceStatusBlanksTheRemoteText) {
@@ -255,6 +256,41 @@ TEST(RecordLineTest, DurationOf10000SecondsOrMoreLengthensTheLineByTwo) {
     EXPECT_EQ(document.bytes(), expected);
     EXPECT_EQ(document.bytes().size(), 129 + c.field.size());
   }
+}
+
+// One writer for many lines: each line is what formatUsing writes with the two templates, whether
+// the plans lay it out or not, and nothing of one line shows in the next.
+TEST(RecordLineTest, AWriterReusedForManyLinesWritesWhatFormatUsingWrites) {
+  struct Line {
+    float duration;
+    std::string remote, status, fileNames;
+  };
+  const std::vector<Line> lines = {
+      {45.0f, std::string(40, 'N'), "T-OK  9600 A4 1DH", std::string(80, 'F')},
+      {10000.0f, "0301234567", "R-BUSY", "FAX0001.FAX"},
+      {0.0f, "", "", ""},
+      {0.5f, "R", "V-OK \xFF \xFF \xFF", "F"},
+      {9999.0f, "+49 30", "-", std::string(53, 'G')},
+  };
+  RecordLineWriter writer(recordTemplate);
+  StringSink together;
+  std::string expected;
+  for (const Line& line : lines) {
+    writer.write(together, "1995", "03-14", "09:05:00", line.duration, line.remote, line.status,
+                 line.fileNames);
+    StringSink alone;
+    const std::array<TemplateValue, 6> values = {
+        std::string_view("1995"),      std::string_view("03-14"),
+        std::string_view("09:05:00"),  line.duration,
+        std::string_view(line.remote), std::string_view(line.status)};
+    formatUsing(alone, recordTemplate, values);
+    const std::array<TemplateValue, 1> tail = {std::string_view(line.fileNames)};
+    formatUsing(alone, recordTailTemplate, tail);
+    alone.write("\r\n");
+    expected += alone.bytes();
+  }
+  EXPECT_EQ(together.bytes(), expected);
+  EXPECT_EQ(together.bytes().size(), 5 * 135u + 2);
 }
 
 }  // namespace

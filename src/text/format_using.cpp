@@ -457,6 +457,59 @@ void formatUsing(ByteSink& sink, LineTemplate lineTemplate, std::span<const Temp
   out.flush();
 }
 
+LinePlan::LinePlan(LineTemplate lineTemplate) {
+  StringSink image;
+  LineBuffer out(image);
+  std::size_t position = 0;
+  for (;;) {
+    const Field field = scanToField(lineTemplate, position, out);
+    if (field.kind == FieldKind::kNone) break;
+    const std::size_t column = image.bytes().size();
+    if (field.kind == FieldKind::kString) {
+      placements_.push_back({false, column, field.width});
+      out.appendRepeated(' ', field.width);
+    } else {
+      placements_.push_back({true, column, field.integerPlaces});
+      out.appendRepeated(' ', field.integerPlaces);
+      if (field.hasPoint) {
+        out.append('.');
+        out.appendRepeated('0', field.decimals);
+      }
+    }
+  }
+  out.flush();
+  image_ = image.bytes();
+}
+
+bool LinePlan::layOut(std::span<const TemplateValue> values, char* line) const {
+  if (values.empty() || values.size() != placements_.size()) return false;
+  std::memcpy(line, image_.data(), image_.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const Placement& placement = placements_[i];
+    char* field = line + placement.column;
+    if (!placement.numeric) {
+      const auto* text = std::get_if<std::string_view>(&values[i]);
+      if (text == nullptr) return false;
+      const std::size_t size = std::min(text->size(), placement.width);
+      if (size > 0) std::memcpy(field, text->data(), size);
+      continue;
+    }
+    const auto* number = std::get_if<float>(&values[i]);
+    if (number == nullptr) return false;
+    // Whole numbers below 10 to the power of the integer places fill the places from the right,
+    // a zero showing as "0"; the decimals of the image stay zeros.
+    const std::size_t places = std::min<std::size_t>(placement.width, kPowersOfTen.size() - 1);
+    const float limit = static_cast<float>(kPowersOfTen[places]);
+    if (!(*number >= 0 && *number < limit)) return false;
+    auto whole = static_cast<std::uint32_t>(*number);
+    if (static_cast<float>(whole) != *number) return false;
+    char* digit = field + placement.width;
+    if (whole == 0 && placement.width > 0) *--digit = '0';
+    for (; whole > 0; whole /= 10) *--digit = static_cast<char>('0' + whole % 10);
+  }
+  return true;
+}
+
 namespace format_using_internal {
 
 // The text of one numeric field; `exactOnly` skips the whole-number rounding so that the tests

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "host/streams.h"
 
@@ -26,5 +29,32 @@ using TemplateValue = std::variant<std::string_view, float>;
 // "####.#"); from 5 places more on it is written as "%1.000000E+08". NaN and the infinities are
 // written "%nan", "%inf" and "%-inf".
 void formatUsing(ByteSink& out, LineTemplate lineTemplate, std::span<const TemplateValue> values);
+
+// A line template taken apart once, for laying out many lines with it. Its image is what the
+// template writes with every field blank, a numeric field showing only its point and zero
+// decimals; a line is the image with each value written into its field's columns. That covers
+// exactly one value per field, texts in string fields and whole numbers from 0 that fit their
+// numeric field, and gives the same bytes as formatUsing; formatUsing lays out everything else.
+class LinePlan {
+ public:
+  explicit LinePlan(LineTemplate lineTemplate);
+
+  // The width of every line that the plan lays out.
+  std::size_t width() const { return image_.size(); }
+
+  // Lays out the values into `line`, width() bytes, and returns true when the plan covers them;
+  // returns false otherwise, leaving `line` of no use.
+  bool layOut(std::span<const TemplateValue> values, char* line) const;
+
+ private:
+  struct Placement {
+    bool numeric;
+    std::size_t column;
+    std::size_t width;  // a string field's width, a numeric field's integer places
+  };
+
+  std::string image_;
+  std::vector<Placement> placements_;
+};
 
 }  // namespace vestibar

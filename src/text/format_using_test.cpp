@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/fatal_error.h"
+#include "text/program_templates.h"
 
 namespace vestibar {
 
@@ -330,6 +331,107 @@ TEST(FormatUsingFailureTest, AnyTemplateBytesAreSafeAndOutputGrowsWithTheValues)
       }
     }
   }
+}
+
+// ---- Line plans ----
+
+// What the plan lays out for `values`, or "(not covered)".
+std::string planned(LineTemplate lineTemplate, const std::vector<TemplateValue>& values) {
+  const LinePlan plan(lineTemplate);
+  std::string line(plan.width(), '?');
+  return plan.layOut(values, line.data()) ? line : "(not covered)";
+}
+
+struct PlanCase {
+  const char* name;
+  LineTemplate lineTemplate;
+  std::vector<TemplateValue> values;
+};
+
+TEST(LinePlanTest, CoveredLinesAreTheBytesOfFormatUsing) {
+  using std::string_view;
+  const std::string withBlanks = std::string(fileNamesTemplate) + "   ";
+  const std::string longStatus(40, 'S');
+  const std::vector<PlanCase> cases = {
+      {"record line",
+       recordTemplate,
+       {string_view("1995"), string_view("03-14"), string_view("09:05:00"), 45.0f,
+        string_view("0301234567"), string_view("T-OK  9600 A4 1DH")}},
+      {"zero and empty texts",
+       recordTemplate,
+       {string_view(""), string_view(""), string_view(""), 0.0f, string_view(""), string_view("")}},
+      {"largest duration that fits",
+       recordTemplate,
+       {string_view("1995"), string_view("03-14"), string_view("09:05:00"), 9999.0f,
+        string_view("\xFF\r\n\x1A\0", 5), string_view(longStatus)}},
+      {"minus zero", "####.#", {-0.0f}},
+      {"no point", "[###]", {7.0f}},
+      {"no integer places", ".##", {0.0f}},
+      {"literal after the last field", withBlanks, {string_view("Filename/s:")}},
+      {"escaped literals", "_#_\\\\ \\_", {string_view("abc")}},
+      {"text cut to its field", "<\\ \\>", {string_view("longer")}},
+      {"largest whole number of nine places", "#########", {999999936.0f}},
+  };
+  for (const PlanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(planned(c.lineTemplate, c.values), format(c.lineTemplate, c.values));
+  }
+}
+
+TEST(LinePlanTest, LeavesEverythingElseToFormatUsing) {
+  using std::string_view;
+  const std::vector<PlanCase> cases = {
+      {"widened field", "####.#", {10000.0f}},
+      {"fraction", "####.#", {0.5f}},
+      {"negative", "####.#", {-5.0f}},
+      {"not a number", "####.#", {std::numeric_limits<float>::quiet_NaN()}},
+      {"infinity", "####.#", {std::numeric_limits<float>::infinity()}},
+      {"nonzero number without integer places", ".##", {1.0f}},
+      {"number beyond nine places", "############", {1e9f}},
+      {"text for a number", "####.#", {string_view("x")}},
+      {"number for a text", "\\ \\", {1.0f}},
+      {"fewer values than fields", "\\ \\#", {string_view("x")}},
+      {"template used again", "\\ \\", {string_view("x"), string_view("y")}},
+      {"no field", "text", {string_view("x")}},
+      {"no value", "\\ \\", {}},
+  };
+  for (const PlanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(planned(c.lineTemplate, c.values), "(not covered)");
+  }
+}
+
+// Whatever the template bytes and values, a line that the plan covers is the line formatUsing
+// writes.
+TEST(LinePlanTest, AnyCoveredLineMatchesFormatUsing) {
+  const std::string alphabet = std::string("#._\\ a\xFF", 7) + std::string(1, '\0');
+  std::uint32_t state = 7;
+  auto next = [&state](std::uint32_t limit) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % limit;
+  };
+  const std::vector<std::string_view> texts = {"", "x", "text", "a longer text"};
+  int covered = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string lineTemplate;
+    const std::uint32_t length = next(14);
+    for (std::uint32_t i = 0; i < length; ++i) lineTemplate += alphabet[next(alphabet.size())];
+    for (std::uint32_t count = 1; count <= 4; ++count) {
+      std::vector<TemplateValue> values;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        if (next(2) == 0) {
+          values.emplace_back(texts[next(texts.size())]);
+        } else {
+          values.emplace_back(static_cast<float>(next(3) == 0 ? next(100000) : next(10)));
+        }
+      }
+      const std::string line = planned(lineTemplate, values);
+      if (line == "(not covered)") continue;
+      ++covered;
+      EXPECT_EQ(line, format(lineTemplate, values)) << "template \"" << lineTemplate << "\"";
+    }
+  }
+  EXPECT_GT(covered, 1000);
 }
 
 }  // namespace

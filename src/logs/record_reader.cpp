@@ -1,0 +1,138 @@
+#include "logs/record_reader.h"
+
+#include "logs/code_tables.h"
+#include "logs/record_line.h"
+
+namespace vestibar {
+namespace {
+
+struct ByteField {
+  std::size_t offset;
+  std::string_view name;
+};
+
+// Where a field stands and how a failure report names it.
+ByteField fieldOf(const ByteOffsets& at, RecordByte byte) {
+  switch (byte) {
+    case RecordByte::kDay:
+      return {at.day, "day"};
+    case RecordByte::kMonth:
+      return {at.month, "month"};
+    case RecordByte::kMinute:
+      return {at.minute, "start minute"};
+    case RecordByte::kHour:
+      return {at.hour, "start hour"};
+    case RecordByte::kType:
+      return {at.type, "type byte"};
+    case RecordByte::kDurationMinutes:
+      return {at.durationMinutes, "duration minutes"};
+    case RecordByte::kDurationSeconds:
+      return {at.durationSeconds, "duration seconds"};
+    case RecordByte::kSpeed:
+      return {at.speed, "speed code"};
+    case RecordByte::kPageFormat:
+      return {at.pageFormat, "page-format code"};
+    case RecordByte::kResolution:
+      return {at.resolution, "resolution code"};
+    case RecordByte::kResult:
+      return {at.result, "result code"};
+  }
+  return {at.day, "day"};  // not reached: the cases name every field
+}
+
+std::uint8_t requiredByte(const RecordCursor& record, const ByteOffsets& at, RecordByte byte) {
+  const ByteField field = fieldOf(at, byte);
+  return record.requiredByte(field.offset, field.name);
+}
+
+// The texts of the attribute codes, looked up for every record whatever its result, so that an
+// unnamed code fails even where it would not be shown.
+std::string_view speedText(const CodeTables& tables, const RecordCursor& record,
+                           const RecordLayout& layout, std::uint8_t code) {
+  return attributeText(tables, record, "speed code", code, code + layout.speedIndexOffset);
+}
+std::string_view pageFormatText(const CodeTables& tables, const RecordCursor& record,
+                                const RecordLayout& layout, std::uint8_t code) {
+  return attributeText(tables, record, "page-format code", code,
+                       code + layout.pageFormatIndexOffset);
+}
+std::string_view resolutionText(const CodeTables& tables, const RecordCursor& record,
+                                const RecordLayout& layout, std::uint8_t code) {
+  return attributeText(tables, record, "resolution code", code,
+                       (code & 15) + layout.resolutionIndexOffset);
+}
+
+// A record that the log cuts short: takes its single-byte fields, and looks up their codes, in
+// the layout's own order, so that the failure is the one that this order meets first.
+void checkInDecodeOrder(const CodeTables& tables, const RecordCursor& record,
+                        const RecordLayout& layout) {
+  for (const RecordByte byte : layout.decodeOrder) {
+    const std::uint8_t code = requiredByte(record, layout.at, byte);
+    switch (byte) {
+      case RecordByte::kSpeed:
+        speedText(tables, record, layout, code);
+        break;
+      case RecordByte::kPageFormat:
+        pageFormatText(tables, record, layout, code);
+        break;
+      case RecordByte::kResolution:
+        resolutionText(tables, record, layout, code);
+        break;
+      case RecordByte::kResult:
+        resultName(tables, record, code);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+std::string_view textOf(const RecordCursor& record, TextField field) {
+  return fieldText(record.bytesUpTo(field.offset, field.size));
+}
+
+}  // namespace
+
+void readRecords(ByteSource& log, ByteSink& document, LineTemplate recordTemplate,
+                 std::string_view logName, const RecordLayout& layout) {
+  const CodeTables tables = loadCodeTables(layout.codeSet);
+  const std::uint16_t count = readRecordCount(log, layout.headerSize, layout.countOffset, logName);
+  const ByteOffsets& at = layout.at;
+
+  // One record at a time, its fields read where the log holds them, through a line writer reused
+  // from record to record.
+  RecordLineWriter lines(recordTemplate);
+  for (std::size_t number = 1; number <= count; ++number) {
+    const std::string_view bytes = log.readInPlace(layout.recordSize);
+    const RecordCursor record(bytes, logName, number);
+    if (bytes.size() < layout.recordSize) checkInDecodeOrder(tables, record, layout);
+
+    // Every field is decoded before anything is written, so a record that fails writes nothing.
+    const ShortText year = yearText(record.wordOrZero(layout.year));
+    const ShortText monthDay = monthDayText(requiredByte(record, at, RecordByte::kMonth),
+                                            requiredByte(record, at, RecordByte::kDay));
+    const ShortText start = startText(requiredByte(record, at, RecordByte::kHour),
+                                      requiredByte(record, at, RecordByte::kMinute));
+    const int durationMinutes = requiredByte(record, at, RecordByte::kDurationMinutes);
+    const int durationSeconds = requiredByte(record, at, RecordByte::kDurationSeconds);
+    const float duration = static_cast<float>(durationMinutes * 60 + durationSeconds);
+
+    const std::string_view speed =
+        speedText(tables, record, layout, requiredByte(record, at, RecordByte::kSpeed));
+    const std::string_view pageFormat =
+        pageFormatText(tables, record, layout, requiredByte(record, at, RecordByte::kPageFormat));
+    const std::string_view resolution =
+        resolutionText(tables, record, layout, requiredByte(record, at, RecordByte::kResolution));
+    const std::string_view letter = layout.typeLetter(requiredByte(record, at, RecordByte::kType));
+    const std::string_view result =
+        resultName(tables, record, requiredByte(record, at, RecordByte::kResult));
+    const ShortText status = statusText(letter, result, speed, pageFormat, resolution);
+
+    const std::string_view fileNames = textOf(record, layout.fileNames);
+    const std::string_view remote =
+        applyVoiceRule(status, textOf(record, layout.remoteField(letter)));
+    lines.write(document, year, monthDay, start, duration, remote, status, fileNames);
+  }
+}
+
+}  // namespace vestibar
