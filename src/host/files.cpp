@@ -132,13 +132,16 @@ void ignoreFileSizeSignal() {
 
 
 // Every file the run writes is created in the folder itself: a symbolic link under its name is
-// refused rather than followed, so the run never writes to a file elsewhere. `newOnly` creates a
-// file that must not exist yet (O_EXCL) with the given permission bits, which the umask does not
-// narrow; otherwise an existing file is truncated.
-int openForWriting(const std::filesystem::path& path, const std::string& name, bool newOnly,
-                   mode_t permissions) {
+// refused rather than followed, so the run never writes to a file elsewhere. A new file must not
+// exist yet (O_EXCL) and gets the given permission bits, which the umask does not narrow; a
+// replaced one is truncated; an overwritten one keeps its bytes until they are written over.
+int openForWriting(const std::filesystem::path& path, const std::string& name,
+                   OutputFile::Creation creation, mode_t permissions) {
   ignoreFileSizeSignal();
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (newOnly ? O_EXCL : O_TRUNC);
+  const bool newOnly = creation == OutputFile::Creation::kNew;
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+  if (newOnly) flags |= O_EXCL;
+  if (creation == OutputFile::Creation::kReplace) flags |= O_TRUNC;
   int descriptor;
   do {
     descriptor = ::open(path.c_str(), flags, newOnly ? permissions : 0666);
@@ -154,7 +157,7 @@ int openForWriting(const std::filesystem::path& path, const std::string& name, b
 }
 
 int createForWriting(const std::filesystem::path& path, const std::string& name) {
-  return openForWriting(path, name, false, 0666);
+  return openForWriting(path, name, OutputFile::Creation::kReplace, 0666);
 }
 
 }  // namespace
@@ -247,14 +250,18 @@ void InputFile::close() {
   closeDescriptor(descriptor, name_);
 }
 
-OutputFile::OutputFile(const std::filesystem::path& path) : OutputFile(path, false, 0666) {}
+OutputFile::OutputFile(const std::filesystem::path& path)
+    : OutputFile(path, Creation::kReplace, 0666) {}
 
 OutputFile::OutputFile(const std::filesystem::path& path, NewFile newFile)
-    : OutputFile(path, true, newFile.permissions) {}
+    : OutputFile(path, Creation::kNew, newFile.permissions) {}
 
-OutputFile::OutputFile(const std::filesystem::path& path, bool newOnly, unsigned permissions)
-    : name_(displayName(path)) {
-  descriptor_ = openForWriting(path, name_, newOnly, static_cast<mode_t>(permissions));
+OutputFile::OutputFile(const std::filesystem::path& path, Overwrite)
+    : OutputFile(path, Creation::kOverwrite, 0666) {}
+
+OutputFile::OutputFile(const std::filesystem::path& path, Creation creation, unsigned permissions)
+    : name_(displayName(path)), creation_(creation) {
+  descriptor_ = openForWriting(path, name_, creation, static_cast<mode_t>(permissions));
   buffer_.resize(kOutputBufferSize);
   setBuffer(buffer_.data(), buffer_.data() + buffer_.size());
 }
@@ -298,9 +305,27 @@ void OutputFile::close() {
   if (descriptor_ < 0) return;
   flush();
   setBuffer(nullptr, nullptr);
+  if (creation_ == Creation::kOverwrite) cutAtTheEndWritten();
   const int descriptor = descriptor_;
   descriptor_ = -1;
   closeDescriptor(descriptor, name_);
+}
+
+// What the file held beyond the bytes written over goes; the position is the end of the bytes
+// written, however they came there.
+void OutputFile::cutAtTheEndWritten() {
+  const off_t end = ::lseek(descriptor_, 0, SEEK_CUR);
+  int result = end < 0 ? -1 : 0;
+  if (result == 0) {
+    do {
+      result = ::ftruncate(descriptor_, end);
+    } while (result != 0 && errno == EINTR);
+  }
+  if (result != 0) {
+    const int error = errno;
+    ::close(std::exchange(descriptor_, -1));
+    failFileOperation(name_, "write", error);
+  }
 }
 
 std::int64_t probeSize(const std::filesystem::path& path) {

@@ -56,10 +56,18 @@ class OutputFile final : public ByteSink {
     unsigned permissions;
   };
 
-  // Neither form follows a symbolic link: a link under the name is a fatal failure, so a run
-  // never writes outside its folder.
+  // A file written over from its first byte, created when it is missing: the pages of what it
+  // held are reused instead of freed and taken anew, which makes rewriting a large file much
+  // cheaper. close() cuts off whatever lies beyond the bytes written.
+  struct Overwrite {};
+
+  enum class Creation { kReplace, kNew, kOverwrite };
+
+  // No form follows a symbolic link: a link under the name is a fatal failure, so a run never
+  // writes outside its folder.
   explicit OutputFile(const std::filesystem::path& path);
   OutputFile(const std::filesystem::path& path, NewFile newFile);
+  OutputFile(const std::filesystem::path& path, Overwrite);
   ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -68,12 +76,14 @@ class OutputFile final : public ByteSink {
 
  private:
   friend std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit);
-  OutputFile(const std::filesystem::path& path, bool newOnly, unsigned permissions);
+  OutputFile(const std::filesystem::path& path, Creation creation, unsigned permissions);
+  void cutAtTheEndWritten();
   void takeOverflow(std::string_view bytes) override;
   // Writes the buffered bytes to the system and empties the buffer; a failed write is fatal.
   void flush();
 
   std::string name_;
+  Creation creation_;
   int descriptor_ = -1;
   std::vector<char> buffer_;
 };

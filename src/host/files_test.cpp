@@ -126,6 +126,31 @@ TEST(OutputFileTest, WritesSmallAndLargePiecesExactlyAndReplacesTheOldContent) {
   EXPECT_EQ(readBytes(path), std::string("\r\n\0\x1A", 4) + large + "end");
 }
 
+TEST(OutputFileTest, OverwriteLeavesExactlyTheBytesWrittenWhateverTheFileHeldBefore) {
+  const std::string large(600 * 1024, 'n');
+  struct Case {
+    const char* name;
+    std::string before;  // empty: no file
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {"a longer file is cut", std::string(900 * 1024, 'o'), large},
+      {"a shorter file grows", "old", large},
+      {"a missing file is made", "", "new bytes"},
+      {"nothing written leaves an empty file", "old bytes", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::filesystem::path path = folder.path() / "VESTIBAR.DOC";
+    if (!c.before.empty()) testing::writeBytes(path, c.before);
+    OutputFile file(path, OutputFile::Overwrite{});
+    file.write(c.written);
+    file.close();
+    EXPECT_TRUE(readBytes(path) == c.written);
+  }
+}
+
 TEST(OutputFileTest, CreatesTheFileForEveryoneTheMaskAllows) {
   TempFolder folder;
   const mode_t mask = umask(022);

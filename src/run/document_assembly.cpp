@@ -101,7 +101,9 @@ void sortRecordLines(const FileTable& files, Console& console) {
 // leaves the unsorted lines in the document.
 void rewriteDocument(const FileTable& files) {
   const MappedFile sorted(files.path(Slot::kWorkFile));
-  OutputFile document(files.path(Slot::kDocument));
+  // Written over in place: the unsorted lines are dropped all the same, and their pages serve the
+  // document instead of being freed and taken anew.
+  OutputFile document(files.path(Slot::kDocument), OutputFile::Overwrite{});
   writeHeaderParagraph(document);
   TextLines lines(sorted.bytes());
   RecordParagraphs paragraphs;
