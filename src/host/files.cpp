@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <utility>
@@ -256,8 +257,14 @@ OutputFile::OutputFile(const std::filesystem::path& path)
 OutputFile::OutputFile(const std::filesystem::path& path, NewFile newFile)
     : OutputFile(path, Creation::kNew, newFile.permissions) {}
 
-OutputFile::OutputFile(const std::filesystem::path& path, Overwrite)
-    : OutputFile(path, Creation::kOverwrite, 0666) {}
+OutputFile::OutputFile(const std::filesystem::path& path, Overwrite overwrite)
+    : OutputFile(path, Creation::kOverwrite, overwrite.permissions.value_or(0666)) {
+  if (overwrite.permissions && ::fchmod(descriptor_, *overwrite.permissions) != 0) {
+    const int error = errno;
+    ::close(std::exchange(descriptor_, -1));
+    failFileOperation(name_, "create", error);
+  }
+}
 
 OutputFile::OutputFile(const std::filesystem::path& path, Creation creation, unsigned permissions)
     : name_(displayName(path)), creation_(creation) {
@@ -396,6 +403,40 @@ void renameFile(const std::filesystem::path& from, const std::filesystem::path& 
   if (::rename(from.c_str(), to.c_str()) != 0) {
     failFileOperation(displayName(from), "rename to " + displayName(to), errno);
   }
+}
+
+bool exchangeFiles(const std::filesystem::path& first, const std::filesystem::path& second) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+  if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0) {
+    return true;
+  }
+  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return false;
+  failFileOperation(displayName(first), "exchange with " + displayName(second), errno);
+#else
+  static_cast<void>(first);
+  static_cast<void>(second);
+  return false;
+#endif
+}
+
+std::string fileIdentity(const std::filesystem::path& path) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    failFileOperation(displayName(path), "examine", errno);
+  }
+  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+bool isOnlyNameAndWritable(const std::filesystem::path& path) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+    return false;
+  }
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  ::close(descriptor);
+  return true;
 }
 
 void appendToFile(const std::filesystem::path& path, std::string_view bytes) {

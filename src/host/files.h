@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +59,11 @@ class OutputFile final : public ByteSink {
 
   // A file written over from its first byte, created when it is missing: the pages of what it
   // held are reused instead of freed and taken anew, which makes rewriting a large file much
-  // cheaper. close() cuts off whatever lies beyond the bytes written.
-  struct Overwrite {};
+  // cheaper. close() cuts off whatever lies beyond the bytes written. With `permissions`, the
+  // file gets these permission bits.
+  struct Overwrite {
+    std::optional<unsigned> permissions;
+  };
 
   enum class Creation { kReplace, kNew, kOverwrite };
 
@@ -119,6 +123,18 @@ unsigned permissionsOf(const std::filesystem::path& path);
 
 // Renames a file of the folder, replacing what stands under the new name in one step.
 void renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Swaps the contents of two names of the folder in one step, where the file system can; false,
+// with nothing changed, where it cannot.
+bool exchangeFiles(const std::filesystem::path& first, const std::filesystem::path& second);
+
+// What tells a file from every other one while it exists ("device:inode"), the file's own and not
+// a link's target; empty when nothing stands under the name.
+std::string fileIdentity(const std::filesystem::path& path);
+
+// Whether a regular file has no other name than this one (no hard link elsewhere) and may be
+// opened for writing; such a file can be written over without changing anything else.
+bool isOnlyNameAndWritable(const std::filesystem::path& path);
 
 // Appends bytes to a file, creating it when it is missing; a symbolic link is refused.
 void appendToFile(const std::filesystem::path& path, std::string_view bytes);

@@ -1,7 +1,6 @@
 #include "run/conversion_run.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "host/fatal_error.h"
@@ -90,37 +89,59 @@ void prepareWorkingCopies(const FileTable& files, RunMark& mark, Console& consol
   prepareVersion3Logs(files, console, keyboard);
 }
 
-// Keeps the previous document as VESTIBAR.SIK by renaming it, which is one step: the backup is
-// never half-written and needs no room on the disk. The mark names the document from then on, so
-// a later run does not take what this run leaves in VESTIBAR.DOC for a finished document. A
-// document that a run before left unfinished is no finished document: VESTIBAR.SIK keeps the
-// last one as it stands. Gives the permission bits for the new document when it replaces one.
-std::optional<unsigned> backUpPreviousDocument(const FileTable& files, RunMark& mark,
-                                               ConversionResult& result) {
+// How the document is begun: emptied, made anew with the permission bits of the document it
+// follows, or written over in place with them.
+struct DocumentStart {
+  OutputFile::Creation creation = OutputFile::Creation::kReplace;
+  unsigned permissions = 0;
+};
+
+// Keeps the previous document as VESTIBAR.SIK in one step, so that the backup is never half-written
+// and needs no room on the disk. Where an older backup stands, the two files swap names, and the
+// older backup's pages are written over by the new document instead of being freed; otherwise the
+// document is renamed. The mark notes the document before the swap (so that a later run can tell
+// whether the swap took place) and names VESTIBAR.DOC once it no longer holds a finished document,
+// so a later run does not take what this run leaves there for one. A document that a run before
+// left unfinished is no finished document: VESTIBAR.SIK keeps the last one as it stands.
+DocumentStart backUpPreviousDocument(const FileTable& files, RunMark& mark,
+                                     ConversionResult& result) {
   const std::filesystem::path document = files.path(Slot::kDocument);
+  const std::filesystem::path backup = files.backupPath();
   const std::int64_t size = probeSize(document);
   if (mark.names(Slot::kDocument)) {
     result.leftoverDocument = size > 0;
-    result.backupKept = fileExists(files.backupPath());
-    return std::nullopt;
+    result.backupKept = fileExists(backup);
+    return {};
   }
   if (size == 0) {
     mark.add(Slot::kDocument);
-    return std::nullopt;
+    return {};
   }
   const unsigned permissions = permissionsOf(document);
-  renameFile(document, files.backupPath());
+  // An older backup with another name elsewhere (a hard link) is not written over.
+  if (isOnlyNameAndWritable(backup)) {
+    mark.addBackupOf(fileIdentity(document));
+    if (exchangeFiles(document, backup)) {
+      mark.add(Slot::kDocument);
+      return {OutputFile::Creation::kOverwrite, permissions};
+    }
+  }
+  renameFile(document, backup);
   mark.add(Slot::kDocument);
-  return permissions;
+  return {OutputFile::Creation::kNew, permissions};
 }
 
-// A document renamed to the backup is followed by a new file of the same permission bits, created
-// where nothing may stand; otherwise the document is emptied.
-OutputFile openDocument(const FileTable& files, std::optional<unsigned> replacedPermissions) {
-  if (replacedPermissions) {
-    return OutputFile(files.path(Slot::kDocument), OutputFile::NewFile{*replacedPermissions});
+OutputFile openDocument(const FileTable& files, const DocumentStart& start) {
+  const std::filesystem::path document = files.path(Slot::kDocument);
+  switch (start.creation) {
+    case OutputFile::Creation::kNew:
+      return OutputFile(document, OutputFile::NewFile{start.permissions});
+    case OutputFile::Creation::kOverwrite:
+      return OutputFile(document, OutputFile::Overwrite{start.permissions});
+    case OutputFile::Creation::kReplace:
+      break;
   }
-  return OutputFile(files.path(Slot::kDocument));
+  return OutputFile(document);
 }
 
 using LogReader = void (*)(ByteSource&, ByteSink&, LineTemplate, std::string_view);
@@ -154,10 +175,10 @@ ConversionResult runConversion(const FileTable& files, Console& console, Keyboar
   checkFilesBeforeChanging(files, version3, mark);
   checkForBreak(keyboard);
   if (version3) prepareWorkingCopies(files, mark, console, keyboard);
-  const std::optional<unsigned> replacedPermissions = backUpPreviousDocument(files, mark, result);
+  const DocumentStart start = backUpPreviousDocument(files, mark, result);
   checkForBreak(keyboard);
 
-  OutputFile document = openDocument(files, replacedPermissions);
+  OutputFile document = openDocument(files, start);
   convertLog(files, Slot::kVoiceLog, version3 ? readLayoutB : readLayoutA, document, console,
              keyboard);
   convertLog(files, Slot::kFaxLog, readLayoutB, document, console, keyboard);

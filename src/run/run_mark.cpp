@@ -11,11 +11,11 @@ namespace {
 constexpr std::string_view kFirstLine =
     "VESTIBAR.RUN: a vestibar run began to change these files and did not finish";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kBackupNote = "VESTIBAR.SIK takes the document ";
 constexpr Slot kMarkedSlots[] = {Slot::kVoiceLog, Slot::kFaxLog, Slot::kDocument};
 
 // The marked slot a line of the mark names, if any; lines it does not know are passed over.
 bool slotNamed(std::string_view line, Slot& slot) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   for (const Slot candidate : kMarkedSlots) {
     if (line == FileTable::name(candidate)) {
       slot = candidate;
@@ -37,8 +37,14 @@ RunMark::RunMark(const FileTable& files) : files_(files) {
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
+    std::string_view line = std::string_view(text).substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     Slot slot;
-    if (slotNamed(std::string_view(text).substr(start, end - start), slot)) named_.insert(slot);
+    if (slotNamed(line, slot)) named_.insert(slot);
+    if (line.starts_with(kBackupNote) &&
+        line.substr(kBackupNote.size()) == fileIdentity(files.backupPath())) {
+      named_.insert(Slot::kDocument);
+    }
     start = end + 1;
   }
 }
@@ -47,16 +53,24 @@ RunMark::RunMark(const FileTable& files) : files_(files) {
 // leaves it naming less than it did.
 void RunMark::add(Slot slot) {
   if (names(slot)) return;
+  append(FileTable::name(slot));
+  named_.insert(slot);
+}
+
+void RunMark::addBackupOf(const std::string& documentIdentity) {
+  append(std::string(kBackupNote) + documentIdentity);
+}
+
+void RunMark::append(std::string_view line) {
   std::string lines;
   if (!onDisk_) {
     lines += kFirstLine;
     lines += kLineEnd;
   }
-  lines += FileTable::name(slot);
+  lines += line;
   lines += kLineEnd;
   appendToFile(files_.markPath(), lines);
   onDisk_ = true;
-  named_.insert(slot);
 }
 
 void removeRunMark(const FileTable& files) { removeFile(files.markPath()); }

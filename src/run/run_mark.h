@@ -1,6 +1,8 @@
 #pragma once
 
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "run/file_table.h"
 
@@ -23,7 +25,14 @@ class RunMark {
   // Names the file in the mark on disk before the run changes it.
   void add(Slot slot);
 
+  // Notes, before the backup swaps VESTIBAR.DOC and VESTIBAR.SIK, which file is the document
+  // being backed up. A run that finds the note tells from where that file stands now whether the
+  // swap took place: once VESTIBAR.SIK is that file, VESTIBAR.DOC counts as named.
+  void addBackupOf(const std::string& documentIdentity);
+
  private:
+  void append(std::string_view line);
+
   const FileTable& files_;
   std::set<Slot> named_;
   bool onDisk_ = false;

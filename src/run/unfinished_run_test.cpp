@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/files.h"
 #include "logs/log_encoding.h"
 #include "run/program.h"
 #include "run/run_fixture.h"
@@ -123,6 +124,9 @@ Snapshot logs300() {
 }
 
 const std::string kPrevious = "MY OLD DOCUMENT\r\n";
+// The backup an earlier run made, as long as the previous document: the run swaps the two and
+// writes the new document over it.
+const std::string kOlderBackup = "AN OLDER BACKUP\r\n" + std::string(20000, 'o') + "\r\n";
 
 // The document a clean run makes of these logs, with nothing else in the folder.
 std::string cleanDocument(const Snapshot& logs) {
@@ -205,13 +209,25 @@ TEST(UnfinishedRunTest, BreakAtEveryStepBoundaryLosesNothingAndTheRerunRecovers)
   for (const Generation& generation : generations()) {
     const int checks = breakChecksOfAFinishedRun(generation.logs);
     EXPECT_GE(checks, 5) << generation.name;
-    for (const std::string& previous : {kPrevious, std::string()}) {
+    struct Before {
+      const char* name;
+      std::string previous;
+      std::string olderBackup;
+    };
+    const std::vector<Before> befores = {
+        {"a previous document and an older backup", kPrevious, kOlderBackup},
+        {"a previous document", kPrevious, ""},
+        {"no previous document", "", ""},
+    };
+    for (const Before& before : befores) {
+      const std::string& previous = before.previous;
       for (int check = 1; check <= checks; ++check) {
         SCOPED_TRACE(std::string(generation.name) + ", break at check " + std::to_string(check) +
-                     (previous.empty() ? ", no previous document" : ", a previous document"));
+                     ", " + before.name);
         TempFolder folder;
         writeAll(folder, generation.logs);
         if (!previous.empty()) folder.write("VESTIBAR.DOC", previous);
+        if (!before.olderBackup.empty()) folder.write("VESTIBAR.SIK", before.olderBackup);
         ProgramRun broken;
         broken.keyboard.breakAtCheck(check);
         broken.run(folder);
@@ -234,6 +250,7 @@ TEST(UnfinishedRunTest, TwoUnfinishedRunsInARowStillKeepThePreviousDocument) {
         TempFolder folder;
         writeAll(folder, generation.logs);
         folder.write("VESTIBAR.DOC", kPrevious);
+        folder.write("VESTIBAR.SIK", kOlderBackup);
         for (const int check : {first, second}) {
           ProgramRun broken;
           broken.keyboard.breakAtCheck(check);
@@ -486,15 +503,63 @@ TEST(UnfinishedRunTest, WorkingCopiesLeftWithoutTheirVersion3LogsAreNotTakenForO
 }
 
 TEST(UnfinishedRunTest, NewDocumentKeepsThePermissionBitsOfTheOneItReplaces) {
+  for (const bool olderBackup : {false, true}) {
+    SCOPED_TRACE(olderBackup ? "beside an older backup" : "without a backup");
+    TempFolder folder;
+    writeAll(folder, logs223());
+    folder.write("VESTIBAR.DOC", kPrevious);
+    fs::permissions(folder / "VESTIBAR.DOC", fs::perms(0640));
+    if (olderBackup) {
+      folder.write("VESTIBAR.SIK", kOlderBackup);
+      fs::permissions(folder / "VESTIBAR.SIK", fs::perms(0604));
+    }
+    ProgramRun run;
+    run.run(folder);
+    ASSERT_EQ(run.status, kExitDone) << run.errors.str();
+    EXPECT_EQ(fs::status(folder / "VESTIBAR.DOC").permissions(), fs::perms(0640));
+    EXPECT_EQ(folder.read("VESTIBAR.DOC"), cleanDocument(logs223()));
+    EXPECT_EQ(folder.read("VESTIBAR.SIK"), kPrevious);
+  }
+}
+
+// A run killed around the swap of VESTIBAR.DOC and VESTIBAR.SIK leaves the note of the document's
+// identity in the mark and the swap either not made or made, with VESTIBAR.DOC not yet named.
+// The next run tells the two apart by where the noted file stands.
+TEST(UnfinishedRunTest, RunKilledAroundTheBackupSwapIsToldApartByTheNotedFile) {
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "killed after the swap" : "killed before the swap");
+    TempFolder folder;
+    writeAll(folder, logs223());
+    folder.write("VESTIBAR.DOC", kPrevious);
+    folder.write("VESTIBAR.SIK", kOlderBackup);
+    const std::string noted = fileIdentity(folder / "VESTIBAR.DOC");
+    folder.write("VESTIBAR.RUN",
+                 "VESTIBAR.RUN: a vestibar run began to change these files and did not finish\r\n"
+                 "VESTIBAR.SIK takes the document " + noted + "\r\n");
+    if (swapped) {
+      ASSERT_TRUE(exchangeFiles(folder / "VESTIBAR.DOC", folder / "VESTIBAR.SIK"));
+    }
+    const Snapshot after = snapshotOf(folder.path());
+    expectNothingLost(after, logs223(), kPrevious);
+    expectRerunRecovers(folder, logs223(), kPrevious, after);
+  }
+}
+
+// An older backup that has a second name elsewhere is not written over: the file behind the
+// other name keeps its bytes.
+TEST(UnfinishedRunTest, OlderBackupWithAnotherNameStaysWhole) {
+  TempFolder archive;
+  archive.write("kept.doc", kOlderBackup);
   TempFolder folder;
   writeAll(folder, logs223());
   folder.write("VESTIBAR.DOC", kPrevious);
-  fs::permissions(folder / "VESTIBAR.DOC", fs::perms(0640));
+  fs::create_hard_link(archive / "kept.doc", folder / "VESTIBAR.SIK");
   ProgramRun run;
   run.run(folder);
   ASSERT_EQ(run.status, kExitDone) << run.errors.str();
-  EXPECT_EQ(fs::status(folder / "VESTIBAR.DOC").permissions(), fs::perms(0640));
+  EXPECT_EQ(archive.read("kept.doc"), kOlderBackup);
   EXPECT_EQ(folder.read("VESTIBAR.SIK"), kPrevious);
+  EXPECT_EQ(folder.read("VESTIBAR.DOC"), cleanDocument(logs223()));
 }
 
 // Runs the program in a child process and ends it with SIGKILL once `delay` has passed, or lets
@@ -544,6 +609,7 @@ TEST(UnfinishedRunTest, RunKilledAtRandomMomentsLosesNothing) {
       TempFolder folder;
       writeAll(folder, generation.logs);
       folder.write("VESTIBAR.DOC", kPrevious);
+      if (trial % 2 == 0) folder.write("VESTIBAR.SIK", kOlderBackup);
       runKilledAfter(folder, std::chrono::nanoseconds(moment(random)));
       const Snapshot after = snapshotOf(folder.path());
       expectNothingLost(after, generation.logs, kPrevious);
