@@ -54,7 +54,7 @@ inline void checkRecordLines(std::string_view log, std::size_t countOffset, std:
 
 // Runs one log reader on the input bytes as the log and checks its record lines. A FatalError is
 // a clean outcome; anything else that escapes is a finding.
-using LogReader = void (*)(ByteSource&, ByteSink&, LineTemplate, std::string_view);
+using LogReader = void (*)(ByteSource&, ByteSink&, LineTemplate, const RecordNaming&);
 inline void fuzzLogReader(LogReader reader, std::string_view logName, std::size_t countOffset,
                           const std::uint8_t* data, std::size_t size) {
   const std::string log(reinterpret_cast<const char*>(data), size);

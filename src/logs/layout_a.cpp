@@ -61,8 +61,8 @@ static_assert(takesEveryByteOnce(kLayoutA));
 }  // namespace
 
 void readLayoutA(ByteSource& log, ByteSink& document, LineTemplate recordTemplate,
-                 std::string_view logName) {
-  readRecords(log, document, recordTemplate, logName, kLayoutA);
+                 const RecordNaming& naming) {
+  readRecords(log, document, recordTemplate, naming, kLayoutA);
 }
 
 }  // namespace vestibar

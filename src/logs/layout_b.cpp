@@ -72,8 +72,8 @@ static_assert(takesEveryByteOnce(kLayoutB));
 }  // namespace
 
 void readLayoutB(ByteSource& log, ByteSink& document, LineTemplate recordTemplate,
-                 std::string_view logName) {
-  readRecords(log, document, recordTemplate, logName, kLayoutB);
+                 const RecordNaming& naming) {
+  readRecords(log, document, recordTemplate, naming, kLayoutB);
 }
 
 }  // namespace vestibar

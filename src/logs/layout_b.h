@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "host/streams.h"
+#include "logs/record_naming.h"
 #include "text/format_using.h"
 
 namespace vestibar {
@@ -69,8 +70,8 @@ inline constexpr int kResolutionIndexOffset = 10;
 }  // namespace layout_b
 
 // Converts the LayoutB log read from `log` into one record line per counted record, appended to
-// `document`. Neither stream is opened or closed here. `logName` names the log in failure reports.
+// `document`. Neither stream is opened or closed here. `naming` names the log and its records in failure reports.
 void readLayoutB(ByteSource& log, ByteSink& document, LineTemplate recordTemplate,
-                 std::string_view logName);
+                 const RecordNaming& naming);
 
 }  // namespace vestibar

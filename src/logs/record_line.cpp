@@ -138,9 +138,7 @@ std::string_view RecordCursor::bytesUpTo(std::size_t offset, std::size_t size) c
 }
 
 void RecordCursor::fail(std::string_view what) const {
-  std::string message(logName_);
-  message += ", record ";
-  message += std::to_string(recordNumber_);
+  std::string message = naming_.record(recordNumber_);
   message += ": ";
   message += what;
   throw FatalError(message);
@@ -184,10 +182,10 @@ std::uint16_t recordCountOf(std::string_view header, std::size_t countOffset,
 }
 
 std::uint16_t readRecordCount(ByteSource& log, std::size_t headerSize, std::size_t countOffset,
-                              std::string_view logName) {
+                              const RecordNaming& naming) {
   std::string header(headerSize, '\0');
   header.resize(log.read(header.data(), header.size()));
-  return recordCountOf(header, countOffset, logName);
+  return recordCountOf(header, countOffset, naming.log());
 }
 
 }  // namespace vestibar

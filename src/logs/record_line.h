@@ -9,6 +9,7 @@
 
 #include "host/streams.h"
 #include "logs/code_tables.h"
+#include "logs/record_naming.h"
 #include "text/format_using.h"
 
 namespace vestibar {
@@ -110,8 +111,10 @@ class RecordLineWriter {
 // name the log and the 1-based record number.
 class RecordCursor {
  public:
-  RecordCursor(std::string_view bytes, std::string_view logName, std::size_t recordNumber)
-      : bytes_(bytes), logName_(logName), recordNumber_(recordNumber) {}
+  RecordCursor(std::string_view bytes, const RecordNaming& naming, std::size_t recordNumber)
+      : bytes_(bytes), naming_(naming), recordNumber_(recordNumber) {}
+  // The naming is held by reference, so it must outlive the cursor.
+  RecordCursor(std::string_view bytes, RecordNaming&& naming, std::size_t recordNumber) = delete;
 
   // The 16-bit little-endian value at `offset`; a byte that is not there counts as 0.
   std::uint16_t wordOrZero(std::size_t offset) const;
@@ -133,7 +136,7 @@ class RecordCursor {
   [[noreturn]] void failMissing(std::string_view fieldName) const;
 
   std::string_view bytes_;
-  std::string_view logName_;
+  const RecordNaming& naming_;
   std::size_t recordNumber_;
 };
 
@@ -160,6 +163,6 @@ std::uint16_t recordCountOf(std::string_view header, std::size_t countOffset,
 // Reads the log header of `headerSize` bytes with one read and returns its record count, as
 // recordCountOf gives it.
 std::uint16_t readRecordCount(ByteSource& log, std::size_t headerSize, std::size_t countOffset,
-                              std::string_view logName);
+                              const RecordNaming& naming);
 
 }  // namespace vestibar

@@ -14,6 +14,9 @@
 namespace vestibar {
 namespace {
 
+const RecordNaming kVorn("VORN.LOG");
+const RecordNaming kKestal("KESTAL.LOG");
+
 using std::string_literals::operator""s;
 
 // The message of the FatalError that `action` throws, or "" when it throws none.
@@ -118,15 +121,15 @@ TEST(RecordLineTest, VoiceStatusBlanksTheRemoteText) {
 }
 
 TEST(RecordLineTest, CursorYearCountsMissingBytesAsZero) {
-  EXPECT_EQ(RecordCursor("\xCB\x07\x0E"s, "VORN.LOG", 1).wordOrZero(0), 1995);
-  EXPECT_EQ(RecordCursor("\xCB"s, "VORN.LOG", 1).wordOrZero(0), 0xCB);
-  EXPECT_EQ(RecordCursor("", "VORN.LOG", 1).wordOrZero(0), 0);
-  EXPECT_EQ(RecordCursor("\xFF\xFF"s, "VORN.LOG", 1).wordOrZero(0), 65535);
+  EXPECT_EQ(RecordCursor("\xCB\x07\x0E"s, kVorn, 1).wordOrZero(0), 1995);
+  EXPECT_EQ(RecordCursor("\xCB"s, kVorn, 1).wordOrZero(0), 0xCB);
+  EXPECT_EQ(RecordCursor("", kVorn, 1).wordOrZero(0), 0);
+  EXPECT_EQ(RecordCursor("\xFF\xFF"s, kVorn, 1).wordOrZero(0), 65535);
 }
 
 TEST(RecordLineTest, CursorRequiredByteIsFatalWhenMissing) {
   const std::string bytes = "\x01\x02\xFE"s;
-  const RecordCursor record(bytes, "VORN.LOG", 3);
+  const RecordCursor record(bytes, kVorn, 3);
   EXPECT_EQ(record.requiredByte(2, "day"), 0xFE);
   EXPECT_EQ(fatalMessage([&] { record.requiredByte(3, "result code"); }),
             "VORN.LOG, record 3: the log ends before the record's result code");
@@ -136,7 +139,7 @@ TEST(RecordLineTest, CursorRequiredByteIsFatalWhenMissing) {
 
 TEST(RecordLineTest, CursorTextFieldsGoAsFarAsTheBytes) {
   const std::string bytes = "0123456789";
-  const RecordCursor record(bytes, "KESTAL.LOG", 1);
+  const RecordCursor record(bytes, kKestal, 1);
   EXPECT_EQ(record.bytesUpTo(2, 3), "234");
   EXPECT_EQ(record.bytesUpTo(8, 5), "89");
   EXPECT_EQ(record.bytesUpTo(10, 5), "");
@@ -145,7 +148,7 @@ TEST(RecordLineTest, CursorTextFieldsGoAsFarAsTheBytes) {
 
 TEST(RecordLineTest, AttributeTextTests255BeforeTheIndex) {
   const CodeTables tables = loadCodeTables(2);
-  const RecordCursor record("", "VORN.LOG", 3);
+  const RecordCursor record("", kVorn, 3);
   EXPECT_EQ(attributeText(tables, record, "speed code", 255, 255), "\xFF");
   EXPECT_EQ(attributeText(tables, record, "resolution code", 255, 25), "\xFF");
   EXPECT_EQ(attributeText(tables, record, "speed code", 0, 0), "     ");
@@ -160,7 +163,7 @@ TEST(RecordLineTest, AttributeTextTests255BeforeTheIndex) {
 
 TEST(RecordLineTest, ResultNameAboveEightyIsFatal) {
   const CodeTables tables = loadCodeTables(2);
-  const RecordCursor record("", "VORN.LOG", 3);
+  const RecordCursor record("", kVorn, 3);
   EXPECT_EQ(resultName(tables, record, 80), "ARGERR");
   EXPECT_EQ(resultName(tables, record, 8), "");
   EXPECT_EQ(fatalMessage([&] { resultName(tables, record, 81); }),

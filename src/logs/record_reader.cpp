@@ -94,9 +94,9 @@ std::string_view textOf(const RecordCursor& record, TextField field) {
 }  // namespace
 
 void readRecords(ByteSource& log, ByteSink& document, LineTemplate recordTemplate,
-                 std::string_view logName, const RecordLayout& layout) {
+                 const RecordNaming& naming, const RecordLayout& layout) {
   const CodeTables tables = loadCodeTables(layout.codeSet);
-  const std::uint16_t count = readRecordCount(log, layout.headerSize, layout.countOffset, logName);
+  const std::uint16_t count = readRecordCount(log, layout.headerSize, layout.countOffset, naming);
   const ByteOffsets& at = layout.at;
 
   // One record at a time, its fields read where the log holds them, through a line writer reused
@@ -104,7 +104,7 @@ void readRecords(ByteSource& log, ByteSink& document, LineTemplate recordTemplat
   RecordLineWriter lines(recordTemplate);
   for (std::size_t number = 1; number <= count; ++number) {
     const std::string_view bytes = log.readInPlace(layout.recordSize);
-    const RecordCursor record(bytes, logName, number);
+    const RecordCursor record(bytes, naming, number);
     if (bytes.size() < layout.recordSize) checkInDecodeOrder(tables, record, layout);
 
     // Every field is decoded before anything is written, so a record that fails writes nothing.

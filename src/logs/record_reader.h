@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/streams.h"
+#include "logs/record_naming.h"
 #include "text/format_using.h"
 
 namespace vestibar {
@@ -72,8 +73,8 @@ constexpr bool takesEveryByteOnce(const RecordLayout& layout) {
 }
 
 // Converts the log read from `log` into one record line per counted record, appended to
-// `document`. `logName` names the log in failure reports.
+// `document`. `naming` names the log and its records in failure reports.
 void readRecords(ByteSource& log, ByteSink& document, LineTemplate recordTemplate,
-                 std::string_view logName, const RecordLayout& layout);
+                 const RecordNaming& naming, const RecordLayout& layout);
 
 }  // namespace vestibar

@@ -31,7 +31,7 @@ struct AttributeCase {
 // One reader with what its tests need: its log, its OK record and its attribute rules.
 struct Reader {
   const char* name;
-  void (*read)(ByteSource&, ByteSink&, LineTemplate, std::string_view);
+  void (*read)(ByteSource&, ByteSink&, LineTemplate, const RecordNaming&);
   std::string_view logName;
   std::size_t countOffset;
   std::string (*log)(std::uint16_t count, const std::vector<LogRecord>& records);

@@ -1,6 +1,7 @@
 #include "run/conversion_run.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/fatal_error.h"
@@ -80,13 +81,13 @@ void checkFilesBeforeChanging(const FileTable& files, bool version3, const RunMa
 // The version-3 logs are copied and merged under the version-2.23 names once the mark names
 // those. A voice-log copy left by an unfinished run goes first, since the copy leaves it in place
 // when the voice-mail log is missing.
-void prepareWorkingCopies(const FileTable& files, RunMark& mark, Console& console,
-                          Keyboard& keyboard) {
+Version3Logs prepareWorkingCopies(const FileTable& files, RunMark& mark, Console& console,
+                                  Keyboard& keyboard) {
   const bool leftVoiceCopy = mark.names(Slot::kVoiceLog);
   mark.add(Slot::kVoiceLog);
   mark.add(Slot::kFaxLog);
   if (leftVoiceCopy) removeFile(files.path(Slot::kVoiceLog));
-  prepareVersion3Logs(files, console, keyboard);
+  return prepareVersion3Logs(files, console, keyboard);
 }
 
 // How the document is begun: emptied, made anew with the permission bits of the document it
@@ -144,18 +145,29 @@ OutputFile openDocument(const FileTable& files, const DocumentStart& start) {
   return OutputFile(document);
 }
 
-using LogReader = void (*)(ByteSource&, ByteSink&, LineTemplate, std::string_view);
+// Failures in a version-3 run name the user's own logs: the voice-mail log for the voice log's
+// working copy, and the fax log each merged record came from.
+RecordNaming namingOf(Slot slot, const std::optional<Version3Logs>& version3Logs) {
+  if (!version3Logs) return RecordNaming(FileTable::name(slot));
+  if (slot == Slot::kVoiceLog) {
+    return RecordNaming::copyOf(FileTable::name(Slot::kVoiceMailLog), FileTable::name(slot));
+  }
+  return RecordNaming::mergeOf(FileTable::name(Slot::kFaxInLog), version3Logs->faxInRecords,
+                               FileTable::name(Slot::kFaxOutLog), FileTable::name(slot));
+}
+
+using LogReader = void (*)(ByteSource&, ByteSink&, LineTemplate, const RecordNaming&);
 
 // The busy colours are set with the voice log's message and stay for the fax log's.
-void convertLog(const FileTable& files, Slot slot, LogReader reader, OutputFile& document,
-                Console& console, Keyboard& keyboard) {
+void convertLog(const FileTable& files, Slot slot, LogReader reader, const RecordNaming& naming,
+                OutputFile& document, Console& console, Keyboard& keyboard) {
   const std::int64_t size = probeSize(files.path(slot));
   toStatusRow(console);
   if (slot == Slot::kVoiceLog) console.setColours(kBusyForeground, kBackground);
   if (size > 0) {
     reportProcessing(console, FileTable::name(slot));
     InputFile log(files.path(slot));
-    reader(log, document, recordTemplate, FileTable::name(slot));
+    reader(log, document, recordTemplate, naming);
     log.close();
   } else {
     reportMissingLog(console, keyboard, files.path(slot));
@@ -174,14 +186,16 @@ ConversionResult runConversion(const FileTable& files, Console& console, Keyboar
   result.logVersion = version3 ? kVersion3 : kVersion2;
   checkFilesBeforeChanging(files, version3, mark);
   checkForBreak(keyboard);
-  if (version3) prepareWorkingCopies(files, mark, console, keyboard);
+  std::optional<Version3Logs> version3Logs;
+  if (version3) version3Logs = prepareWorkingCopies(files, mark, console, keyboard);
   const DocumentStart start = backUpPreviousDocument(files, mark, result);
   checkForBreak(keyboard);
 
   OutputFile document = openDocument(files, start);
-  convertLog(files, Slot::kVoiceLog, version3 ? readLayoutB : readLayoutA, document, console,
-             keyboard);
-  convertLog(files, Slot::kFaxLog, readLayoutB, document, console, keyboard);
+  convertLog(files, Slot::kVoiceLog, version3 ? readLayoutB : readLayoutA,
+             namingOf(Slot::kVoiceLog, version3Logs), document, console, keyboard);
+  convertLog(files, Slot::kFaxLog, readLayoutB, namingOf(Slot::kFaxLog, version3Logs), document,
+             console, keyboard);
   document.close();
   return result;
 }

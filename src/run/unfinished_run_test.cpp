@@ -282,17 +282,22 @@ Snapshot withDamagedCall(Snapshot logs, const std::string& name) {
 }
 
 TEST(UnfinishedRunTest, DamagedLogEndsTheRunAndTheRunAfterTheRepairRecovers) {
+  // A version-3 run reads working copies, but its report names the user's log and record.
   struct Case {
     const char* name;
     Snapshot logs;
     std::string damagedLog;
+    std::string report;
   };
+  const std::string what = ": speed code 14 has no name\n";
   const std::vector<Case> cases = {
-      {"2.23 voice log", logs223(), "KESTAL.LOG"},
-      {"2.23 fax log", logs223(), "VORN.LOG"},
-      {"3.00 voice-mail log", logs300(), "VORNVM.LOG"},
-      {"3.00 incoming fax log", logs300(), "VORNIN.LOG"},
-      {"3.00 outgoing fax log", logs300(), "VORNOUT.LOG"},
+      {"2.23 voice log", logs223(), "KESTAL.LOG", "KESTAL.LOG, record 5" + what},
+      {"2.23 fax log", logs223(), "VORN.LOG", "VORN.LOG, record 5" + what},
+      {"3.00 voice-mail log", logs300(), "VORNVM.LOG", "VORNVM.LOG, record 5 (KESTAL.LOG)" + what},
+      {"3.00 incoming fax log", logs300(), "VORNIN.LOG",
+       "VORNIN.LOG, record 5 (VORN.LOG, record 5)" + what},
+      {"3.00 outgoing fax log", logs300(), "VORNOUT.LOG",
+       "VORNOUT.LOG, record 5 (VORN.LOG, record 15)" + what},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,8 +307,7 @@ TEST(UnfinishedRunTest, DamagedLogEndsTheRunAndTheRunAfterTheRepairRecovers) {
     ProgramRun damaged;
     damaged.run(folder);
     EXPECT_EQ(damaged.status, kExitFailure);
-    EXPECT_NE(damaged.errors.str().find("speed code 14 has no name"), std::string::npos)
-        << damaged.errors.str();
+    EXPECT_EQ(damaged.errors.str(), "vestibar: " + c.report);
 
     Snapshot others = c.logs;
     others.erase(c.damagedLog);
@@ -312,6 +316,19 @@ TEST(UnfinishedRunTest, DamagedLogEndsTheRunAndTheRunAfterTheRepairRecovers) {
     folder.write(c.damagedLog, c.logs.at(c.damagedLog));
     expectRerunRecovers(folder, c.logs, kPrevious, after);
   }
+}
+
+TEST(UnfinishedRunTest, DamagedVoiceMailHeaderIsReportedUnderItsOwnName) {
+  TempFolder folder;
+  Snapshot logs = logs300();
+  logs["VORNVM.LOG"][10] = '\xFF';
+  logs["VORNVM.LOG"][11] = '\xFF';
+  writeAll(folder, logs);
+  ProgramRun run;
+  run.run(folder);
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.errors.str(),
+            "vestibar: VORNVM.LOG (KESTAL.LOG): record count 65535 is too large\n");
 }
 
 // Lowers the limit on the size of the files this process writes, and puts it back.

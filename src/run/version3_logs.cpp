@@ -73,8 +73,10 @@ std::string mergedHeader(const MergeState& state) {
   return header + tail;
 }
 
-void mergeFaxLogs(const FileTable& files, Console& console, Keyboard& keyboard) {
+// Gives how many of the merged records came from VORNIN.LOG.
+std::size_t mergeFaxLogs(const FileTable& files, Console& console, Keyboard& keyboard) {
   MergeState state;
+  std::size_t faxInRecords = 0;
   OutputFile records(files.path(Slot::kWorkFile));
   for (const Slot slot : {Slot::kFaxInLog, Slot::kFaxOutLog}) {
     const std::int64_t size = probeSize(files.path(slot));
@@ -86,6 +88,7 @@ void mergeFaxLogs(const FileTable& files, Console& console, Keyboard& keyboard) 
       reportProcessing(console, FileTable::name(slot));
       mergeInput(files, slot, records, state);
     }
+    if (slot == Slot::kFaxInLog) faxInRecords = static_cast<std::size_t>(state.mergeTotal);
     eraseStatusRow(console);
     checkForBreak(keyboard);
   }
@@ -99,16 +102,17 @@ void mergeFaxLogs(const FileTable& files, Console& console, Keyboard& keyboard) 
   gathered.close();
   merged.close();
   removeFile(files.path(Slot::kWorkFile));
+  return faxInRecords;
 }
 
 }  // namespace
 
-void prepareVersion3Logs(const FileTable& files, Console& console, Keyboard& keyboard) {
+Version3Logs prepareVersion3Logs(const FileTable& files, Console& console, Keyboard& keyboard) {
   runCommand("COPY " + std::string(FileTable::name(Slot::kVoiceMailLog)) + " " +
                  std::string(FileTable::name(Slot::kVoiceLog)) + " > NUL",
              files.folder());
   checkForBreak(keyboard);
-  mergeFaxLogs(files, console, keyboard);
+  return {mergeFaxLogs(files, console, keyboard)};
 }
 
 }  // namespace vestibar

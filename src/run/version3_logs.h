@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "host/console.h"
 #include "host/keyboard.h"
 #include "run/file_table.h"
@@ -11,6 +13,11 @@ namespace vestibar {
 // VORNOUT.LOG under the header of the last of them that has data, with the summed count.
 // The records pass through VESTIBAR.TMP, which is deleted at the end; the count is known only
 // once both inputs have been read, and it stands in the header ahead of the records.
-void prepareVersion3Logs(const FileTable& files, Console& console, Keyboard& keyboard);
+// Gives how many records of the merged fax log came from VORNIN.LOG, the rest being those of
+// VORNOUT.LOG, so that failures can name the user's own log and record.
+struct Version3Logs {
+  std::size_t faxInRecords = 0;
+};
+Version3Logs prepareVersion3Logs(const FileTable& files, Console& console, Keyboard& keyboard);
 
 }  // namespace vestibar
