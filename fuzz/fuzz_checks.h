@@ -12,6 +12,7 @@
 
 #include "host/fatal_error.h"
 #include "host/streams.h"
+#include "logs/record_naming.h"
 #include "text/format_using.h"
 #include "text/program_templates.h"
 
