@@ -101,11 +101,62 @@ RecordLineWriter::RecordLineWriter(LineTemplate recordTemplate)
     : recordTemplate_(recordTemplate),
       record_(recordTemplate),
       tail_(recordTailTemplate),
-      line_(record_.width() + tail_.width() + kLineEnd.size(), ' ') {}
+      columns_(columnsOf(record_, tail_)),
+      image_(std::string(record_.image()) + std::string(tail_.image()) + std::string(kLineEnd)),
+      line_(image_) {}
+
+std::optional<RecordLineWriter::Columns> RecordLineWriter::columnsOf(const LinePlan& record,
+                                                                     const LinePlan& tail) {
+  const auto& fields = record.placements();
+  if (fields.size() != 6 || tail.placements().size() != 1) return std::nullopt;
+  Columns columns;
+  for (std::size_t i = 0; i < 7; ++i) {
+    const LinePlan::Placement& field = i < 6 ? fields[i] : tail.placements()[0];
+    // Only the duration is a number.
+    if (field.numeric != (i == 3)) return std::nullopt;
+    columns.at[i] = i < 6 ? field.column : record.width() + field.column;
+    columns.width[i] = field.width;
+  }
+  // A duration laid out here has at most nine digits, which a 32-bit number holds.
+  if (columns.width[3] > 9) return std::nullopt;
+  std::uint32_t limit = 1;
+  for (std::size_t i = 0; i < columns.width[3]; ++i) limit *= 10;
+  columns.durationLimit = static_cast<float>(limit);
+  return columns;
+}
+
+// The image already holds the blanks, the fixed characters, the duration's point and decimal
+// and the line end; only the values are put in.
+bool RecordLineWriter::layOutDirectly(std::string_view year, std::string_view monthDay,
+                                      std::string_view start, float duration,
+                                      std::string_view remote, std::string_view status,
+                                      std::string_view fileNames) {
+  const Columns& columns = *columns_;
+  if (!(duration >= 0 && duration < columns.durationLimit)) return false;
+  auto whole = static_cast<std::uint32_t>(duration);
+  if (static_cast<float>(whole) != duration) return false;
+
+  char* const line = line_.data();
+  std::memcpy(line, image_.data(), image_.size());
+  const std::string_view texts[7] = {year, monthDay, start, {}, remote, status, fileNames};
+  for (std::size_t i = 0; i < 7; ++i) {
+    const std::size_t size = std::min(texts[i].size(), columns.width[i]);
+    if (size > 0) std::memcpy(line + columns.at[i], texts[i].data(), size);
+  }
+  char* digit = line + columns.at[3] + columns.width[3];
+  if (whole == 0 && columns.width[3] > 0) *--digit = '0';
+  for (; whole > 0; whole /= 10) *--digit = static_cast<char>('0' + whole % 10);
+  return true;
+}
 
 void RecordLineWriter::write(ByteSink& document, std::string_view year, std::string_view monthDay,
                              std::string_view start, float duration, std::string_view remote,
                              std::string_view status, std::string_view fileNames) {
+  if (columns_ &&
+      layOutDirectly(year, monthDay, start, duration, remote, status, fileNames)) {
+    document.write(line_);
+    return;
+  }
   const std::array<TemplateValue, 6> values = {year, monthDay, start, duration, remote, status};
   const std::array<TemplateValue, 1> tail = {fileNames};
   char* line = line_.data();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -100,9 +101,26 @@ class RecordLineWriter {
              std::string_view status, std::string_view fileNames);
 
  private:
+  // The record template's six fields and the file names, in this order, where the plans have
+  // exactly that shape (year, month-day and start texts, the duration, remote and status texts,
+  // then the file names); a line of it is laid out field by field without going through values.
+  struct Columns {
+    std::size_t at[7];
+    std::size_t width[7];
+    // 10 to the power of the duration's integer places: the first duration that widens its field.
+    float durationLimit;
+  };
+  static std::optional<Columns> columnsOf(const LinePlan& record, const LinePlan& tail);
+  bool layOutDirectly(std::string_view year, std::string_view monthDay, std::string_view start,
+                      float duration, std::string_view remote, std::string_view status,
+                      std::string_view fileNames);
+
   LineTemplate recordTemplate_;
   LinePlan record_;
   LinePlan tail_;
+  std::optional<Columns> columns_;
+  // The whole blank line, record part, tail and CR LF, which each line starts from.
+  std::string image_;
   std::string line_;
 };
 

@@ -46,12 +46,18 @@ class LinePlan {
   // returns false otherwise, leaving `line` of no use.
   bool layOut(std::span<const TemplateValue> values, char* line) const;
 
- private:
+  // Where each field stands in the line, for a caller that lays out lines of a known shape itself.
   struct Placement {
     bool numeric;
     std::size_t column;
     std::size_t width;  // a string field's width, a numeric field's integer places
   };
+  const std::vector<Placement>& placements() const { return placements_; }
+  // The line with every field blank: the template's text, blanks for the fields, and the point
+  // and zero decimals of numeric fields.
+  std::string_view image() const { return image_; }
+
+ private:
 
   std::string image_;
   std::vector<Placement> placements_;
