@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +37,9 @@ class ShortText {
   }
   // Byte by byte: the parts are a few bytes long, shorter than a call to copy them would take.
   void append(std::string_view part) {
-    for (const char byte : part) append(byte);
+    const std::size_t size = std::min(part.size(), kCapacity - size_);
+    for (std::size_t i = 0; i < size; ++i) bytes_[size_ + i] = part[i];
+    size_ += size;
   }
   void appendZeroPadded(std::uint32_t value, std::size_t width);
 
@@ -50,7 +53,8 @@ class ShortText {
   }
 
  private:
-  std::array<char, kCapacity> bytes_{};
+  // Only the first size_ bytes are ever read.
+  std::array<char, kCapacity> bytes_;
   std::size_t size_ = 0;
 };
 
