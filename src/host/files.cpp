@@ -66,17 +66,23 @@ int openForReading(const std::filesystem::path& path, const std::string& name, s
   return descriptor;
 }
 
+// One read of up to `size` bytes, taken again when a signal interrupts it; 0 at the end of the
+// file.
+std::size_t readSome(int descriptor, const std::string& name, char* data, std::size_t size) {
+  for (;;) {
+    const ssize_t count = ::read(descriptor, data, size);
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) failFileOperation(name, "read", errno);
+  }
+}
+
 // Reads up to `size` bytes, fewer only at the end of the file.
 std::size_t readFully(int descriptor, const std::string& name, char* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t count = ::read(descriptor, data + done, size - done);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      failFileOperation(name, "read", errno);
-    }
+    const std::size_t count = readSome(descriptor, name, data + done, size - done);
     if (count == 0) break;
-    done += static_cast<std::size_t>(count);
+    done += count;
   }
   return done;
 }
@@ -198,19 +204,8 @@ std::size_t InputFile::read(char* data, std::size_t size) {
 
 void InputFile::refill() {
   begin_ = 0;
-  end_ = 0;
-  while (end_ == 0) {
-    const ssize_t count = ::read(descriptor_, buffer_.data(), buffer_.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      failFileOperation(name_, "read", errno);
-    }
-    if (count == 0) {
-      atEnd_ = true;
-      return;
-    }
-    end_ = static_cast<std::size_t>(count);
-  }
+  end_ = readSome(descriptor_, name_, buffer_.data(), buffer_.size());
+  if (end_ == 0) atEnd_ = true;
 }
 
 std::string_view InputFile::readInPlace(std::size_t size) {
@@ -229,16 +224,13 @@ void InputFile::fillTo(std::size_t size) {
   end_ -= begin_;
   begin_ = 0;
   while (end_ < size) {
-    const ssize_t count = ::read(descriptor_, buffer_.data() + end_, buffer_.size() - end_);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      failFileOperation(name_, "read", errno);
-    }
+    const std::size_t count =
+        readSome(descriptor_, name_, buffer_.data() + end_, buffer_.size() - end_);
     if (count == 0) {
       atEnd_ = true;
       return;
     }
-    end_ += static_cast<std::size_t>(count);
+    end_ += count;
   }
 }
 
