@@ -24,6 +24,13 @@ class ByteSink {
     takeOverflow(bytes);
   }
 
+  // Room for `size` bytes at the end of the lent buffer, to be filled in place and then taken
+  // with commit(size); null where the buffer has no such room, and write() takes the bytes.
+  char* room(std::size_t size) {
+    return size <= static_cast<std::size_t>(end_ - next_) ? next_ : nullptr;
+  }
+  void commit(std::size_t size) { next_ += size; }
+
  protected:
   // Takes bytes that do not fit the rest of the buffer (all bytes, for a sink without one).
   virtual void takeOverflow(std::string_view bytes) = 0;

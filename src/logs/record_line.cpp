@@ -127,22 +127,43 @@ std::optional<RecordLineWriter::Columns> RecordLineWriter::columnsOf(const LineP
 
 // The image already holds the blanks, the fixed characters, the duration's point and decimal
 // and the line end; only the values are put in.
-bool RecordLineWriter::layOutDirectly(std::string_view year, std::string_view monthDay,
-                                      std::string_view start, float duration,
-                                      std::string_view remote, std::string_view status,
-                                      std::string_view fileNames) {
+namespace {
+
+// The year, month-day and start texts fill their fields exactly, so their copies have sizes
+// known here: a few moves each, not a call.
+void copyText(char* to, std::string_view text, std::size_t width) {
+  const std::size_t size = std::min(text.size(), width);
+  switch (size) {
+    case 0:
+      return;
+    case 4:
+      std::memcpy(to, text.data(), 4);
+      return;
+    case 5:
+      std::memcpy(to, text.data(), 5);
+      return;
+    case 8:
+      std::memcpy(to, text.data(), 8);
+      return;
+    default:
+      std::memcpy(to, text.data(), size);
+  }
+}
+
+}  // namespace
+
+bool RecordLineWriter::layOutDirectly(char* line, std::string_view year,
+                                      std::string_view monthDay, std::string_view start,
+                                      float duration, std::string_view remote,
+                                      std::string_view status, std::string_view fileNames) const {
   const Columns& columns = *columns_;
   if (!(duration >= 0 && duration < columns.durationLimit)) return false;
   auto whole = static_cast<std::uint32_t>(duration);
   if (static_cast<float>(whole) != duration) return false;
 
-  char* const line = line_.data();
   std::memcpy(line, image_.data(), image_.size());
   const std::string_view texts[7] = {year, monthDay, start, {}, remote, status, fileNames};
-  for (std::size_t i = 0; i < 7; ++i) {
-    const std::size_t size = std::min(texts[i].size(), columns.width[i]);
-    if (size > 0) std::memcpy(line + columns.at[i], texts[i].data(), size);
-  }
+  for (std::size_t i = 0; i < 7; ++i) copyText(line + columns.at[i], texts[i], columns.width[i]);
   char* digit = line + columns.at[3] + columns.width[3];
   if (whole == 0 && columns.width[3] > 0) *--digit = '0';
   for (; whole > 0; whole /= 10) *--digit = static_cast<char>('0' + whole % 10);
@@ -152,10 +173,18 @@ bool RecordLineWriter::layOutDirectly(std::string_view year, std::string_view mo
 void RecordLineWriter::write(ByteSink& document, std::string_view year, std::string_view monthDay,
                              std::string_view start, float duration, std::string_view remote,
                              std::string_view status, std::string_view fileNames) {
-  if (columns_ &&
-      layOutDirectly(year, monthDay, start, duration, remote, status, fileNames)) {
-    document.write(line_);
-    return;
+  if (columns_) {
+    // Laid out in the document's own buffer where it has room, else here and then written.
+    char* const room = document.room(image_.size());
+    if (layOutDirectly(room != nullptr ? room : line_.data(), year, monthDay, start, duration,
+                       remote, status, fileNames)) {
+      if (room != nullptr) {
+        document.commit(image_.size());
+      } else {
+        document.write(line_);
+      }
+      return;
+    }
   }
   const std::array<TemplateValue, 6> values = {year, monthDay, start, duration, remote, status};
   const std::array<TemplateValue, 1> tail = {fileNames};

@@ -115,9 +115,11 @@ class RecordLineWriter {
     float durationLimit;
   };
   static std::optional<Columns> columnsOf(const LinePlan& record, const LinePlan& tail);
-  bool layOutDirectly(std::string_view year, std::string_view monthDay, std::string_view start,
-                      float duration, std::string_view remote, std::string_view status,
-                      std::string_view fileNames);
+  // Lays the line out into `line`, image_.size() bytes; false for a duration that widens its
+  // field or has a fraction, leaving `line` of no use.
+  bool layOutDirectly(char* line, std::string_view year, std::string_view monthDay,
+                      std::string_view start, float duration, std::string_view remote,
+                      std::string_view status, std::string_view fileNames) const;
 
   LineTemplate recordTemplate_;
   LinePlan record_;
