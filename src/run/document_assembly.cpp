@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -52,9 +53,18 @@ class RecordParagraphs {
   RecordParagraphs()
       : fileNames_(fileNamesTemplate),
         paragraph_(kRecordPartWidth + 1 + fileNames_.width() + kMarkColumns + kLineEnd.size(),
-                   ' ') {}
+                   ' '),
+        fileNamesColumn_(fileNamesColumnOf(fileNames_)) {}
 
   void write(ByteSink& document, std::string_view line) {
+    if (fileNamesColumn_ && line.size() >= kRecordPartWidth + kFileNamesShown) {
+      char* const room = document.room(paragraph_.size());
+      if (room != nullptr) {
+        layOutFullLine(room, line);
+        document.commit(paragraph_.size());
+        return;
+      }
+    }
     const std::string_view recordPart = columns(line, 0, kRecordPartWidth);
     const TemplateValue fileNames = columns(line, kRecordPartWidth, kFileNamesShown);
     const std::string_view marks = columns(line, kRecordPartWidth + kFileNamesShown, kMarkColumns);
@@ -78,6 +88,32 @@ class RecordParagraphs {
   }
 
  private:
+  // Where the file names stand in the second line, when the plan is one field of the width
+  // shown, so that a line that holds all of its file-names columns fills the field exactly.
+  static std::optional<std::size_t> fileNamesColumnOf(const LinePlan& plan) {
+    const auto& fields = plan.placements();
+    if (fields.size() != 1 || fields[0].numeric || fields[0].width != kFileNamesShown) {
+      return std::nullopt;
+    }
+    return fields[0].column;
+  }
+
+  // A line of at least 130 columns, laid out in place: every copy but the template's has a size
+  // known here.
+  void layOutFullLine(char* at, std::string_view line) const {
+    std::memcpy(at, line.data(), kRecordPartWidth);
+    at += kRecordPartWidth;
+    *at++ = kLineSeparator;
+    const std::string_view image = fileNames_.image();
+    std::memcpy(at, image.data(), image.size());
+    std::memcpy(at + *fileNamesColumn_, line.data() + kRecordPartWidth, kFileNamesShown);
+    at += image.size();
+    const std::string_view marks = columns(line, kRecordPartWidth + kFileNamesShown, kMarkColumns);
+    std::memcpy(at, marks == kNoMoreMark ? kNoMoreMark.data() : kMoreMark.data(), kMarkColumns);
+    at += kMarkColumns;
+    std::memcpy(at, kLineEnd.data(), kLineEnd.size());
+  }
+
   static char* append(char* at, std::string_view bytes) {
     if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
     return at + bytes.size();
@@ -85,6 +121,7 @@ class RecordParagraphs {
 
   LinePlan fileNames_;
   std::string paragraph_;
+  std::optional<std::size_t> fileNamesColumn_;
 };
 
 void sortRecordLines(const FileTable& files, Console& console) {
