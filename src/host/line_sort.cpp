@@ -296,8 +296,16 @@ void sortLines(std::string_view text, ByteSink& sink) {
   constexpr std::size_t kAhead = 8;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i + kAhead < entries.size()) prefetchLine(text.data() + entries[i + kAhead].start);
-    sink.write(text.substr(entries[i].start, entries[i].size));
-    sink.write("\r\n");
+    const std::string_view line = text.substr(entries[i].start, entries[i].size);
+    if (char* const room = sink.room(line.size() + 2)) {
+      std::memcpy(room, line.data(), line.size());
+      room[line.size()] = '\r';
+      room[line.size() + 1] = '\n';
+      sink.commit(line.size() + 2);
+    } else {
+      sink.write(line);
+      sink.write("\r\n");
+    }
   }
 }
 
