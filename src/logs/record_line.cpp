@@ -11,13 +11,15 @@ namespace vestibar {
 
 namespace {
 
-// Fills `width` places from the right, one digit per place: the places beyond the value's own
+// Fills `width` places from the right, two digits at a time: the places beyond the value's own
 // digits get zeros, and the digits beyond `width` are dropped.
 void writeZeroPadded(char* places, std::uint32_t value, std::size_t width) {
-  for (std::size_t place = width; place > 0; --place) {
-    places[place - 1] = static_cast<char>('0' + value % 10);
-    value /= 10;
+  while (width >= 2) {
+    width -= 2;
+    std::memcpy(places + width, &kDigitPairs[2 * (value % 100)], 2);
+    value /= 100;
   }
+  if (width == 1) places[0] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
@@ -36,25 +38,25 @@ std::string zeroPad(std::uint32_t value, std::size_t width) {
 
 ShortText yearText(std::uint16_t year) {
   ShortText text;
-  text.appendZeroPadded(year, 4);
+  text.appendTwoDigits(year / 100);
+  text.appendTwoDigits(year);
   return text;
 }
 
 ShortText monthDayText(std::uint8_t month, std::uint8_t day) {
   ShortText text;
-  text.appendZeroPadded(month, 2);
+  text.appendTwoDigits(month);
   text.append('-');
-  text.appendZeroPadded(day, 2);
+  text.appendTwoDigits(day);
   return text;
 }
 
 ShortText startText(std::uint8_t hour, std::uint8_t minute) {
   ShortText text;
-  text.appendZeroPadded(hour, 2);
+  text.appendTwoDigits(hour);
   text.append(':');
-  text.appendZeroPadded(minute, 2);
-  text.append(':');
-  text.appendZeroPadded(0, 2);
+  text.appendTwoDigits(minute);
+  text.append(":00");
   return text;
 }
 

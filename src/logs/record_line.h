@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <optional>
 #include <string>
@@ -28,6 +29,16 @@ inline constexpr std::string_view kNoValueText = "\xFF";
 
 // A text of at most 32 bytes held in place, so that the date, time and status texts of a record
 // cost no string building. What goes beyond the capacity is dropped.
+// "00" to "99", two bytes each: every record line holds seven such pairs.
+inline constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t value = 0; value < 100; ++value) {
+    pairs[2 * value] = static_cast<char>('0' + value / 10);
+    pairs[2 * value + 1] = static_cast<char>('0' + value % 10);
+  }
+  return pairs;
+}();
+
 class ShortText {
  public:
   static constexpr std::size_t kCapacity = 32;
@@ -42,6 +53,12 @@ class ShortText {
     size_ += size;
   }
   void appendZeroPadded(std::uint32_t value, std::size_t width);
+  // The last two decimal digits of `value`, as zeroPad(value, 2) gives them.
+  void appendTwoDigits(std::uint32_t value) {
+    if (size_ + 2 > kCapacity) return;
+    std::memcpy(bytes_.data() + size_, &kDigitPairs[2 * (value % 100)], 2);
+    size_ += 2;
+  }
 
   std::string_view view() const { return std::string_view(bytes_.data(), size_); }
   operator std::string_view() const { return view(); }
