@@ -425,16 +425,10 @@ LogRecord withTexts(LogRecord record, std::string fileNames, std::string number,
   return record;
 }
 
-std::string layoutALog(const std::vector<LogRecord>& records) {
-  std::string log = encodeLayoutAHeader(static_cast<std::uint16_t>(records.size()));
-  for (const LogRecord& record : records) log += encodeLayoutARecord(record);
-  return log;
-}
+std::string layoutALog(const std::vector<LogRecord>& records) { return encodeLayoutALog(records); }
 
 std::string layoutBLog(const std::vector<LogRecord>& records, char unusedFill) {
-  std::string log = encodeLayoutBHeader(static_cast<std::uint16_t>(records.size()), unusedFill);
-  for (const LogRecord& record : records) log += encodeLayoutBRecord(record);
-  return log;
+  return encodeLayoutBLog(records, unusedFill);
 }
 
 const std::string kLongFileNames =

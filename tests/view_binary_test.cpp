@@ -241,11 +241,7 @@ LogRecord voiceCall(std::string fileNames, int seconds) {
   return record;
 }
 
-std::string voiceLog(const std::vector<LogRecord>& records) {
-  std::string log = encodeLayoutAHeader(static_cast<std::uint16_t>(records.size()));
-  for (const LogRecord& record : records) log += encodeLayoutARecord(record);
-  return log;
-}
+std::string voiceLog(const std::vector<LogRecord>& records) { return encodeLayoutALog(records); }
 
 TEST(BinaryViewTest, CommaQuoteAndLongDurationReachTheirFields) {
   TempFolder folder;

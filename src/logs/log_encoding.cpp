@@ -84,4 +84,16 @@ std::string encodeLayoutBRecord(const LogRecord& record) {
   return bytes;
 }
 
+std::string encodeLayoutALog(const std::vector<LogRecord>& records, char unusedFill) {
+  std::string log = encodeLayoutAHeader(static_cast<std::uint16_t>(records.size()), unusedFill);
+  for (const LogRecord& record : records) log += encodeLayoutARecord(record);
+  return log;
+}
+
+std::string encodeLayoutBLog(const std::vector<LogRecord>& records, char unusedFill) {
+  std::string log = encodeLayoutBHeader(static_cast<std::uint16_t>(records.size()), unusedFill);
+  for (const LogRecord& record : records) log += encodeLayoutBRecord(record);
+  return log;
+}
+
 }  // namespace vestibar

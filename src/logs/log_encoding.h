@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vestibar {
 
@@ -33,5 +34,9 @@ std::string encodeLayoutBHeader(std::uint16_t count, char unusedFill = '\0');
 // One record of exactly the layout's record size; unused stretches are NUL bytes.
 std::string encodeLayoutARecord(const LogRecord& record);
 std::string encodeLayoutBRecord(const LogRecord& record);
+
+// A whole log: the header that counts the records, then the records.
+std::string encodeLayoutALog(const std::vector<LogRecord>& records, char unusedFill = '\0');
+std::string encodeLayoutBLog(const std::vector<LogRecord>& records, char unusedFill = '\0');
 
 }  // namespace vestibar

@@ -83,5 +83,19 @@ TEST(LogEncodingTest, TextsLongerThanTheirFieldsAreCut) {
   EXPECT_EQ(b[231], '\0');
 }
 
+TEST(LogEncodingTest, WholeLogsAreTheCountingHeaderAndTheRecordsInOrder) {
+  LogRecord first;
+  first.day = 3;
+  LogRecord second;
+  second.day = 4;
+  const std::vector<LogRecord> records = {first, second};
+  EXPECT_EQ(encodeLayoutALog(records),
+            encodeLayoutAHeader(2) + encodeLayoutARecord(first) + encodeLayoutARecord(second));
+  EXPECT_EQ(encodeLayoutBLog(records, '\x55'), encodeLayoutBHeader(2, '\x55') +
+                                                    encodeLayoutBRecord(first) +
+                                                    encodeLayoutBRecord(second));
+  EXPECT_EQ(encodeLayoutBLog({}), encodeLayoutBHeader(0));
+}
+
 }  // namespace
 }  // namespace vestibar

@@ -35,20 +35,10 @@ std::string paragraph(std::string_view recordPart, std::string_view fileNamesSho
          std::string(mark) + "\r\n";
 }
 
-template <typename Encode>
-std::string log(std::string header, const std::vector<LogRecord>& records, Encode encode) {
-  for (const LogRecord& record : records) header += encode(record);
-  return header;
-}
-
-std::string layoutALog(const std::vector<LogRecord>& records) {
-  return log(encodeLayoutAHeader(static_cast<std::uint16_t>(records.size())), records,
-             encodeLayoutARecord);
-}
+std::string layoutALog(const std::vector<LogRecord>& records) { return encodeLayoutALog(records); }
 
 std::string layoutBLog(const std::vector<LogRecord>& records, char headerFill = '\0') {
-  return log(encodeLayoutBHeader(static_cast<std::uint16_t>(records.size()), headerFill), records,
-             encodeLayoutBRecord);
+  return encodeLayoutBLog(records, headerFill);
 }
 
 LogRecord call(std::uint8_t day, std::uint8_t hour, std::uint8_t minute, std::uint8_t type,

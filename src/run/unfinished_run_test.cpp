@@ -94,17 +94,8 @@ std::vector<LogRecord> calls(int count, std::uint16_t year, std::uint8_t type) {
   return records;
 }
 
-std::string layoutALog(const std::vector<LogRecord>& records) {
-  std::string log = encodeLayoutAHeader(static_cast<std::uint16_t>(records.size()));
-  for (const LogRecord& record : records) log += encodeLayoutARecord(record);
-  return log;
-}
-
-std::string layoutBLog(const std::vector<LogRecord>& records) {
-  std::string log = encodeLayoutBHeader(static_cast<std::uint16_t>(records.size()));
-  for (const LogRecord& record : records) log += encodeLayoutBRecord(record);
-  return log;
-}
+std::string layoutALog(const std::vector<LogRecord>& records) { return encodeLayoutALog(records); }
+std::string layoutBLog(const std::vector<LogRecord>& records) { return encodeLayoutBLog(records); }
 
 // 20 voice calls and 20 faxes: record lines of 40 * 135 = 5400 bytes, a final document of
 // 244 + 40 * 163 = 6764 bytes.
