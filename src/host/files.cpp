@@ -422,7 +422,9 @@ std::string fileIdentity(const std::filesystem::path& path) {
 
 bool isOnlyNameAndWritable(const std::filesystem::path& path) {
   struct stat status;
-  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+  // Owned by this user, so that its permission bits can be set as well.
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
+      status.st_uid != ::geteuid()) {
     return false;
   }
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

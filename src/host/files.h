@@ -132,8 +132,9 @@ bool exchangeFiles(const std::filesystem::path& first, const std::filesystem::pa
 // a link's target; empty when nothing stands under the name.
 std::string fileIdentity(const std::filesystem::path& path);
 
-// Whether a regular file has no other name than this one (no hard link elsewhere) and may be
-// opened for writing; such a file can be written over without changing anything else.
+// Whether a regular file has no other name than this one (no hard link elsewhere), belongs to
+// this user and may be opened for writing; such a file can be written over, and given other
+// permission bits, without changing anything else.
 bool isOnlyNameAndWritable(const std::filesystem::path& path);
 
 // Appends bytes to a file, creating it when it is missing; a symbolic link is refused.
