@@ -47,15 +47,17 @@ void refuseMixedGenerations(const FileTable& files, const RunMark& mark) {
 }
 
 // Working copies left by an unfinished version-3 run, with the version-3 logs gone since: read as
-// version-2.23 logs they would give a wrong document, and whether they still hold the user's only
-// copy of those calls cannot be told, so the run stops and leaves them.
+// version-2.23 logs they would give a wrong document. Whether the user has since put logs of
+// their own under these names cannot be told, so the run stops, leaves them, and says how to go
+// on either way without deleting a log.
 void refuseStaleWorkingCopies(const FileTable& files, const RunMark& mark) {
   for (const Slot slot : {Slot::kVoiceLog, Slot::kFaxLog}) {
     if (mark.names(slot) && fileExists(files.path(slot))) {
       throw FatalError(std::string(FileTable::name(slot)) +
-                       ": a working copy left by a version 3 run that did not finish, but the "
-                       "version 3 logs are gone; put VORNVM.LOG, VORNIN.LOG and VORNOUT.LOG back, "
-                       "or delete KESTAL.LOG, VORN.LOG and VESTIBAR.RUN");
+                       ": VESTIBAR.RUN names it as a working copy of a version 3 run that did not "
+                       "finish, but the version 3 logs are gone; put VORNVM.LOG, VORNIN.LOG and "
+                       "VORNOUT.LOG back, or, if KESTAL.LOG and VORN.LOG are version 2.23 logs of "
+                       "your own, delete VESTIBAR.RUN");
     }
   }
 }

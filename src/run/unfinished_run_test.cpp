@@ -504,7 +504,7 @@ TEST(UnfinishedRunTest, WorkingCopiesLeftWithoutTheirVersion3LogsAreNotTakenForO
   ProgramRun run;
   run.run(folder);
   EXPECT_EQ(run.status, kExitFailure);
-  EXPECT_NE(run.errors.str().find("KESTAL.LOG: a working copy left by a version 3 run"),
+  EXPECT_NE(run.errors.str().find("KESTAL.LOG: VESTIBAR.RUN names it as a working copy"),
             std::string::npos)
       << run.errors.str();
   EXPECT_EQ(snapshotOf(folder.path()), before);
