@@ -138,24 +138,37 @@ void ignoreFileSizeSignal() {
 }
 
 
-// Every file the run writes is created in the folder itself: a symbolic link under its name is
-// refused rather than followed, so the run never writes to a file elsewhere. A new file must not
-// exist yet (O_EXCL) and gets the given permission bits, which the umask does not narrow; a
-// replaced one is truncated; an overwritten one keeps its bytes until they are written over.
-int openForWriting(const std::filesystem::path& path, const std::string& name,
-                   OutputFile::Creation creation, mode_t permissions) {
-  ignoreFileSizeSignal();
-  const bool newOnly = creation == OutputFile::Creation::kNew;
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
-  if (newOnly) flags |= O_EXCL;
-  if (creation == OutputFile::Creation::kReplace) flags |= O_TRUNC;
+// Opens a file for writing without following a symbolic link under its name (O_NOFOLLOW), so
+// the run never writes to a file elsewhere; -1 with errno set where it cannot.
+int openNotFollowing(const std::filesystem::path& path, int flags, mode_t mode = 0666) {
   int descriptor;
   do {
-    descriptor = ::open(path.c_str(), flags, newOnly ? permissions : 0666);
+    descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | flags, mode);
   } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+// As openNotFollowing, where a failure is fatal: a link under the name is named as such.
+int openNotFollowingOrFail(const std::filesystem::path& path, const std::string& name, int flags,
+                           std::string_view operation, mode_t mode = 0666) {
+  const int descriptor = openNotFollowing(path, flags, mode);
   if (descriptor < 0 && errno == ELOOP) failSymbolicLink(name);
-  if (descriptor < 0) failFileOperation(name, "create", errno);
-  if (newOnly && ::fchmod(descriptor, permissions) != 0) {
+  if (descriptor < 0) failFileOperation(name, operation, errno);
+  return descriptor;
+}
+
+// Every file the run writes is created in the folder itself. A new file must not exist yet
+// (O_EXCL); a replaced one is truncated; an overwritten one keeps its bytes until they are written
+// over. With `permissions`, the file gets these bits, which the umask does not narrow.
+int openForWriting(const std::filesystem::path& path, const std::string& name,
+                   OutputFile::Creation creation, std::optional<mode_t> permissions) {
+  ignoreFileSizeSignal();
+  int flags = O_CREAT;
+  if (creation == OutputFile::Creation::kNew) flags |= O_EXCL;
+  if (creation == OutputFile::Creation::kReplace) flags |= O_TRUNC;
+  const int descriptor =
+      openNotFollowingOrFail(path, name, flags, "create", permissions.value_or(0666));
+  if (permissions && ::fchmod(descriptor, *permissions) != 0) {
     const int error = errno;
     ::close(descriptor);
     failFileOperation(name, "create", error);
@@ -164,7 +177,7 @@ int openForWriting(const std::filesystem::path& path, const std::string& name,
 }
 
 int createForWriting(const std::filesystem::path& path, const std::string& name) {
-  return openForWriting(path, name, OutputFile::Creation::kReplace, 0666);
+  return openForWriting(path, name, OutputFile::Creation::kReplace, std::nullopt);
 }
 
 }  // namespace
@@ -244,23 +257,18 @@ void InputFile::close() {
 }
 
 OutputFile::OutputFile(const std::filesystem::path& path)
-    : OutputFile(path, Creation::kReplace, 0666) {}
+    : OutputFile(path, Creation::kReplace, std::nullopt) {}
 
 OutputFile::OutputFile(const std::filesystem::path& path, NewFile newFile)
     : OutputFile(path, Creation::kNew, newFile.permissions) {}
 
 OutputFile::OutputFile(const std::filesystem::path& path, Overwrite overwrite)
-    : OutputFile(path, Creation::kOverwrite, overwrite.permissions.value_or(0666)) {
-  if (overwrite.permissions && ::fchmod(descriptor_, *overwrite.permissions) != 0) {
-    const int error = errno;
-    ::close(std::exchange(descriptor_, -1));
-    failFileOperation(name_, "create", error);
-  }
-}
+    : OutputFile(path, Creation::kOverwrite, overwrite.permissions) {}
 
-OutputFile::OutputFile(const std::filesystem::path& path, Creation creation, unsigned permissions)
+OutputFile::OutputFile(const std::filesystem::path& path, Creation creation,
+                       std::optional<unsigned> permissions)
     : name_(displayName(path)), creation_(creation) {
-  descriptor_ = openForWriting(path, name_, creation, static_cast<mode_t>(permissions));
+  descriptor_ = openForWriting(path, name_, creation, permissions);
   buffer_.resize(kOutputBufferSize);
   setBuffer(buffer_.data(), buffer_.data() + buffer_.size());
 }
@@ -369,13 +377,7 @@ void requireRegularOrAbsent(const std::filesystem::path& path) {
 
 void checkWritable(const std::filesystem::path& path) {
   const std::string name = displayName(path);
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0 && errno == ELOOP) failSymbolicLink(name);
-  if (descriptor < 0) failFileOperation(name, "open for writing", errno);
-  closeDescriptor(descriptor, name);
+  closeDescriptor(openNotFollowingOrFail(path, name, O_NONBLOCK, "open for writing"), name);
 }
 
 void checkFolderWritable(const std::filesystem::path& folder) {
@@ -427,7 +429,7 @@ bool isOnlyNameAndWritable(const std::filesystem::path& path) {
       status.st_uid != ::geteuid()) {
     return false;
   }
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int descriptor = openNotFollowing(path, O_NONBLOCK);
   if (descriptor < 0) return false;
   ::close(descriptor);
   return true;
@@ -436,12 +438,8 @@ bool isOnlyNameAndWritable(const std::filesystem::path& path) {
 void appendToFile(const std::filesystem::path& path, std::string_view bytes) {
   const std::string name = displayName(path);
   ignoreFileSizeSignal();
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0 && errno == ELOOP) failSymbolicLink(name);
-  if (descriptor < 0) failFileOperation(name, "open for writing", errno);
+  const int descriptor =
+      openNotFollowingOrFail(path, name, O_CREAT | O_APPEND, "open for writing");
   DescriptorGuard guard(descriptor);
   writeFully(descriptor, name, bytes.data(), bytes.size());
   closeDescriptor(guard.release(), name);

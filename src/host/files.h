@@ -80,7 +80,8 @@ class OutputFile final : public ByteSink {
 
  private:
   friend std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit);
-  OutputFile(const std::filesystem::path& path, Creation creation, unsigned permissions);
+  OutputFile(const std::filesystem::path& path, Creation creation,
+             std::optional<unsigned> permissions);
   void cutAtTheEndWritten();
   void takeOverflow(std::string_view bytes) override;
   // Writes the buffered bytes to the system and empties the buffer; a failed write is fatal.
