@@ -99,13 +99,13 @@ void writeRecordLine(ByteSink& document, LineTemplate recordTemplate, std::strin
       .write(document, year, monthDay, start, duration, remote, status, fileNames);
 }
 
-RecordLineWriter::RecordLineWriter(LineTemplate recordTemplate)
-    : recordTemplate_(recordTemplate),
-      record_(recordTemplate),
-      tail_(recordTailTemplate),
-      columns_(columnsOf(record_, tail_)),
-      image_(std::string(record_.image()) + std::string(tail_.image()) + std::string(kLineEnd)),
-      line_(image_) {}
+RecordLineWriter::RecordLineWriter(LineTemplate recordTemplate) : recordTemplate_(recordTemplate) {
+  const LinePlan record(recordTemplate);
+  const LinePlan tail(recordTailTemplate);
+  columns_ = columnsOf(record, tail);
+  image_ = std::string(record.image()) + std::string(tail.image()) + std::string(kLineEnd);
+  line_ = image_;
+}
 
 std::optional<RecordLineWriter::Columns> RecordLineWriter::columnsOf(const LinePlan& record,
                                                                      const LinePlan& tail) {
@@ -127,8 +127,6 @@ std::optional<RecordLineWriter::Columns> RecordLineWriter::columnsOf(const LineP
   return columns;
 }
 
-// The image already holds the blanks, the fixed characters, the duration's point and decimal
-// and the line end; only the values are put in.
 namespace {
 
 // The year, month-day and start texts fill their fields exactly, so their copies have sizes
@@ -154,6 +152,8 @@ void copyText(char* to, std::string_view text, std::size_t width) {
 
 }  // namespace
 
+// The image already holds the blanks, the fixed characters, the duration's point and decimal
+// and the line end; only the values are put in.
 bool RecordLineWriter::layOutDirectly(char* line, std::string_view year,
                                       std::string_view monthDay, std::string_view start,
                                       float duration, std::string_view remote,
@@ -190,12 +190,6 @@ void RecordLineWriter::write(ByteSink& document, std::string_view year, std::str
   }
   const std::array<TemplateValue, 6> values = {year, monthDay, start, duration, remote, status};
   const std::array<TemplateValue, 1> tail = {fileNames};
-  char* line = line_.data();
-  if (record_.layOut(values, line) && tail_.layOut(tail, line + record_.width())) {
-    std::memcpy(line + record_.width() + tail_.width(), kLineEnd.data(), kLineEnd.size());
-    document.write(line_);
-    return;
-  }
   formatUsing(document, recordTemplate_, values);
   formatUsing(document, recordTailTemplate, tail);
   document.write(kLineEnd);

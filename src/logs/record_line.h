@@ -110,9 +110,10 @@ void writeRecordLine(ByteSink& document, LineTemplate recordTemplate, std::strin
                      std::string_view monthDay, std::string_view start, float duration,
                      std::string_view remote, std::string_view status, std::string_view fileNames);
 
-// Writes record lines as writeRecordLine does, with the plans of the record template and of
-// recordTailTemplate made once for all lines: each line is laid out whole and written at once.
-// A line that the plans do not cover (a widened duration) goes through formatUsing.
+// Writes record lines as writeRecordLine does, with the columns of the record template and of
+// recordTailTemplate found once for all lines: each line is laid out whole, in the document's
+// buffer where it has room. A line they do not cover (a widened duration, a fraction, templates of
+// another shape) goes through formatUsing.
 class RecordLineWriter {
  public:
   explicit RecordLineWriter(LineTemplate recordTemplate);
@@ -139,8 +140,6 @@ class RecordLineWriter {
                       std::string_view status, std::string_view fileNames) const;
 
   LineTemplate recordTemplate_;
-  LinePlan record_;
-  LinePlan tail_;
   std::optional<Columns> columns_;
   // The whole blank line, record part, tail and CR LF, which each line starts from.
   std::string image_;
