@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "host/files.h"
+#include "logs/layout_a.h"
+#include "logs/layout_b.h"
 #include "logs/log_encoding.h"
 #include "run/program.h"
 #include "run/run_fixture.h"
@@ -186,6 +188,14 @@ struct Generation {
 
 std::vector<Generation> generations() { return {{"2.23", logs223()}, {"3.00", logs300()}}; }
 
+// A run that the keyboard break ends just before it looks for the break for the `check`-th time.
+int runBrokenAt(const TempFolder& folder, int check) {
+  ProgramRun broken;
+  broken.keyboard.breakAtCheck(check);
+  broken.run(folder);
+  return broken.status;
+}
+
 // How many times a finished run looks for the keyboard break.
 int breakChecksOfAFinishedRun(const Snapshot& logs) {
   TempFolder folder;
@@ -219,10 +229,7 @@ TEST(UnfinishedRunTest, BreakAtEveryStepBoundaryLosesNothingAndTheRerunRecovers)
         writeAll(folder, generation.logs);
         if (!previous.empty()) folder.write("VESTIBAR.DOC", previous);
         if (!before.olderBackup.empty()) folder.write("VESTIBAR.SIK", before.olderBackup);
-        ProgramRun broken;
-        broken.keyboard.breakAtCheck(check);
-        broken.run(folder);
-        EXPECT_EQ(broken.status, kExitBreak);
+        EXPECT_EQ(runBrokenAt(folder, check), kExitBreak);
         const Snapshot after = snapshotOf(folder.path());
         expectNothingLost(after, generation.logs, previous);
         expectRerunRecovers(folder, generation.logs, previous, after);
@@ -242,12 +249,7 @@ TEST(UnfinishedRunTest, TwoUnfinishedRunsInARowStillKeepThePreviousDocument) {
         writeAll(folder, generation.logs);
         folder.write("VESTIBAR.DOC", kPrevious);
         folder.write("VESTIBAR.SIK", kOlderBackup);
-        for (const int check : {first, second}) {
-          ProgramRun broken;
-          broken.keyboard.breakAtCheck(check);
-          broken.run(folder);
-          ASSERT_EQ(broken.status, kExitBreak);
-        }
+        for (const int check : {first, second}) ASSERT_EQ(runBrokenAt(folder, check), kExitBreak);
         const Snapshot after = snapshotOf(folder.path());
         expectNothingLost(after, generation.logs, kPrevious);
         expectRerunRecovers(folder, generation.logs, kPrevious, after);
@@ -259,13 +261,11 @@ TEST(UnfinishedRunTest, TwoUnfinishedRunsInARowStillKeepThePreviousDocument) {
 // The logs with a speed code that has no name in the fifth call of one of them.
 Snapshot withDamagedCall(Snapshot logs, const std::string& name) {
   const bool layoutA = name == "KESTAL.LOG";
-  const std::size_t header = 16;
-  const std::size_t recordSize = layoutA ? 128 : 245;
-  const std::string& log = logs.at(name);
-  const std::size_t count = (log.size() - header) / recordSize;
-  std::vector<LogRecord> records;
+  const std::size_t headerSize = layoutA ? layout_a::kHeaderSize : layout_b::kHeaderSize;
+  const std::size_t recordSize = layoutA ? layout_a::kRecordSize : layout_b::kRecordSize;
+  const std::size_t count = (logs.at(name).size() - headerSize) / recordSize;
   const std::uint8_t type = name == "KESTAL.LOG" || name == "VORNVM.LOG" ? 255 : 1;
-  records = calls(static_cast<int>(count), 1990, type);
+  std::vector<LogRecord> records = calls(static_cast<int>(count), 1990, type);
   records[4].result = 0;
   records[4].speed = 14;
   logs[name] = layoutA ? layoutALog(records) : layoutBLog(records);
@@ -493,10 +493,7 @@ TEST(UnfinishedRunTest, WorkingCopiesLeftWithoutTheirVersion3LogsAreNotTakenForO
   TempFolder folder;
   writeAll(folder, logs300());
   folder.write("VESTIBAR.DOC", kPrevious);
-  ProgramRun broken;
-  broken.keyboard.breakAtCheck(2);  // after the voice-mail copy
-  broken.run(folder);
-  ASSERT_EQ(broken.status, kExitBreak);
+  ASSERT_EQ(runBrokenAt(folder, 2), kExitBreak);  // after the voice-mail copy
   ASSERT_TRUE(folder.has("KESTAL.LOG"));
   for (const char* name : {"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG"}) fs::remove(folder / name);
   const Snapshot before = snapshotOf(folder.path());
