@@ -226,10 +226,9 @@ TEST(BinaryBreakTest, BreakDuringThePauseEndsWith130AndKeepsTheLinesWritten) {
   EXPECT_EQ(lineCount(result.err), 1u) << "a short message\n" << result;
   EXPECT_EQ(result.out.find("Sorting"), std::string::npos) << result;
   // The document was closed with the voice log's lines in it, unsorted.
-  expectFiles(folder.path(),
-              (FileSet{{"KESTAL.LOG", kVoiceLog223},
-                       {"VESTIBAR.DOC", lines({&kVoiceMessage, &kSentOnVoiceLine})},
-                       {"VESTIBAR.RUN", kMarkOfTheDocument}}));
+  expectFiles(folder.path(), (FileSet{{"KESTAL.LOG", kVoiceLog223},
+                                      {"VESTIBAR.DOC", lines({&kVoiceMessage, &kSentOnVoiceLine})},
+                                      {"VESTIBAR.RUN", kMarkOfTheDocument}}));
 }
 
 bool sameTerminalSettings(const struct termios& a, const struct termios& b) {

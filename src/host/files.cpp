@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -136,7 +136,6 @@ void ignoreFileSizeSignal() {
   }();
   static_cast<void>(ignored);
 }
-
 
 // Opens a file for writing without following a symbolic link under its name (O_NOFOLLOW), so
 // the run never writes to a file elsewhere; -1 with errno set where it cannot.
@@ -438,8 +437,7 @@ bool isOnlyNameAndWritable(const std::filesystem::path& path) {
 void appendToFile(const std::filesystem::path& path, std::string_view bytes) {
   const std::string name = displayName(path);
   ignoreFileSizeSignal();
-  const int descriptor =
-      openNotFollowingOrFail(path, name, O_CREAT | O_APPEND, "open for writing");
+  const int descriptor = openNotFollowingOrFail(path, name, O_CREAT | O_APPEND, "open for writing");
   DescriptorGuard guard(descriptor);
   writeFully(descriptor, name, bytes.data(), bytes.size());
   closeDescriptor(guard.release(), name);
@@ -495,7 +493,6 @@ std::string readWholeFile(const std::filesystem::path& path, Links links) {
 }
 
 namespace {
-
 
 // Lets the system copy from file to file without passing the bytes through the program; false
 // when it cannot, which leaves both positions where the copy stands.

@@ -62,7 +62,8 @@ inline constexpr int kResolutionIndexOffset = 9;
 }  // namespace layout_a
 
 // Converts the LayoutA log read from `log` into one record line per counted record, appended to
-// `document`. Neither stream is opened or closed here. `naming` names the log and its records in failure reports.
+// `document`. Neither stream is opened or closed here. `naming` names the log and its records in
+// failure reports.
 void readLayoutA(ByteSource& log, ByteSink& document, LineTemplate recordTemplate,
                  const RecordNaming& naming);
 

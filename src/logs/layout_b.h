@@ -70,7 +70,8 @@ inline constexpr int kResolutionIndexOffset = 10;
 }  // namespace layout_b
 
 // Converts the LayoutB log read from `log` into one record line per counted record, appended to
-// `document`. Neither stream is opened or closed here. `naming` names the log and its records in failure reports.
+// `document`. Neither stream is opened or closed here. `naming` names the log and its records in
+// failure reports.
 void readLayoutB(ByteSource& log, ByteSink& document, LineTemplate recordTemplate,
                  const RecordNaming& naming);
 

@@ -91,9 +91,9 @@ TEST(LogEncodingTest, WholeLogsAreTheCountingHeaderAndTheRecordsInOrder) {
   const std::vector<LogRecord> records = {first, second};
   EXPECT_EQ(encodeLayoutALog(records),
             encodeLayoutAHeader(2) + encodeLayoutARecord(first) + encodeLayoutARecord(second));
-  EXPECT_EQ(encodeLayoutBLog(records, '\x55'), encodeLayoutBHeader(2, '\x55') +
-                                                    encodeLayoutBRecord(first) +
-                                                    encodeLayoutBRecord(second));
+  EXPECT_EQ(
+      encodeLayoutBLog(records, '\x55'),
+      encodeLayoutBHeader(2, '\x55') + encodeLayoutBRecord(first) + encodeLayoutBRecord(second));
   EXPECT_EQ(encodeLayoutBLog({}), encodeLayoutBHeader(0));
 }
 

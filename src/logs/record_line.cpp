@@ -154,10 +154,10 @@ void copyText(char* to, std::string_view text, std::size_t width) {
 
 // The image already holds the blanks, the fixed characters, the duration's point and decimal
 // and the line end; only the values are put in.
-bool RecordLineWriter::layOutDirectly(char* line, std::string_view year,
-                                      std::string_view monthDay, std::string_view start,
-                                      float duration, std::string_view remote,
-                                      std::string_view status, std::string_view fileNames) const {
+bool RecordLineWriter::layOutDirectly(char* line, std::string_view year, std::string_view monthDay,
+                                      std::string_view start, float duration,
+                                      std::string_view remote, std::string_view status,
+                                      std::string_view fileNames) const {
   const Columns& columns = *columns_;
   if (!(duration >= 0 && duration < columns.durationLimit)) return false;
   auto whole = static_cast<std::uint32_t>(duration);

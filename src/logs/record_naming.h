@@ -14,8 +14,8 @@ namespace vestibar {
 class RecordNaming {
  public:
   // A log read as it stands: "VORN.LOG", "VORN.LOG, record 3".
-  RecordNaming(std::string_view logName) : first_(logName) {}  // NOLINT: a plain name converts
-  RecordNaming(const char* logName) : first_(logName) {}       // NOLINT
+  RecordNaming(std::string_view logName) : first_(logName) {}    // NOLINT: a plain name converts
+  RecordNaming(const char* logName) : first_(logName) {}         // NOLINT
   RecordNaming(const std::string& logName) : first_(logName) {}  // NOLINT
 
   // A copy of `userLog` read under the name `copyName`.

@@ -44,6 +44,8 @@ struct Reader {
 // Names the reader in test names and messages, instead of its bytes.
 void PrintTo(const Reader& reader, std::ostream* out) { *out << reader.name; }
 
+// In both tables, resolution codes whose low four bits are 8 to 14 (0x08, 0x0E, 0x9B) name
+// nothing, whatever their high bits.
 Reader layoutAReader() {
   return {"LayoutA",
           readLayoutA,
@@ -67,7 +69,6 @@ Reader layoutAReader() {
               {kResolution, 15, ""},      {kResolution, 0x13, "2DN"},
               {kResolution, 0xF4, "2DH"}, {kResolution, 0xF5, ""},
               {kResolution, 0xFE, ""},    {kResolution, 255, "\xFF"},
-              // Low four bits 8 to 14 name nothing, whatever the high bits.
               {kResolution, 0x08, ""},    {kResolution, 0x0E, ""},
               {kResolution, 0x9B, ""},
           }};
@@ -95,10 +96,8 @@ Reader layoutBReader() {
               {kResolution, 0x12, "2DN"}, {kResolution, 0xF3, "2DH"},
               {kResolution, 0x04, ""},    {kResolution, 0x0F, ""},
               {kResolution, 0xF4, ""},    {kResolution, 0xFE, ""},
-              {kResolution, 255, "\xFF"},
-              // Low four bits 8 to 14 name nothing, whatever the high bits.
-              {kResolution, 0x08, ""},    {kResolution, 0x0E, ""},
-              {kResolution, 0x9B, ""},
+              {kResolution, 255, "\xFF"}, {kResolution, 0x08, ""},
+              {kResolution, 0x0E, ""},    {kResolution, 0x9B, ""},
           }};
 }
 

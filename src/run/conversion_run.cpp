@@ -8,9 +8,9 @@
 #include "host/files.h"
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
-#include "run/version3_logs.h"
 #include "run/progress.h"
 #include "run/run_mark.h"
+#include "run/version3_logs.h"
 #include "text/program_templates.h"
 
 namespace vestibar {
@@ -66,13 +66,14 @@ void refuseStaleWorkingCopies(const FileTable& files, const RunMark& mark) {
 // cannot use stops the run with the folder as it was. The files it writes must be regular files
 // of the folder or absent; the logs it only reads may be symbolic links to regular files.
 void checkFilesBeforeChanging(const FileTable& files, bool version3, const RunMark& mark) {
-  for (const auto& path : {files.path(Slot::kDocument), files.backupPath(),
-                           files.path(Slot::kWorkFile)}) {
+  for (const auto& path :
+       {files.path(Slot::kDocument), files.backupPath(), files.path(Slot::kWorkFile)}) {
     requireRegularOrAbsent(path);
   }
   if (fileExists(files.path(Slot::kDocument))) checkWritable(files.path(Slot::kDocument));
   if (version3) {
-    for (const Slot slot : {Slot::kVoiceLog, Slot::kFaxLog}) requireRegularOrAbsent(files.path(slot));
+    for (const Slot slot : {Slot::kVoiceLog, Slot::kFaxLog})
+      requireRegularOrAbsent(files.path(slot));
     refuseMixedGenerations(files, mark);
   } else {
     for (const Slot slot : {Slot::kVoiceLog, Slot::kFaxLog}) probeSize(files.path(slot));

@@ -19,8 +19,8 @@ struct ConversionResult {
 };
 
 // Checks every file it will use, decides the log generation, prepares version-3 logs, backs up a
-// non-empty previous document to VESTIBAR.SIK, and writes the record lines of the voice log and then the fax log, unsorted, into
-// a new VESTIBAR.DOC. Shows its progress on the status row.
+// non-empty previous document to VESTIBAR.SIK, and writes the record lines of the voice log and
+// then the fax log, unsorted, into a new VESTIBAR.DOC. Shows its progress on the status row.
 ConversionResult runConversion(const FileTable& files, Console& console, Keyboard& keyboard);
 
 }  // namespace vestibar

@@ -52,8 +52,7 @@ class RecordParagraphs {
  public:
   RecordParagraphs()
       : fileNames_(fileNamesTemplate),
-        paragraph_(kRecordPartWidth + 1 + fileNames_.width() + kMarkColumns + kLineEnd.size(),
-                   ' '),
+        paragraph_(kRecordPartWidth + 1 + fileNames_.width() + kMarkColumns + kLineEnd.size(), ' '),
         fileNamesColumn_(fileNamesColumnOf(fileNames_)) {}
 
   void write(ByteSink& document, std::string_view line) {

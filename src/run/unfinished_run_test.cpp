@@ -57,7 +57,8 @@ Snapshot snapshotOf(const fs::path& folder) {
 void expectSameFiles(const Snapshot& actual, const Snapshot& expected) {
   const auto names = [](const Snapshot& files) {
     std::vector<std::string> result;
-    for (const auto& [name, bytes] : files) result.push_back(name + " (" + std::to_string(bytes.size()) + " bytes)");
+    for (const auto& [name, bytes] : files)
+      result.push_back(name + " (" + std::to_string(bytes.size()) + " bytes)");
     return result;
   };
   EXPECT_EQ(names(actual), names(expected));
@@ -478,8 +479,7 @@ TEST(UnfinishedRunTest, SecondRunWhileTheFolderIsLockedChangesNothing) {
     ProgramRun second;
     second.run(folder);
     EXPECT_EQ(second.status, kExitFailure);
-    EXPECT_EQ(second.errors.str(),
-              "vestibar: another vestibar run is converting in this folder\n");
+    EXPECT_EQ(second.errors.str(), "vestibar: another vestibar run is converting in this folder\n");
     EXPECT_EQ(snapshotOf(folder.path()), before);
     ::close(held);
 
@@ -540,7 +540,8 @@ TEST(UnfinishedRunTest, RunKilledAroundTheBackupSwapIsToldApartByTheNotedFile) {
     const std::string noted = fileIdentity(folder / "VESTIBAR.DOC");
     folder.write("VESTIBAR.RUN",
                  "VESTIBAR.RUN: a vestibar run began to change these files and did not finish\r\n"
-                 "VESTIBAR.SIK takes the document " + noted + "\r\n");
+                 "VESTIBAR.SIK takes the document " +
+                     noted + "\r\n");
     if (swapped) {
       ASSERT_TRUE(exchangeFiles(folder / "VESTIBAR.DOC", folder / "VESTIBAR.SIK"));
     }

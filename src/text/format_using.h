@@ -58,7 +58,6 @@ class LinePlan {
   std::string_view image() const { return image_; }
 
  private:
-
   std::string image_;
   std::vector<Placement> placements_;
 };
