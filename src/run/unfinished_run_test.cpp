@@ -267,8 +267,9 @@ Snapshot withDamagedCall(Snapshot logs, const std::string& name) {
   const std::size_t count = (logs.at(name).size() - headerSize) / recordSize;
   const std::uint8_t type = name == "KESTAL.LOG" || name == "VORNVM.LOG" ? 255 : 1;
   std::vector<LogRecord> records = calls(static_cast<int>(count), 1990, type);
-  records[4].result = 0;
-  records[4].speed = 14;
+  LogRecord& fifth = records.at(4);
+  fifth.result = 0;
+  fifth.speed = 14;
   logs[name] = layoutA ? layoutALog(records) : layoutBLog(records);
   return logs;
 }
