@@ -79,6 +79,8 @@ void sortText(std::string_view text, const std::filesystem::path& input,
     throw FatalError(input.filename().string() + ": cannot sort: 4 GiB or more");
   }
   OutputFile file(output);
+  // The sorted lines take as many bytes as the input, one more where its last line has no end.
+  file.reserve(text.size());
   sortLines(text, file);
   file.close();
 }

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "host/fatal_error.h"
@@ -179,6 +180,21 @@ int createForWriting(const std::filesystem::path& path, const std::string& name)
   return openForWriting(path, name, OutputFile::Creation::kReplace, std::nullopt);
 }
 
+// Takes the disk room for `size` bytes from `start` at once, without changing the file's size or
+// bytes. Only a hint: where the system cannot, the writes take the room as they come.
+void setRoomAside(int descriptor, std::uint64_t start, std::uint64_t size) {
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+  constexpr auto kLargestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  if (size == 0 || start > kLargestOffset || size > kLargestOffset - start) return;
+  static_cast<void>(::fallocate(descriptor, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(start),
+                                static_cast<off_t>(size)));
+#else
+  static_cast<void>(descriptor);
+  static_cast<void>(start);
+  static_cast<void>(size);
+#endif
+}
+
 }  // namespace
 
 InputFile::InputFile(const std::filesystem::path& path) : name_(displayName(path)) {
@@ -286,6 +302,13 @@ OutputFile::~OutputFile() {
     data += count;
     size -= static_cast<std::size_t>(count);
   }
+  // Room set aside and not written is given back; the bytes stay as they are.
+  if (creation_ != Creation::kOverwrite && reservedEnd_ > 0) {
+    const off_t end = ::lseek(descriptor_, 0, SEEK_CUR);
+    if (end >= 0 && static_cast<std::uint64_t>(end) < reservedEnd_) {
+      static_cast<void>(::ftruncate(descriptor_, end));
+    }
+  }
   ::close(descriptor_);
 }
 
@@ -307,20 +330,35 @@ void OutputFile::flush() {
   writeFully(descriptor_, name_, pending.data(), pending.size());
 }
 
+void OutputFile::reserve(std::uint64_t size) {
+  if (descriptor_ < 0) return;
+  const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
+  if (position < 0) return;
+  const std::uint64_t start = static_cast<std::uint64_t>(position) + buffered().size();
+  setRoomAside(descriptor_, start, size);
+  // Even a reservation that failed may have taken part of the room.
+  reservedEnd_ = std::max(reservedEnd_, start + size);
+}
+
 void OutputFile::close() {
   if (descriptor_ < 0) return;
   flush();
   setBuffer(nullptr, nullptr);
-  if (creation_ == Creation::kOverwrite) cutAtTheEndWritten();
+  cutAtTheEndWritten();
   const int descriptor = descriptor_;
   descriptor_ = -1;
   closeDescriptor(descriptor, name_);
 }
 
-// What the file held beyond the bytes written over goes; the position is the end of the bytes
-// written, however they came there.
+// What an overwritten file held beyond the bytes written over goes, and so does room set aside
+// that was not written; the position is the end of the bytes written, however they came there.
 void OutputFile::cutAtTheEndWritten() {
   const off_t end = ::lseek(descriptor_, 0, SEEK_CUR);
+  // A file that cannot tell its position (a device, say) was not given room either.
+  if (creation_ != Creation::kOverwrite &&
+      (end < 0 || static_cast<std::uint64_t>(end) >= reservedEnd_)) {
+    return;
+  }
   int result = end < 0 ? -1 : 0;
   if (result == 0) {
     do {
@@ -565,6 +603,7 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
   DescriptorGuard inputGuard(inputDescriptor);
   const int outputDescriptor = createForWriting(destination, destinationName);
   DescriptorGuard outputGuard(outputDescriptor);
+  setRoomAside(outputDescriptor, 0, static_cast<std::uint64_t>(status.st_size));
   if (!copyInSystem(inputDescriptor, outputDescriptor, static_cast<std::size_t>(status.st_size))) {
     std::vector<char> piece(kOutputBufferSize);
     for (;;) {

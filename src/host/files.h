@@ -76,6 +76,11 @@ class OutputFile final : public ByteSink {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // Sets room aside on the disk for `size` more bytes behind those written so far, so that the
+  // system takes it in one step rather than block by block as the writes come, which is much
+  // cheaper. The file's size and bytes stay as they are; a system that cannot do it just goes on.
+  // close() gives back room that was not written.
+  void reserve(std::uint64_t size) override;
   void close();
 
  private:
@@ -90,6 +95,8 @@ class OutputFile final : public ByteSink {
   std::string name_;
   Creation creation_;
   int descriptor_ = -1;
+  // Where the room set aside by reserve() ends; 0 when none was.
+  std::uint64_t reservedEnd_ = 0;
   std::vector<char> buffer_;
 };
 

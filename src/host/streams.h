@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ class ByteSink {
     return size <= static_cast<std::size_t>(end_ - next_) ? next_ : nullptr;
   }
   void commit(std::size_t size) { next_ += size; }
+
+  // A hint that about `size` more bytes are coming, so that a file can take its room on the disk
+  // at once; a sink that has no use for it ignores it.
+  virtual void reserve(std::uint64_t size) { static_cast<void>(size); }
 
  protected:
   // Takes bytes that do not fit the rest of the buffer (all bytes, for a sink without one).

@@ -122,6 +122,9 @@ class RecordLineWriter {
              std::string_view start, float duration, std::string_view remote,
              std::string_view status, std::string_view fileNames);
 
+  // The bytes of a line, line end included, whose fields all fit their columns.
+  std::size_t lineSize() const { return image_.size(); }
+
  private:
   // The record template's six fields and the file names, in this order, where the plans have
   // exactly that shape (year, month-day and start texts, the duration, remote and status texts,

@@ -102,6 +102,7 @@ void readRecords(ByteSource& log, ByteSink& document, LineTemplate recordTemplat
   // One record at a time, its fields read where the log holds them, through a line writer reused
   // from record to record.
   RecordLineWriter lines(recordTemplate);
+  document.reserve(std::uint64_t{count} * lines.lineSize());
   for (std::size_t number = 1; number <= count; ++number) {
     const std::string_view bytes = log.readInPlace(layout.recordSize);
     const RecordCursor record(bytes, naming, number);

@@ -30,6 +30,7 @@ struct MergeState {
 void copyCountedRecords(InputFile& input, OutputFile& records, int count, MergeState& state,
                         std::string_view inputName) {
   const std::uint64_t counted = static_cast<std::uint64_t>(count) * layout_b::kRecordSize;
+  records.reserve(counted);
   const std::uint64_t copied = copyBytes(input, records, counted);
   state.recordBytes += copied;
   if (copied < counted) state.shortInput = inputName;
@@ -97,6 +98,7 @@ std::size_t mergeFaxLogs(const FileTable& files, Console& console, Keyboard& key
 
   OutputFile merged(files.path(Slot::kFaxLog));
   merged.write(mergedHeader(state));
+  merged.reserve(state.recordBytes);
   InputFile gathered(files.path(Slot::kWorkFile));
   copyBytes(gathered, merged, std::numeric_limits<std::uint64_t>::max());
   gathered.close();
