@@ -36,58 +36,6 @@ std::string zeroPad(std::uint32_t value, std::size_t width) {
   return text;
 }
 
-ShortText yearText(std::uint16_t year) {
-  ShortText text;
-  text.appendTwoDigits(year / 100);
-  text.appendTwoDigits(year);
-  return text;
-}
-
-ShortText monthDayText(std::uint8_t month, std::uint8_t day) {
-  ShortText text;
-  text.appendTwoDigits(month);
-  text.append('-');
-  text.appendTwoDigits(day);
-  return text;
-}
-
-ShortText startText(std::uint8_t hour, std::uint8_t minute) {
-  ShortText text;
-  text.appendTwoDigits(hour);
-  text.append(':');
-  text.appendTwoDigits(minute);
-  text.append(":00");
-  return text;
-}
-
-std::string_view fieldText(std::string_view field) {
-  std::string_view text = field.substr(0, field.find('\0'));
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-ShortText statusText(std::string_view typeLetter, std::string_view resultName,
-                     std::string_view speedText, std::string_view pageFormatText,
-                     std::string_view resolutionText) {
-  ShortText status;
-  status.append(typeLetter);
-  status.append('-');
-  status.append(resultName);
-  if (status.view().ends_with("-OK")) {
-    status.append(' ');
-    status.append(speedText);
-    status.append(' ');
-    status.append(pageFormatText);
-    status.append(' ');
-    status.append(resolutionText);
-  }
-  return status;
-}
-
-std::string_view applyVoiceRule(std::string_view status, std::string_view remoteText) {
-  return status.starts_with("V-") ? std::string_view() : remoteText;
-}
-
 namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace
@@ -95,8 +43,11 @@ constexpr std::string_view kLineEnd = "\r\n";
 void writeRecordLine(ByteSink& document, LineTemplate recordTemplate, std::string_view year,
                      std::string_view monthDay, std::string_view start, float duration,
                      std::string_view remote, std::string_view status, std::string_view fileNames) {
-  RecordLineWriter(recordTemplate)
-      .write(document, year, monthDay, start, duration, remote, status, fileNames);
+  const std::array<TemplateValue, 6> values = {year, monthDay, start, duration, remote, status};
+  const std::array<TemplateValue, 1> tail = {fileNames};
+  formatUsing(document, recordTemplate, values);
+  formatUsing(document, recordTailTemplate, tail);
+  document.write(kLineEnd);
 }
 
 RecordLineWriter::RecordLineWriter(LineTemplate recordTemplate) : recordTemplate_(recordTemplate) {
@@ -119,6 +70,8 @@ std::optional<RecordLineWriter::Columns> RecordLineWriter::columnsOf(const LineP
     columns.at[i] = i < 6 ? field.column : record.width() + field.column;
     columns.width[i] = field.width;
   }
+  // The year, month-day and start texts are laid out whole: "yyyy", "mm-dd" and "hh:mm:00".
+  if (columns.width[0] < 4 || columns.width[1] < 5 || columns.width[2] < 8) return std::nullopt;
   // A duration laid out here has at most nine digits, which a 32-bit number holds.
   if (columns.width[3] > 9) return std::nullopt;
   std::uint32_t limit = 1;
@@ -129,57 +82,99 @@ std::optional<RecordLineWriter::Columns> RecordLineWriter::columnsOf(const LineP
 
 namespace {
 
-// The year, month-day and start texts fill their fields exactly, so their copies have sizes
-// known here: a few moves each, not a call.
-void copyText(char* to, std::string_view text, std::size_t width) {
+void putTwoDigits(char* to, std::uint32_t value) {
+  std::memcpy(to, &kDigitPairs[2 * (value % 100)], 2);
+}
+
+// As much of `text` as `width` columns hold, from the left.
+void putText(char* to, std::string_view text, std::size_t width) {
   const std::size_t size = std::min(text.size(), width);
-  switch (size) {
-    case 0:
-      return;
-    case 4:
-      std::memcpy(to, text.data(), 4);
-      return;
-    case 5:
-      std::memcpy(to, text.data(), 5);
-      return;
-    case 8:
-      std::memcpy(to, text.data(), 8);
-      return;
-    default:
-      std::memcpy(to, text.data(), size);
+  if (size > 0) std::memcpy(to, text.data(), size);
+}
+
+// Puts the parts of a status one after the other, as far as `width` columns (and a status text's
+// capacity) hold them.
+class StatusColumns {
+ public:
+  StatusColumns(char* to, std::size_t width)
+      : next_(to), left_(std::min(width, ShortText::kCapacity)) {}
+
+  void put(char byte) {
+    if (left_ == 0) return;
+    *next_++ = byte;
+    --left_;
   }
+  // Byte by byte: the parts are a few bytes long, shorter than a call to copy them would take.
+  void put(std::string_view part) {
+    const std::size_t size = std::min(part.size(), left_);
+    for (std::size_t i = 0; i < size; ++i) next_[i] = part[i];
+    next_ += size;
+    left_ -= size;
+  }
+
+ private:
+  char* next_;
+  std::size_t left_;
+};
+
+// What statusText makes of the parts, in place.
+void putStatus(char* to, std::size_t width, const StatusParts& status) {
+  StatusColumns columns(to, width);
+  columns.put(status.typeLetter);
+  columns.put('-');
+  columns.put(status.resultName);
+  // The text ends in "-OK" exactly when the result name is "OK" or ends in "-OK" (the names are
+  // far shorter than a status text's capacity).
+  const bool ok = status.resultName == "OK" || status.resultName.ends_with("-OK");
+  if (!ok) return;
+  columns.put(' ');
+  columns.put(status.speed);
+  columns.put(' ');
+  columns.put(status.pageFormat);
+  columns.put(' ');
+  columns.put(status.resolution);
 }
 
 }  // namespace
 
 // The image already holds the blanks, the fixed characters, the duration's point and decimal
 // and the line end; only the values are put in.
-bool RecordLineWriter::layOutDirectly(char* line, std::string_view year, std::string_view monthDay,
-                                      std::string_view start, float duration,
-                                      std::string_view remote, std::string_view status,
-                                      std::string_view fileNames) const {
+bool RecordLineWriter::layOut(char* line, const RecordValues& record) const {
   const Columns& columns = *columns_;
+  const float duration = record.duration;
   if (!(duration >= 0 && duration < columns.durationLimit)) return false;
   auto whole = static_cast<std::uint32_t>(duration);
   if (static_cast<float>(whole) != duration) return false;
 
   std::memcpy(line, image_.data(), image_.size());
-  const std::string_view texts[7] = {year, monthDay, start, {}, remote, status, fileNames};
-  for (std::size_t i = 0; i < 7; ++i) copyText(line + columns.at[i], texts[i], columns.width[i]);
+  char* const year = line + columns.at[0];
+  putTwoDigits(year, record.year / 100);
+  putTwoDigits(year + 2, record.year);
+  char* const monthDay = line + columns.at[1];
+  putTwoDigits(monthDay, record.month);
+  monthDay[2] = '-';
+  putTwoDigits(monthDay + 3, record.day);
+  char* const start = line + columns.at[2];
+  putTwoDigits(start, record.hour);
+  start[2] = ':';
+  putTwoDigits(start + 3, record.minute);
+  std::memcpy(start + 5, ":00", 3);
+
   char* digit = line + columns.at[3] + columns.width[3];
   if (whole == 0 && columns.width[3] > 0) *--digit = '0';
   for (; whole > 0; whole /= 10) *--digit = static_cast<char>('0' + whole % 10);
+
+  putText(line + columns.at[4], record.remote, columns.width[4]);
+  putStatus(line + columns.at[5], columns.width[5], record.status);
+  putText(line + columns.at[6], record.fileNames, columns.width[6]);
   return true;
 }
 
-void RecordLineWriter::write(ByteSink& document, std::string_view year, std::string_view monthDay,
-                             std::string_view start, float duration, std::string_view remote,
-                             std::string_view status, std::string_view fileNames) {
+void RecordLineWriter::write(ByteSink& document, const RecordValues& record) {
   if (columns_) {
     // Laid out in the document's own buffer where it has room, else here and then written.
     char* const room = document.room(image_.size());
-    if (layOutDirectly(room != nullptr ? room : line_.data(), year, monthDay, start, duration,
-                       remote, status, fileNames)) {
+    if (layOut(room != nullptr ? room : line_.data(), record)) {
       if (room != nullptr) {
         document.commit(image_.size());
       } else {
@@ -188,18 +183,9 @@ void RecordLineWriter::write(ByteSink& document, std::string_view year, std::str
       return;
     }
   }
-  const std::array<TemplateValue, 6> values = {year, monthDay, start, duration, remote, status};
-  const std::array<TemplateValue, 1> tail = {fileNames};
-  formatUsing(document, recordTemplate_, values);
-  formatUsing(document, recordTailTemplate, tail);
-  document.write(kLineEnd);
-}
-
-std::uint16_t RecordCursor::wordOrZero(std::size_t offset) const {
-  const auto byteOrZero = [this](std::size_t at) -> std::uint16_t {
-    return at < bytes_.size() ? static_cast<unsigned char>(bytes_[at]) : 0;
-  };
-  return static_cast<std::uint16_t>(byteOrZero(offset) | byteOrZero(offset + 1) << 8);
+  writeRecordLine(document, recordTemplate_, yearText(record.year),
+                  monthDayText(record.month, record.day), startText(record.hour, record.minute),
+                  record.duration, record.remote, record.status.text(), record.fileNames);
 }
 
 void RecordCursor::failMissing(std::string_view fieldName) const {
@@ -208,9 +194,12 @@ void RecordCursor::failMissing(std::string_view fieldName) const {
   fail(what);
 }
 
-std::string_view RecordCursor::bytesUpTo(std::size_t offset, std::size_t size) const {
-  if (offset >= bytes_.size()) return {};
-  return bytes_.substr(offset, size);
+void RecordCursor::failUnnamed(std::string_view codeName, std::uint8_t code) const {
+  std::string what(codeName);
+  what += ' ';
+  what += std::to_string(code);
+  what += " has no name";
+  fail(what);
 }
 
 void RecordCursor::fail(std::string_view what) const {
@@ -218,27 +207,6 @@ void RecordCursor::fail(std::string_view what) const {
   message += ": ";
   message += what;
   throw FatalError(message);
-}
-
-std::string_view attributeText(const CodeTables& tables, const RecordCursor& record,
-                               std::string_view codeName, std::uint8_t code, int index) {
-  if (code == 255) return kNoValueText;
-  if (index < 0 || static_cast<std::size_t>(index) >= tables.attributeNames.size()) {
-    std::string what(codeName);
-    what += ' ';
-    what += std::to_string(code);
-    what += " has no name";
-    record.fail(what);
-  }
-  return tables.attributeNames[static_cast<std::size_t>(index)];
-}
-
-std::string_view resultName(const CodeTables& tables, const RecordCursor& record,
-                            std::uint8_t code) {
-  if (code >= tables.resultNames.size()) {
-    record.fail("result code " + std::to_string(code) + " has no name");
-  }
-  return tables.resultNames[code];
 }
 
 std::uint16_t recordCountOf(std::string_view header, std::size_t countOffset,

@@ -80,29 +80,67 @@ class ShortText {
 std::string zeroPad(std::uint32_t value, std::size_t width);
 
 // zeroPad(year, 4).
-ShortText yearText(std::uint16_t year);
+inline ShortText yearText(std::uint16_t year) {
+  ShortText text;
+  text.appendTwoDigits(year / 100);
+  text.appendTwoDigits(year);
+  return text;
+}
 
 // zeroPad(month, 2) "-" zeroPad(day, 2); the month comes first so that lines sort by date.
-ShortText monthDayText(std::uint8_t month, std::uint8_t day);
+inline ShortText monthDayText(std::uint8_t month, std::uint8_t day) {
+  ShortText text;
+  text.appendTwoDigits(month);
+  text.append('-');
+  text.appendTwoDigits(day);
+  return text;
+}
 
 // zeroPad(hour, 2) ":" zeroPad(minute, 2) ":00"; the logs keep no seconds of the start.
-ShortText startText(std::uint8_t hour, std::uint8_t minute);
+inline ShortText startText(std::uint8_t hour, std::uint8_t minute) {
+  ShortText text;
+  text.appendTwoDigits(hour);
+  text.append(':');
+  text.appendTwoDigits(minute);
+  text.append(":00");
+  return text;
+}
 
 // The text of a fixed-width text field: the bytes before the first NUL (all of them when there is
 // none), without trailing blanks (0x20 only). Every other byte stays as it is. The result views
 // `field`.
-std::string_view fieldText(std::string_view field);
+inline std::string_view fieldText(std::string_view field) {
+  std::string_view text = field.substr(0, field.find('\0'));
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
 
 // The type letter (possibly empty), "-" and the result name; when that ends in "-OK", a blank and
 // the speed text, a blank and the page-format text, a blank and the resolution text follow. The
 // longest status of the layouts' codes takes 20 bytes.
-ShortText statusText(std::string_view typeLetter, std::string_view resultName,
-                     std::string_view speedText, std::string_view pageFormatText,
-                     std::string_view resolutionText);
+inline ShortText statusText(std::string_view typeLetter, std::string_view resultName,
+                            std::string_view speedText, std::string_view pageFormatText,
+                            std::string_view resolutionText) {
+  ShortText status;
+  status.append(typeLetter);
+  status.append('-');
+  status.append(resultName);
+  if (status.view().ends_with("-OK")) {
+    status.append(' ');
+    status.append(speedText);
+    status.append(' ');
+    status.append(pageFormatText);
+    status.append(' ');
+    status.append(resolutionText);
+  }
+  return status;
+}
 
 // Voice records show no remote station: the empty text when `status` begins with "V-", else
 // `remoteText`.
-std::string_view applyVoiceRule(std::string_view status, std::string_view remoteText);
+inline std::string_view applyVoiceRule(std::string_view status, std::string_view remoteText) {
+  return status.starts_with("V-") ? std::string_view() : remoteText;
+}
 
 // Appends one record line and its CR LF: the six values through `recordTemplate`, the file names
 // through recordTailTemplate. A duration of 10000 s or more widens its field by 2 characters.
@@ -110,25 +148,50 @@ void writeRecordLine(ByteSink& document, LineTemplate recordTemplate, std::strin
                      std::string_view monthDay, std::string_view start, float duration,
                      std::string_view remote, std::string_view status, std::string_view fileNames);
 
-// Writes record lines as writeRecordLine does, with the columns of the record template and of
-// recordTailTemplate found once for all lines: each line is laid out whole, in the document's
-// buffer where it has room. A line they do not cover (a widened duration, a fraction, templates of
-// another shape) goes through formatUsing.
+// The parts of a status text, as statusText takes them.
+struct StatusParts {
+  std::string_view typeLetter, resultName, speed, pageFormat, resolution;
+
+  ShortText text() const {
+    return statusText(typeLetter, resultName, speed, pageFormat, resolution);
+  }
+  // Whether the text begins with "V-", the voice rule's mark; it begins with the type letter and
+  // "-".
+  bool marksVoice() const {
+    return typeLetter.size() == 1 ? typeLetter[0] == 'V' : typeLetter.starts_with("V-");
+  }
+};
+
+// One record as a reader has decoded it: the date and the start as numbers, the duration in
+// seconds, and the texts of the other columns, the status in its parts. `remote` has the voice
+// rule applied already.
+struct RecordValues {
+  std::uint16_t year = 0;
+  std::uint8_t month = 0, day = 0, hour = 0, minute = 0;
+  float duration = 0;
+  std::string_view remote;
+  StatusParts status;
+  std::string_view fileNames;
+};
+
+// Writes record lines as writeRecordLine writes the values' texts, with the columns of the
+// record template and of recordTailTemplate found once for all lines: each line is laid out
+// whole, in the document's buffer where it has room, with no text built on the way. A line they
+// do not cover (a widened duration, a fraction, templates of another shape) goes through
+// formatUsing.
 class RecordLineWriter {
  public:
   explicit RecordLineWriter(LineTemplate recordTemplate);
 
-  void write(ByteSink& document, std::string_view year, std::string_view monthDay,
-             std::string_view start, float duration, std::string_view remote,
-             std::string_view status, std::string_view fileNames);
+  void write(ByteSink& document, const RecordValues& record);
 
   // The bytes of a line, line end included, whose fields all fit their columns.
   std::size_t lineSize() const { return image_.size(); }
 
  private:
   // The record template's six fields and the file names, in this order, where the plans have
-  // exactly that shape (year, month-day and start texts, the duration, remote and status texts,
-  // then the file names); a line of it is laid out field by field without going through values.
+  // exactly that shape (year, month-day and start texts, each with room for its whole text, the
+  // duration, remote and status texts, then the file names).
   struct Columns {
     std::size_t at[7];
     std::size_t width[7];
@@ -138,9 +201,7 @@ class RecordLineWriter {
   static std::optional<Columns> columnsOf(const LinePlan& record, const LinePlan& tail);
   // Lays the line out into `line`, image_.size() bytes; false for a duration that widens its
   // field or has a fraction, leaving `line` of no use.
-  bool layOutDirectly(char* line, std::string_view year, std::string_view monthDay,
-                      std::string_view start, float duration, std::string_view remote,
-                      std::string_view status, std::string_view fileNames) const;
+  bool layOut(char* line, const RecordValues& record) const;
 
   LineTemplate recordTemplate_;
   std::optional<Columns> columns_;
@@ -160,7 +221,12 @@ class RecordCursor {
   RecordCursor(std::string_view bytes, RecordNaming&& naming, std::size_t recordNumber) = delete;
 
   // The 16-bit little-endian value at `offset`; a byte that is not there counts as 0.
-  std::uint16_t wordOrZero(std::size_t offset) const;
+  std::uint16_t wordOrZero(std::size_t offset) const {
+    const auto byteOrZero = [this](std::size_t at) -> std::uint16_t {
+      return at < bytes_.size() ? static_cast<unsigned char>(bytes_[at]) : 0;
+    };
+    return static_cast<std::uint16_t>(byteOrZero(offset) | byteOrZero(offset + 1) << 8);
+  }
 
   // The byte at `offset`; a byte that is not there is fatal:
   // "<log>, record <n>: the log ends before the record's <fieldName>".
@@ -170,10 +236,15 @@ class RecordCursor {
   }
 
   // As much of the `size` bytes from `offset` as there is, possibly nothing.
-  std::string_view bytesUpTo(std::size_t offset, std::size_t size) const;
+  std::string_view bytesUpTo(std::size_t offset, std::size_t size) const {
+    if (offset >= bytes_.size()) return {};
+    return bytes_.substr(offset, size);
+  }
 
   // Throws the FatalError "<log>, record <n>: <what>".
   [[noreturn]] void fail(std::string_view what) const;
+  // Throws the FatalError "<log>, record <n>: <codeName> <code> has no name".
+  [[noreturn]] void failUnnamed(std::string_view codeName, std::uint8_t code) const;
 
  private:
   [[noreturn]] void failMissing(std::string_view fieldName) const;
@@ -186,13 +257,22 @@ class RecordCursor {
 // The text of a speed, page-format or resolution code (`codeName` says which): kNoValueText for
 // the code 255, which is tested before any index is used, else the attribute name at `index`.
 // An index outside the table is fatal: "<log>, record <n>: <codeName> <code> has no name".
-std::string_view attributeText(const CodeTables& tables, const RecordCursor& record,
-                               std::string_view codeName, std::uint8_t code, int index);
+inline std::string_view attributeText(const CodeTables& tables, const RecordCursor& record,
+                                      std::string_view codeName, std::uint8_t code, int index) {
+  if (code == 255) return kNoValueText;
+  if (index < 0 || static_cast<std::size_t>(index) >= tables.attributeNames.size()) {
+    record.failUnnamed(codeName, code);
+  }
+  return tables.attributeNames[static_cast<std::size_t>(index)];
+}
 
 // The name of a result code; a code above 80 is fatal: "<log>, record <n>: result code <code> has
 // no name".
-std::string_view resultName(const CodeTables& tables, const RecordCursor& record,
-                            std::uint8_t code);
+inline std::string_view resultName(const CodeTables& tables, const RecordCursor& record,
+                                   std::uint8_t code) {
+  if (code >= tables.resultNames.size()) record.failUnnamed("result code", code);
+  return tables.resultNames[code];
+}
 
 // The largest record count a log header may hold.
 inline constexpr unsigned kLargestRecordCount = 32767;

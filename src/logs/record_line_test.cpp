@@ -261,39 +261,62 @@ TEST(RecordLineTest, DurationOf10000SecondsOrMoreLengthensTheLineByTwo) {
   }
 }
 
-// One writer for many lines: each line is what formatUsing writes with the two templates, whether
-// the plans lay it out or not, and nothing of one line shows in the next.
-TEST(RecordLineTest, AWriterReusedForManyLinesWritesWhatFormatUsingWrites) {
-  struct Line {
-    float duration;
-    std::string remote, status, fileNames;
+// One writer for many decoded records: each line is what writeRecordLine writes with the values'
+// texts, whether the writer lays it out itself or not, and nothing of one line shows in the next.
+TEST(RecordLineTest, AWriterReusedForManyRecordsWritesWhatWriteRecordLineWrites) {
+  const std::string longRemote(40, 'N');
+  const std::string longNames(80, 'F');
+  const std::string fullNames(53, 'G');
+  auto record = [](std::uint16_t year, std::uint8_t month, std::uint8_t day, float duration,
+                   std::string_view remote, StatusParts status, std::string_view fileNames) {
+    RecordValues values;
+    values.year = year;
+    values.month = month;
+    values.day = day;
+    values.hour = 9;
+    values.minute = 5;
+    values.duration = duration;
+    values.remote = remote;
+    values.status = status;
+    values.fileNames = fileNames;
+    return values;
   };
-  const std::vector<Line> lines = {
-      {45.0f, std::string(40, 'N'), "T-OK  9600 A4 1DH", std::string(80, 'F')},
-      {10000.0f, "0301234567", "R-BUSY", "FAX0001.FAX"},
-      {0.0f, "", "", ""},
-      {0.5f, "R", "V-OK \xFF \xFF \xFF", "F"},
-      {9999.0f, "+49 30", "-", std::string(53, 'G')},
+  const std::vector<RecordValues> records = {
+      record(1995, 3, 14, 45.0f, longRemote, {"T", "OK", " 9600", "A4", "1DH"}, longNames),
+      record(1995, 3, 14, 10000.0f, "0301234567", {"R", "BUSY", " 9600", "A4", "1DH"}, "F.FAX"),
+      record(0, 0, 0, 0.0f, "", {"", "", "", "", ""}, ""),
+      record(65535, 255, 100, 0.5f, "R", {"V", "OK", "\xFF", "\xFF", "\xFF"}, "F"),
+      record(2001, 12, 31, 9999.0f, "+49 30", {"T", "OK", "14400", "14400", "2DH"}, fullNames),
+      record(1999, 1, 2, 7.0f, "-", {"X", "NOT-OK", "12000", "B4", "2DN"}, "G"),
   };
   RecordLineWriter writer(recordTemplate);
   StringSink together;
   std::string expected;
-  for (const Line& line : lines) {
-    writer.write(together, "1995", "03-14", "09:05:00", line.duration, line.remote, line.status,
-                 line.fileNames);
+  for (const RecordValues& values : records) {
+    writer.write(together, values);
     StringSink alone;
-    const std::array<TemplateValue, 6> values = {
-        std::string_view("1995"),      std::string_view("03-14"),
-        std::string_view("09:05:00"),  line.duration,
-        std::string_view(line.remote), std::string_view(line.status)};
-    formatUsing(alone, recordTemplate, values);
-    const std::array<TemplateValue, 1> tail = {std::string_view(line.fileNames)};
-    formatUsing(alone, recordTailTemplate, tail);
-    alone.write("\r\n");
+    writeRecordLine(alone, recordTemplate, yearText(values.year),
+                    monthDayText(values.month, values.day), startText(values.hour, values.minute),
+                    values.duration, values.remote, values.status.text(), values.fileNames);
     expected += alone.bytes();
   }
   EXPECT_EQ(together.bytes(), expected);
-  EXPECT_EQ(together.bytes().size(), 5 * 135u + 2);
+  EXPECT_EQ(together.bytes().size(), 6 * 135u + 2);
+}
+
+TEST(RecordLineTest, OnlyTheLetterVMarksAVoiceStatus) {
+  struct Case {
+    std::string_view letter;
+    bool voice;
+  };
+  const std::vector<Case> cases = {{"V", true}, {"T", false}, {"", false}, {"V-", true},
+                                   {"VX", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.letter);
+    const StatusParts parts{c.letter, "OK", " 9600", "A4", "1DH"};
+    EXPECT_EQ(parts.marksVoice(), applyVoiceRule(parts.text(), "R").empty());
+    EXPECT_EQ(parts.marksVoice(), c.voice);
+  }
 }
 
 }  // namespace

@@ -109,30 +109,29 @@ void readRecords(ByteSource& log, ByteSink& document, LineTemplate recordTemplat
     if (bytes.size() < layout.recordSize) checkInDecodeOrder(tables, record, layout);
 
     // Every field is decoded before anything is written, so a record that fails writes nothing.
-    const ShortText year = yearText(record.wordOrZero(layout.year));
-    const ShortText monthDay = monthDayText(requiredByte(record, at, RecordByte::kMonth),
-                                            requiredByte(record, at, RecordByte::kDay));
-    const ShortText start = startText(requiredByte(record, at, RecordByte::kHour),
-                                      requiredByte(record, at, RecordByte::kMinute));
+    RecordValues values;
+    values.year = record.wordOrZero(layout.year);
+    values.month = requiredByte(record, at, RecordByte::kMonth);
+    values.day = requiredByte(record, at, RecordByte::kDay);
+    values.hour = requiredByte(record, at, RecordByte::kHour);
+    values.minute = requiredByte(record, at, RecordByte::kMinute);
     const int durationMinutes = requiredByte(record, at, RecordByte::kDurationMinutes);
     const int durationSeconds = requiredByte(record, at, RecordByte::kDurationSeconds);
-    const float duration = static_cast<float>(durationMinutes * 60 + durationSeconds);
+    values.duration = static_cast<float>(durationMinutes * 60 + durationSeconds);
 
-    const std::string_view speed =
-        speedText(tables, record, layout, requiredByte(record, at, RecordByte::kSpeed));
-    const std::string_view pageFormat =
+    StatusParts& status = values.status;
+    status.speed = speedText(tables, record, layout, requiredByte(record, at, RecordByte::kSpeed));
+    status.pageFormat =
         pageFormatText(tables, record, layout, requiredByte(record, at, RecordByte::kPageFormat));
-    const std::string_view resolution =
+    status.resolution =
         resolutionText(tables, record, layout, requiredByte(record, at, RecordByte::kResolution));
-    const std::string_view letter = layout.typeLetter(requiredByte(record, at, RecordByte::kType));
-    const std::string_view result =
-        resultName(tables, record, requiredByte(record, at, RecordByte::kResult));
-    const ShortText status = statusText(letter, result, speed, pageFormat, resolution);
+    status.typeLetter = layout.typeLetter(requiredByte(record, at, RecordByte::kType));
+    status.resultName = resultName(tables, record, requiredByte(record, at, RecordByte::kResult));
 
-    const std::string_view fileNames = textOf(record, layout.fileNames);
-    const std::string_view remote =
-        applyVoiceRule(status, textOf(record, layout.remoteField(letter)));
-    lines.write(document, year, monthDay, start, duration, remote, status, fileNames);
+    values.fileNames = textOf(record, layout.fileNames);
+    // The voice rule: a voice record shows no remote station.
+    if (!status.marksVoice()) values.remote = textOf(record, layout.remoteField(status.typeLetter));
+    lines.write(document, values);
   }
 }
 
