@@ -269,17 +269,15 @@ TEST(RecordLineTest, AWriterReusedForManyRecordsWritesWhatWriteRecordLineWrites)
   const std::string fullNames(53, 'G');
   auto record = [](std::uint16_t year, std::uint8_t month, std::uint8_t day, float duration,
                    std::string_view remote, StatusParts status, std::string_view fileNames) {
-    RecordValues values;
-    values.year = year;
-    values.month = month;
-    values.day = day;
-    values.hour = 9;
-    values.minute = 5;
-    values.duration = duration;
-    values.remote = remote;
-    values.status = status;
-    values.fileNames = fileNames;
-    return values;
+    return RecordValues{.year = year,
+                        .month = month,
+                        .day = day,
+                        .hour = 9,
+                        .minute = 5,
+                        .duration = duration,
+                        .remote = remote,
+                        .status = status,
+                        .fileNames = fileNames};
   };
   const std::vector<RecordValues> records = {
       record(1995, 3, 14, 45.0f, longRemote, {"T", "OK", " 9600", "A4", "1DH"}, longNames),
