@@ -109,29 +109,39 @@ void readRecords(ByteSource& log, ByteSink& document, LineTemplate recordTemplat
     if (bytes.size() < layout.recordSize) checkInDecodeOrder(tables, record, layout);
 
     // Every field is decoded before anything is written, so a record that fails writes nothing.
-    RecordValues values;
-    values.year = record.wordOrZero(layout.year);
-    values.month = requiredByte(record, at, RecordByte::kMonth);
-    values.day = requiredByte(record, at, RecordByte::kDay);
-    values.hour = requiredByte(record, at, RecordByte::kHour);
-    values.minute = requiredByte(record, at, RecordByte::kMinute);
+    const std::uint16_t year = record.wordOrZero(layout.year);
+    const std::uint8_t month = requiredByte(record, at, RecordByte::kMonth);
+    const std::uint8_t day = requiredByte(record, at, RecordByte::kDay);
+    const std::uint8_t hour = requiredByte(record, at, RecordByte::kHour);
+    const std::uint8_t minute = requiredByte(record, at, RecordByte::kMinute);
     const int durationMinutes = requiredByte(record, at, RecordByte::kDurationMinutes);
     const int durationSeconds = requiredByte(record, at, RecordByte::kDurationSeconds);
-    values.duration = static_cast<float>(durationMinutes * 60 + durationSeconds);
 
-    StatusParts& status = values.status;
-    status.speed = speedText(tables, record, layout, requiredByte(record, at, RecordByte::kSpeed));
-    status.pageFormat =
+    const std::string_view speed =
+        speedText(tables, record, layout, requiredByte(record, at, RecordByte::kSpeed));
+    const std::string_view pageFormat =
         pageFormatText(tables, record, layout, requiredByte(record, at, RecordByte::kPageFormat));
-    status.resolution =
+    const std::string_view resolution =
         resolutionText(tables, record, layout, requiredByte(record, at, RecordByte::kResolution));
-    status.typeLetter = layout.typeLetter(requiredByte(record, at, RecordByte::kType));
-    status.resultName = resultName(tables, record, requiredByte(record, at, RecordByte::kResult));
+    const std::string_view letter = layout.typeLetter(requiredByte(record, at, RecordByte::kType));
+    const std::string_view result =
+        resultName(tables, record, requiredByte(record, at, RecordByte::kResult));
+    const StatusParts status{letter, result, speed, pageFormat, resolution};
 
-    values.fileNames = textOf(record, layout.fileNames);
     // The voice rule: a voice record shows no remote station.
-    if (!status.marksVoice()) values.remote = textOf(record, layout.remoteField(status.typeLetter));
-    lines.write(document, values);
+    const std::string_view remote =
+        status.marksVoice() ? std::string_view() : textOf(record, layout.remoteField(letter));
+    // Every member is given, so that nothing is cleared first.
+    lines.write(document,
+                RecordValues{.year = year,
+                             .month = month,
+                             .day = day,
+                             .hour = hour,
+                             .minute = minute,
+                             .duration = static_cast<float>(durationMinutes * 60 + durationSeconds),
+                             .remote = remote,
+                             .status = status,
+                             .fileNames = textOf(record, layout.fileNames)});
   }
 }
 
