@@ -20,6 +20,7 @@
 namespace vestibar::binary_test {
 
 const char* const kVestibar = VESTIBAR_BINARY;
+const char* const kView = VESTIBAR_VIEW_BINARY;
 const char* const kMakeSampleLogs = MAKE_SAMPLE_LOGS_BINARY;
 
 // ---------------------------------------------------------------------------------------------
@@ -112,10 +113,13 @@ void expectFiles(const fs::path& folder, const FileSet& expected) {
 // Running a program
 
 std::ostream& operator<<(std::ostream& stream, const RunResult& result) {
-  return stream << "exit " << result.exitStatus << ", signal " << result.signal
-                << (result.timedOut ? ", timed out" : "") << "\nstdout:\n"
-                << result.out << "\nstderr:\n"
-                << result.err;
+  // A whole document on standard output would drown the report: its start is enough.
+  constexpr std::size_t kShown = 2000;
+  stream << "exit " << result.exitStatus << ", signal " << result.signal
+         << (result.timedOut ? ", timed out" : "") << "\nstdout:\n"
+         << std::string_view(result.out).substr(0, kShown);
+  if (result.out.size() > kShown) stream << "... (" << result.out.size() - kShown << " bytes more)";
+  return stream << "\nstderr:\n" << result.err;
 }
 
 std::size_t countOf(std::string_view text, std::string_view part) {
@@ -211,6 +215,10 @@ RunResult runIn(const fs::path& folder, const char* program, const RunOptions& o
         ::dup2(errors[1], STDERR_FILENO) < 0) {
       failInChild("redirect");
     }
+    if (!options.standardInput.empty()) {
+      const int file = ::open(options.standardInput.c_str(), O_RDONLY | O_CLOEXEC);
+      if (file < 0 || ::dup2(file, STDIN_FILENO) < 0) failInChild("open the standard input");
+    }
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     ::sigaction(SIGINT, &action, nullptr);
@@ -265,7 +273,7 @@ RunResult runIn(const fs::path& folder, const char* program, const RunOptions& o
         ::kill(child, SIGINT);
         interrupted = true;
       }
-    } else if (options.pressKeyAtPauses) {
+    } else if (options.pressKeyAtPauses && options.standardInput.empty()) {
       for (const std::size_t pauses = countOf(result.out, "Can't find "); keysPressed < pauses;
            ++keysPressed) {
         writeAll(keys, "k");

@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 
 // The programs under test, as built beside the tests.
 extern const char* const kVestibar;
+extern const char* const kView;
 extern const char* const kMakeSampleLogs;
 
 // ---------------------------------------------------------------------------------------------
@@ -74,6 +75,8 @@ struct RunOptions {
   // Runs the program with this limit on the size of every file it writes; SIGXFSZ is ignored, so
   // a write beyond it fails with EFBIG.
   std::optional<rlim_t> fileSizeLimit;
+  // Standard input reads this file instead of a pipe; no key is pressed then.
+  fs::path standardInput;
   // Standard input and output are a terminal instead of pipes.
   bool terminal = false;
   // The terminal settings the program is started with; tcgetattr afterwards, in `after`.

@@ -1,22 +1,14 @@
 // Runs the built vestibar-view as a user would, on documents that the built vestibar made from
 // logs of the sample tool and of our own encoder: what it writes, what it reports, its exit status.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "binary_harness.h"
 #include "logs/log_encoding.h"
 #include "view/document_fixtures.h"
 
@@ -25,88 +17,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kVestibar = VESTIBAR_BINARY;
-constexpr const char* kView = VESTIBAR_VIEW_BINARY;
-constexpr const char* kMakeSampleLogs = MAKE_SAMPLE_LOGS_BINARY;
+using binary_test::countOf;
+using binary_test::kMakeSampleLogs;
+using binary_test::kVestibar;
+using binary_test::kView;
+using binary_test::readFile;
+using binary_test::RunOptions;
+using binary_test::RunResult;
+using binary_test::TempFolder;
+using binary_test::writeFile;
 
-class TempFolder {
- public:
-  TempFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/vestibar-view-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  fs::path operator/(std::string_view name) const { return path_ / name; }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-struct Result {
-  int exitStatus = -1;  // -1 when the program did not exit by itself
-  std::string out;
-  std::string err;
-};
-
-std::ostream& operator<<(std::ostream& stream, const Result& result) {
-  return stream << "exit " << result.exitStatus << "\nstdout:\n"
-                << result.out.substr(0, 2000) << "\nstderr:\n"
-                << result.err;
-}
-
-// Runs `program` in `folder` with standard input read from `input` (empty: /dev/null) and standard
-// output and error caught in files. A program still running after 60 seconds is ended by SIGALRM.
-Result run(const fs::path& folder, const char* program, std::vector<std::string> arguments,
-           const fs::path& input = {}) {
-  const fs::path out = folder / ".stdout";
-  const fs::path err = folder / ".stderr";
-  arguments.insert(arguments.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int in = ::open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||
-        ::chdir(folder.c_str()) != 0) {
-      _exit(127);
-    }
-    ::alarm(60);
-    ::execv(program, argv.data());
-    _exit(127);
-  }
-  Result result;
-  int status = 0;
-  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    result.exitStatus = WEXITSTATUS(status);
-  }
-  result.out = readFile(out);
-  result.err = readFile(err);
-  fs::remove(out);
-  fs::remove(err);
-  return result;
+// Runs `program` in `folder`, with standard input read from `input` (empty: a pipe that stays
+// silent).
+RunResult run(const fs::path& folder, const char* program, std::vector<std::string> arguments,
+              const fs::path& input = {}) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  options.standardInput = input;
+  return runIn(folder, program, options);
 }
 
 // A folder of logs converted by vestibar; its VESTIBAR.DOC. A log that is missing would be reported
@@ -118,18 +46,9 @@ fs::path convert(const fs::path& folder) {
       writeFile(folder / name, emptyLog);
     }
   }
-  const Result converted = run(folder, kVestibar, {});
+  const RunResult converted = run(folder, kVestibar, {});
   EXPECT_EQ(converted.exitStatus, 0) << converted;
   return folder / "VESTIBAR.DOC";
-}
-
-std::size_t countOf(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos;
-       at = text.find(part, at + part.size())) {
-    ++count;
-  }
-  return count;
 }
 
 // The fields of CSV rows (RFC 4180), read the long way round, field by field.
@@ -193,14 +112,14 @@ TEST(BinaryViewTest, SampleDocumentsOfBothGenerationsAreReadWhole) {
       EXPECT_EQ(paragraphs, c.calls + 1);
     }
 
-    const Result text = run(folder.path(), kView, {document.string()});
+    const RunResult text = run(folder.path(), kView, {document.string()});
     EXPECT_EQ(text.exitStatus, 0) << text;
     EXPECT_EQ(text.err, "");
     EXPECT_EQ(countOf(text.out, "\n"), 3 + 2 * (paragraphs - 1));
     EXPECT_EQ(text.out.find('\r'), std::string::npos);
     EXPECT_EQ(text.out.find('\x0B'), std::string::npos);
 
-    const Result csv = run(folder.path(), kView, {"--csv", document.string()});
+    const RunResult csv = run(folder.path(), kView, {"--csv", document.string()});
     EXPECT_EQ(csv.exitStatus, 0) << csv;
     EXPECT_EQ(csv.err, "");
     const auto rows = csvRows(csv.out);
@@ -223,7 +142,7 @@ TEST(BinaryViewTest, DocumentOfNoCallsIsTheHeaderTheFixtureWrites) {
   TempFolder folder;
   const fs::path document = convert(folder.path());
   EXPECT_EQ(readFile(document), document_fixtures::headerParagraph());
-  const Result csv = run(folder.path(), kView, {"--csv", "VESTIBAR.DOC"});
+  const RunResult csv = run(folder.path(), kView, {"--csv", "VESTIBAR.DOC"});
   EXPECT_EQ(csv.exitStatus, 0) << csv;
   EXPECT_EQ(csv.out, "date,start,duration,remote,status,files,files_cut\r\n");
 }
@@ -249,7 +168,7 @@ TEST(BinaryViewTest, CommaQuoteAndLongDurationReachTheirFields) {
   writeFile(folder / "KESTAL.LOG",
             voiceLog({voiceCall("C:\\V\\A,B.VOC \"x\"", 15315), voiceCall("C:\\V\\C.VOC", 61)}));
   const fs::path document = convert(folder.path());
-  const Result csv = run(folder.path(), kView, {"--csv", document.string()});
+  const RunResult csv = run(folder.path(), kView, {"--csv", document.string()});
   EXPECT_EQ(csv.exitStatus, 0) << csv;
   EXPECT_EQ(csv.out,
             "date,start,duration,remote,status,files,files_cut\r\n"
@@ -261,13 +180,13 @@ TEST(BinaryViewTest, ParagraphsSplitByCarriageReturnsAreReportedByNumber) {
   TempFolder folder;
   writeFile(folder / "KESTAL.LOG", voiceLog({voiceCall("A\r\rB", 10)}));
   const fs::path document = convert(folder.path());
-  const Result text = run(folder.path(), kView, {"VESTIBAR.DOC"});
+  const RunResult text = run(folder.path(), kView, {"VESTIBAR.DOC"});
   EXPECT_EQ(text.exitStatus, 1) << text;
   EXPECT_EQ(countOf(text.err, "\n"), 2u) << text;
   EXPECT_NE(text.err.find("vestibar-view: VESTIBAR.DOC, paragraph 2: "), std::string::npos);
   EXPECT_NE(text.err.find("vestibar-view: VESTIBAR.DOC, paragraph 4: "), std::string::npos);
   EXPECT_EQ(countOf(text.out, "\n"), 3u + 2 * 3) << "every paragraph is written";
-  const Result csv = run(folder.path(), kView, {"--csv", "VESTIBAR.DOC"});
+  const RunResult csv = run(folder.path(), kView, {"--csv", "VESTIBAR.DOC"});
   EXPECT_EQ(csv.exitStatus, 1) << csv;
   EXPECT_EQ(csvRows(csv.out).size(), 4u) << csv;
 }
@@ -276,11 +195,11 @@ TEST(BinaryViewTest, StandardInputWithoutFileOrAsADash) {
   TempFolder folder;
   ASSERT_EQ(run(folder.path(), kMakeSampleLogs, {"--generation", "2.23", "logs"}).exitStatus, 0);
   const fs::path document = convert(folder / "logs");
-  const Result named = run(folder.path(), kView, {"--csv", document.string()});
+  const RunResult named = run(folder.path(), kView, {"--csv", document.string()});
   ASSERT_EQ(named.exitStatus, 0) << named;
   for (const std::vector<std::string>& arguments :
        std::vector<std::vector<std::string>>{{"--csv"}, {"--csv", "-"}}) {
-    const Result piped = run(folder.path(), kView, arguments, document);
+    const RunResult piped = run(folder.path(), kView, arguments, document);
     EXPECT_EQ(piped.exitStatus, 0) << piped;
     EXPECT_EQ(piped.out, named.out);
   }
@@ -289,28 +208,28 @@ TEST(BinaryViewTest, StandardInputWithoutFileOrAsADash) {
 TEST(BinaryViewTest, FilesThatAreNoDocumentsAreNamed) {
   TempFolder folder;
   ASSERT_EQ(run(folder.path(), kMakeSampleLogs, {"--generation", "2.23", "."}).exitStatus, 0);
-  const Result log = run(folder.path(), kView, {"KESTAL.LOG"});
+  const RunResult log = run(folder.path(), kView, {"KESTAL.LOG"});
   EXPECT_EQ(log.exitStatus, 1) << log;
   EXPECT_EQ(log.out, "");
   EXPECT_EQ(log.err,
             "vestibar-view: KESTAL.LOG: not a VESTIBAR document: it does not begin with the column "
             "header paragraph\n");
-  const Result missing = run(folder.path(), kView, {"VESTIBAR.DOC"});
+  const RunResult missing = run(folder.path(), kView, {"VESTIBAR.DOC"});
   EXPECT_EQ(missing.exitStatus, 1) << missing;
   EXPECT_EQ(missing.err, "vestibar-view: VESTIBAR.DOC: cannot open: No such file or directory\n");
 }
 
 TEST(BinaryViewTest, HelpVersionAndBadOptions) {
   TempFolder folder;
-  const Result help = run(folder.path(), kView, {"--help"});
+  const RunResult help = run(folder.path(), kView, {"--help"});
   EXPECT_EQ(help.exitStatus, 0) << help;
   EXPECT_EQ(help.out.rfind("usage: vestibar-view [--csv] [FILE...]\n", 0), 0u) << help;
-  const Result version = run(folder.path(), kView, {"--version"});
+  const RunResult version = run(folder.path(), kView, {"--version"});
   EXPECT_EQ(version.exitStatus, 0) << version;
-  const Result converterVersion = run(folder.path(), kVestibar, {"--version"});
+  const RunResult converterVersion = run(folder.path(), kVestibar, {"--version"});
   EXPECT_EQ(version.out, "vestibar-view " + converterVersion.out.substr(9)) << version;
   EXPECT_EQ(converterVersion.out, "VESTIBAR 2.00\n");
-  const Result bad = run(folder.path(), kView, {"--tsv"});
+  const RunResult bad = run(folder.path(), kView, {"--tsv"});
   EXPECT_EQ(bad.exitStatus, 2) << bad;
   EXPECT_EQ(bad.out, "");
 }
