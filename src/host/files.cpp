@@ -305,9 +305,7 @@ OutputFile::~OutputFile() {
   // Room set aside and not written is given back; the bytes stay as they are.
   if (creation_ != Creation::kOverwrite && reservedEnd_ > 0) {
     const off_t end = ::lseek(descriptor_, 0, SEEK_CUR);
-    if (end >= 0 && static_cast<std::uint64_t>(end) < reservedEnd_) {
-      static_cast<void>(::ftruncate(descriptor_, end));
-    }
+    if (holdsRoomBeyond(end)) static_cast<void>(::ftruncate(descriptor_, end));
   }
   ::close(descriptor_);
 }
@@ -340,6 +338,11 @@ void OutputFile::reserve(std::uint64_t size) {
   reservedEnd_ = std::max(reservedEnd_, start + size);
 }
 
+// A file that cannot tell its position (a device, say) was not given room either.
+bool OutputFile::holdsRoomBeyond(std::int64_t end) const {
+  return end >= 0 && static_cast<std::uint64_t>(end) < reservedEnd_;
+}
+
 void OutputFile::close() {
   if (descriptor_ < 0) return;
   flush();
@@ -354,11 +357,7 @@ void OutputFile::close() {
 // that was not written; the position is the end of the bytes written, however they came there.
 void OutputFile::cutAtTheEndWritten() {
   const off_t end = ::lseek(descriptor_, 0, SEEK_CUR);
-  // A file that cannot tell its position (a device, say) was not given room either.
-  if (creation_ != Creation::kOverwrite &&
-      (end < 0 || static_cast<std::uint64_t>(end) >= reservedEnd_)) {
-    return;
-  }
+  if (creation_ != Creation::kOverwrite && !holdsRoomBeyond(end)) return;
   int result = end < 0 ? -1 : 0;
   if (result == 0) {
     do {
@@ -532,28 +531,29 @@ std::string readWholeFile(const std::filesystem::path& path, Links links) {
 
 namespace {
 
-// Lets the system copy from file to file without passing the bytes through the program; false
-// when it cannot, which leaves both positions where the copy stands.
-bool copyInSystem(int input, int output, std::size_t size) {
+// Lets the system copy up to `limit` bytes from file to file, without passing them through the
+// program, and gives how many it copied: fewer at the end of the input, or where the system
+// cannot make the copy, which the plain copy that follows then finds out and reports. Both
+// positions stand behind the bytes copied.
+std::uint64_t copyInSystem(int input, int output, std::uint64_t limit) {
+  std::uint64_t copied = 0;
 #if defined(__linux__)
-  std::size_t copied = 0;
-  for (;;) {
-    const ssize_t count = ::copy_file_range(input, nullptr, output, nullptr, 1 << 30, 0);
+  while (copied < limit) {
+    const std::uint64_t chunk = std::min<std::uint64_t>(limit - copied, 1 << 30);
+    const ssize_t count =
+        ::copy_file_range(input, nullptr, output, nullptr, static_cast<std::size_t>(chunk), 0);
     if (count > 0) {
-      copied += static_cast<std::size_t>(count);
+      copied += static_cast<std::uint64_t>(count);
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
-    // The end of the input; a file system that gives nothing for a file that has bytes is left
-    // to the plain copy.
-    return count == 0 && copied >= size;
+    break;
   }
 #else
   static_cast<void>(input);
   static_cast<void>(output);
-  static_cast<void>(size);
-  return false;
 #endif
+  return copied;
 }
 
 }  // namespace
@@ -568,21 +568,7 @@ std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limi
   if (copied == limit || input.atEnd_ || input.descriptor_ < 0) return copied;
   if (output.descriptor_ < 0) failFileOperation(output.name_, "write", EBADF);
   output.flush();
-#if defined(__linux__)
-  while (copied < limit) {
-    const std::uint64_t chunk = std::min<std::uint64_t>(limit - copied, 1 << 30);
-    const ssize_t count = ::copy_file_range(input.descriptor_, nullptr, output.descriptor_, nullptr,
-                                            static_cast<std::size_t>(chunk), 0);
-    if (count > 0) {
-      copied += static_cast<std::uint64_t>(count);
-      continue;
-    }
-    if (count < 0 && errno == EINTR) continue;
-    // The end of the input, or a copy the system cannot make: the plain copy below finds out
-    // which, and reports a real failure.
-    break;
-  }
-#endif
+  copied += copyInSystem(input.descriptor_, output.descriptor_, limit - copied);
   std::array<char, 64 * 1024> block;
   while (copied < limit) {
     const std::size_t wanted =
@@ -603,8 +589,11 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
   DescriptorGuard inputGuard(inputDescriptor);
   const int outputDescriptor = createForWriting(destination, destinationName);
   DescriptorGuard outputGuard(outputDescriptor);
-  setRoomAside(outputDescriptor, 0, static_cast<std::uint64_t>(status.st_size));
-  if (!copyInSystem(inputDescriptor, outputDescriptor, static_cast<std::size_t>(status.st_size))) {
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  setRoomAside(outputDescriptor, 0, size);
+  // The plain copy takes over where the system stopped short of the size the file told.
+  if (copyInSystem(inputDescriptor, outputDescriptor, std::numeric_limits<std::uint64_t>::max()) <
+      size) {
     std::vector<char> piece(kOutputBufferSize);
     for (;;) {
       const std::size_t count = readFully(inputDescriptor, sourceName, piece.data(), piece.size());

@@ -88,6 +88,8 @@ class OutputFile final : public ByteSink {
   OutputFile(const std::filesystem::path& path, Creation creation,
              std::optional<unsigned> permissions);
   void cutAtTheEndWritten();
+  // Whether room set aside and not written lies beyond `end`, where the bytes written end.
+  bool holdsRoomBeyond(std::int64_t end) const;
   void takeOverflow(std::string_view bytes) override;
   // Writes the buffered bytes to the system and empties the buffer; a failed write is fatal.
   void flush();
