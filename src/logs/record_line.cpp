@@ -22,23 +22,15 @@ void writeZeroPadded(char* places, std::uint32_t value, std::size_t width) {
   if (width == 1) places[0] = static_cast<char>('0' + value % 10);
 }
 
-}  // namespace
+constexpr std::string_view kLineEnd = "\r\n";
 
-void ShortText::appendZeroPadded(std::uint32_t value, std::size_t width) {
-  width = std::min(width, kCapacity - size_);
-  writeZeroPadded(bytes_.data() + size_, value, width);
-  size_ += width;
-}
+}  // namespace
 
 std::string zeroPad(std::uint32_t value, std::size_t width) {
   std::string text(width, '0');
   writeZeroPadded(text.data(), value, width);
   return text;
 }
-
-namespace {
-constexpr std::string_view kLineEnd = "\r\n";
-}  // namespace
 
 void writeRecordLine(ByteSink& document, LineTemplate recordTemplate, std::string_view year,
                      std::string_view monthDay, std::string_view start, float duration,
@@ -92,20 +84,20 @@ void putText(char* to, std::string_view text, std::size_t width) {
   if (size > 0) std::memcpy(to, text.data(), size);
 }
 
-// Puts the parts of a status one after the other, as far as `width` columns (and a status text's
-// capacity) hold them.
+// The columns of the status, filled from the left as far as `width` columns (and a status text's
+// capacity) hold it.
 class StatusColumns {
  public:
   StatusColumns(char* to, std::size_t width)
       : next_(to), left_(std::min(width, ShortText::kCapacity)) {}
 
-  void put(char byte) {
+  void append(char byte) {
     if (left_ == 0) return;
     *next_++ = byte;
     --left_;
   }
   // Byte by byte: the parts are a few bytes long, shorter than a call to copy them would take.
-  void put(std::string_view part) {
+  void append(std::string_view part) {
     const std::size_t size = std::min(part.size(), left_);
     for (std::size_t i = 0; i < size; ++i) next_[i] = part[i];
     next_ += size;
@@ -120,19 +112,8 @@ class StatusColumns {
 // What statusText makes of the parts, in place.
 void putStatus(char* to, std::size_t width, const StatusParts& status) {
   StatusColumns columns(to, width);
-  columns.put(status.typeLetter);
-  columns.put('-');
-  columns.put(status.resultName);
-  // The text ends in "-OK" exactly when the result name is "OK" or ends in "-OK" (the names are
-  // far shorter than a status text's capacity).
-  const bool ok = status.resultName == "OK" || status.resultName.ends_with("-OK");
-  if (!ok) return;
-  columns.put(' ');
-  columns.put(status.speed);
-  columns.put(' ');
-  columns.put(status.pageFormat);
-  columns.put(' ');
-  columns.put(status.resolution);
+  composeStatus(columns, status.typeLetter, status.resultName, status.speed, status.pageFormat,
+                status.resolution);
 }
 
 }  // namespace

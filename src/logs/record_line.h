@@ -27,8 +27,6 @@ namespace vestibar {
 // The text an attribute code of 255 ("no value") gives: the single byte 0xFF.
 inline constexpr std::string_view kNoValueText = "\xFF";
 
-// A text of at most 32 bytes held in place, so that the date, time and status texts of a record
-// cost no string building. What goes beyond the capacity is dropped.
 // "00" to "99", two bytes each: every record line holds seven such pairs.
 inline constexpr std::array<char, 200> kDigitPairs = [] {
   std::array<char, 200> pairs{};
@@ -39,6 +37,8 @@ inline constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
+// A text of at most 32 bytes held in place, so that the date, time and status texts of a record
+// cost no string building. What goes beyond the capacity is dropped.
 class ShortText {
  public:
   static constexpr std::size_t kCapacity = 32;
@@ -52,7 +52,6 @@ class ShortText {
     for (std::size_t i = 0; i < size; ++i) bytes_[size_ + i] = part[i];
     size_ += size;
   }
-  void appendZeroPadded(std::uint32_t value, std::size_t width);
   // The last two decimal digits of `value`, as zeroPad(value, 2) gives them.
   void appendTwoDigits(std::uint32_t value) {
     if (size_ + 2 > kCapacity) return;
@@ -115,24 +114,33 @@ inline std::string_view fieldText(std::string_view field) {
   return text;
 }
 
-// The type letter (possibly empty), "-" and the result name; when that ends in "-OK", a blank and
-// the speed text, a blank and the page-format text, a blank and the resolution text follow. The
-// longest status of the layouts' codes takes 20 bytes.
+// Lays a status text out through `text`, which takes a byte or a part at a time and drops what
+// goes beyond its room: the type letter (possibly empty), "-" and the result name; when that ends
+// in "-OK", a blank and the speed text, a blank and the page-format text, a blank and the
+// resolution text follow.
+template <typename Text>
+void composeStatus(Text& text, std::string_view typeLetter, std::string_view resultName,
+                   std::string_view speedText, std::string_view pageFormatText,
+                   std::string_view resolutionText) {
+  text.append(typeLetter);
+  text.append('-');
+  text.append(resultName);
+  // What stands so far ends in "-OK" exactly when the result name is "OK" or ends in "-OK".
+  if (resultName != "OK" && !resultName.ends_with("-OK")) return;
+  text.append(' ');
+  text.append(speedText);
+  text.append(' ');
+  text.append(pageFormatText);
+  text.append(' ');
+  text.append(resolutionText);
+}
+
+// The status text of composeStatus. The longest status of the layouts' codes takes 20 bytes.
 inline ShortText statusText(std::string_view typeLetter, std::string_view resultName,
                             std::string_view speedText, std::string_view pageFormatText,
                             std::string_view resolutionText) {
   ShortText status;
-  status.append(typeLetter);
-  status.append('-');
-  status.append(resultName);
-  if (status.view().ends_with("-OK")) {
-    status.append(' ');
-    status.append(speedText);
-    status.append(' ');
-    status.append(pageFormatText);
-    status.append(' ');
-    status.append(resolutionText);
-  }
+  composeStatus(status, typeLetter, resultName, speedText, pageFormatText, resolutionText);
   return status;
 }
 

@@ -99,6 +99,8 @@ TEST(RecordLineTest, StatusTextCarriesTheAttributesOnlyAfterOk) {
       {"OK, speed of 5 blanks", "R", "OK", "     ", "A4", "1DN", "R-OK       A4 1DN"},
       {"voice OK", "V", "OK", "\xFF", "A3", "2DH", "V-OK \xFF A3 2DH"},
       {"other result: no attributes", "T", "BUSY", " 9600", "A4", "1DH", "T-BUSY"},
+      {"a result name ending in -OK", "T", "NOT-OK", " 9600", "A4", "1DH", "T-NOT-OK  9600 A4 1DH"},
+      {"a result name ending in OK alone", "T", "XOK", " 9600", "A4", "1DH", "T-XOK"},
       {"unnamed result", "T", "", " 9600", "A4", "1DH", "T-"},
       {"nothing at all", "", "", " 9600", "A4", "1DH", "-"},
   };
