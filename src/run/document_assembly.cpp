@@ -17,17 +17,21 @@
 namespace vestibar {
 namespace {
 
-constexpr char kLineSeparator = '\x0B';
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kMoreMark = "...";
-constexpr std::string_view kNoMoreMark = "   ";
 constexpr std::size_t kRecordPartWidth = 80;
 constexpr std::size_t kFileNamesShown = 50;
-constexpr std::size_t kMarkColumns = 3;
+constexpr std::size_t kMarkColumns = kMoreFileNamesMark.size();
 
 // The columns from `first` on, as many of `count` as the line has; none past its end.
 std::string_view columns(std::string_view line, std::size_t first, std::size_t count) {
   return line.substr(std::min(first, line.size()), count);
+}
+
+// The mark of a sorted line's paragraph: blanks where its columns 131 to 133 are blanks, "..."
+// where they are anything else, that the file names go on.
+std::string_view fileNamesMarkOf(std::string_view line) {
+  const std::string_view marks = columns(line, kRecordPartWidth + kFileNamesShown, kMarkColumns);
+  return marks == kNoMoreFileNamesMark ? kNoMoreFileNamesMark : kMoreFileNamesMark;
 }
 
 void writeFileNamesLine(ByteSink& document, LineTemplate lineTemplate, std::string_view text) {
@@ -37,9 +41,9 @@ void writeFileNamesLine(ByteSink& document, LineTemplate lineTemplate, std::stri
 
 void writeHeaderParagraph(ByteSink& document) {
   document.write(headerText);
-  document.write(std::string_view(&kLineSeparator, 1));
+  document.write(std::string_view(&kParagraphLineSeparator, 1));
   writeFileNamesLine(document, std::string(fileNamesTemplate) + "   ", "Filename/s:");
-  document.write(std::string_view(&kLineSeparator, 1));
+  document.write(std::string_view(&kParagraphLineSeparator, 1));
   document.write(std::string(kRecordPartWidth, '\xC4'));
   document.write(kLineEnd);
 }
@@ -66,12 +70,11 @@ class RecordParagraphs {
     }
     const std::string_view recordPart = columns(line, 0, kRecordPartWidth);
     const TemplateValue fileNames = columns(line, kRecordPartWidth, kFileNamesShown);
-    const std::string_view marks = columns(line, kRecordPartWidth + kFileNamesShown, kMarkColumns);
-    const std::string_view mark = marks == kNoMoreMark ? kNoMoreMark : kMoreMark;
+    const std::string_view mark = fileNamesMarkOf(line);
     char* const begin = paragraph_.data();
     char* at = begin;
     at = append(at, recordPart);
-    *at++ = kLineSeparator;
+    *at++ = kParagraphLineSeparator;
     if (!fileNames_.layOut(std::span(&fileNames, 1), at)) {
       // A template that the plan does not cover: formatUsing lays the line out.
       document.write(std::string_view(begin, static_cast<std::size_t>(at - begin)));
@@ -102,13 +105,12 @@ class RecordParagraphs {
   void layOutFullLine(char* at, std::string_view line) const {
     std::memcpy(at, line.data(), kRecordPartWidth);
     at += kRecordPartWidth;
-    *at++ = kLineSeparator;
+    *at++ = kParagraphLineSeparator;
     const std::string_view image = fileNames_.image();
     std::memcpy(at, image.data(), image.size());
     std::memcpy(at + *fileNamesColumn_, line.data() + kRecordPartWidth, kFileNamesShown);
     at += image.size();
-    const std::string_view marks = columns(line, kRecordPartWidth + kFileNamesShown, kMarkColumns);
-    std::memcpy(at, marks == kNoMoreMark ? kNoMoreMark.data() : kMoreMark.data(), kMarkColumns);
+    std::memcpy(at, fileNamesMarkOf(line).data(), kMarkColumns);
     at += kMarkColumns;
     std::memcpy(at, kLineEnd.data(), kLineEnd.size());
   }

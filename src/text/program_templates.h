@@ -6,6 +6,13 @@
 
 namespace vestibar {
 
+// What a document paragraph holds besides its fields: the byte that separates its lines, and in
+// its last three columns the mark "..." where the file names go on beyond those shown, blanks
+// where they do not.
+inline constexpr char kParagraphLineSeparator = '\x0B';
+inline constexpr std::string_view kMoreFileNamesMark = "...";
+inline constexpr std::string_view kNoMoreFileNamesMark = "   ";
+
 // Columns 1 to 80 of a record line: year, "-", month-day, the byte 0xFF, start time, a blank,
 // the duration in seconds, a blank, the remote text, 9 blanks and the status text.
 inline constexpr LineTemplate recordTemplate =

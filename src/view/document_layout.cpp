@@ -9,9 +9,7 @@ namespace {
 constexpr std::array<std::string_view, 5> kCallLabels = {
     "Date:", "Start:", "Time:", "Faxnumber/Fax-ID:", "Note:"};
 constexpr std::string_view kFileNamesLabel = "Filename/s:";
-constexpr std::string_view kCutMark = "...";
-constexpr std::string_view kNoCutMark = "   ";
-constexpr std::size_t kMarkWidth = 3;
+constexpr std::size_t kMarkWidth = kMoreFileNamesMark.size();
 constexpr char kWidenedMark = '%';
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -76,7 +74,7 @@ std::optional<Misfit> lineShapeMisfit(std::string_view first, std::string_view s
                   " blanks"};
   }
   const std::string_view mark = second.substr(second.size() - kMarkWidth);
-  if (mark != kCutMark && mark != kNoCutMark) {
+  if (mark != kMoreFileNamesMark && mark != kNoMoreFileNamesMark) {
     return Misfit{"its second line ends neither in \"...\" nor in three blanks"};
   }
   return std::nullopt;
@@ -179,7 +177,7 @@ std::variant<CallEntry, Misfit> readCallParagraph(std::string_view paragraph,
     return Misfit{columnsText(columns.status, first.size()) + " hold no status"};
   }
   call.files = fieldValue(second.substr(filesFrom, second.size() - kMarkWidth - filesFrom));
-  call.filesCut = second.substr(second.size() - kMarkWidth) == kCutMark;
+  call.filesCut = second.substr(second.size() - kMarkWidth) == kMoreFileNamesMark;
   return call;
 }
 

@@ -28,9 +28,10 @@
 #include <variant>
 #include <vector>
 
+#include "text/program_templates.h"
+
 namespace vestibar {
 
-inline constexpr char kParagraphLineSeparator = '\x0B';
 inline constexpr char kBlankPlace = '\xFF';
 
 // Where the fields of a call stand, as 0-based offsets into its lines, taken from the labels of a
