@@ -3,6 +3,7 @@
 
 #include "host/console.h"
 #include "host/keyboard.h"
+#include "host/standard_descriptors.h"
 #include "run/program.h"
 
 // The command tail is the program's arguments joined by single blanks.
@@ -16,6 +17,7 @@ static std::string commandTail(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  vestibar::openClosedStandardDescriptors();
   auto keyboard = vestibar::makeStandardKeyboard();
   auto console = vestibar::makeStandardConsole();
   vestibar::Host host{".", *console, *keyboard, std::cerr};

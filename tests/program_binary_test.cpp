@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "binary_harness.h"
+#include "host/files.h"
 #include "host/streams.h"
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
@@ -210,10 +211,13 @@ TEST(BinaryConversionTest, RunsShowTheirStepsAndLeaveExactlyTheirFiles) {
 // ---------------------------------------------------------------------------------------------
 // The keyboard break, during the pause after a missing log.
 
-// The mark a run leaves once it has emptied the document and has not finished.
-const std::string kMarkOfTheDocument =
-    "VESTIBAR.RUN: a vestibar run began to change these files and did not finish\r\n"
-    "VESTIBAR.DOC\r\n";
+// The mark a run leaves once it has made the new document and has not finished: it names the
+// document by the identity of the file that now stands under the name.
+std::string markOfTheDocument(const fs::path& folder) {
+  return "VESTIBAR.RUN: a vestibar run began to change these files and did not finish\r\n"
+         "VESTIBAR.DOC " +
+         factsOf(folder / "VESTIBAR.DOC").identity + "\r\n";
+}
 
 TEST(BinaryBreakTest, BreakDuringThePauseEndsWith130AndKeepsTheLinesWritten) {
   TempFolder folder;
@@ -228,7 +232,7 @@ TEST(BinaryBreakTest, BreakDuringThePauseEndsWith130AndKeepsTheLinesWritten) {
   // The document was closed with the voice log's lines in it, unsorted.
   expectFiles(folder.path(), (FileSet{{"KESTAL.LOG", kVoiceLog223},
                                       {"VESTIBAR.DOC", lines({&kVoiceMessage, &kSentOnVoiceLine})},
-                                      {"VESTIBAR.RUN", kMarkOfTheDocument}}));
+                                      {"VESTIBAR.RUN", markOfTheDocument(folder.path())}}));
 }
 
 bool sameTerminalSettings(const struct termios& a, const struct termios& b) {
@@ -347,7 +351,7 @@ TEST(BinaryFailureTest, LinesBeforeADamagedRecordStayInTheDocument) {
               (FileSet{{"KESTAL.LOG", kVoiceLog223},
                        {"VORN.LOG", faxLog},
                        {"VESTIBAR.DOC", lines({&kVoiceMessage, &kSentOnVoiceLine, &kBusy})},
-                       {"VESTIBAR.RUN", kMarkOfTheDocument}}));
+                       {"VESTIBAR.RUN", markOfTheDocument(folder.path())}}));
 }
 
 TEST(BinaryFailureTest, Version223LogsBesideVersion3LogsAreNeverOverwritten) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,18 +158,19 @@ int openNotFollowingOrFail(const std::filesystem::path& path, const std::string&
   return descriptor;
 }
 
-// Every file the run writes is created in the folder itself. A new file must not exist yet
-// (O_EXCL); a replaced one is truncated; an overwritten one keeps its bytes until they are written
-// over. With `permissions`, the file gets these bits, which the umask does not narrow.
+// Every file the run writes is created exclusively in the folder itself (O_EXCL), after what
+// stood under the name is unlinked where that is asked for: nothing written ever reaches a file of
+// another name. With `permissions`, the file gets exactly these bits, which the umask does not
+// narrow.
 int openForWriting(const std::filesystem::path& path, const std::string& name,
-                   OutputFile::Creation creation, std::optional<mode_t> permissions) {
+                   const OutputFile::Options& options) {
   ignoreFileSizeSignal();
-  int flags = O_CREAT;
-  if (creation == OutputFile::Creation::kNew) flags |= O_EXCL;
-  if (creation == OutputFile::Creation::kReplace) flags |= O_TRUNC;
-  const int descriptor =
-      openNotFollowingOrFail(path, name, flags, "create", permissions.value_or(0666));
-  if (permissions && ::fchmod(descriptor, *permissions) != 0) {
+  if (options.start == OutputFile::Start::kAnew && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    failFileOperation(name, "create", errno);
+  }
+  const int descriptor = openNotFollowingOrFail(path, name, O_CREAT | O_EXCL, "create",
+                                                options.permissions.value_or(0666));
+  if (options.permissions && ::fchmod(descriptor, *options.permissions) != 0) {
     const int error = errno;
     ::close(descriptor);
     failFileOperation(name, "create", error);
@@ -176,9 +178,29 @@ int openForWriting(const std::filesystem::path& path, const std::string& name,
   return descriptor;
 }
 
-int createForWriting(const std::filesystem::path& path, const std::string& name) {
-  return openForWriting(path, name, OutputFile::Creation::kReplace, std::nullopt);
+// The facts of the file that a statx() call gave.
+FileFacts factsFrom(const struct statx& status) {
+  FileFacts facts;
+  const mode_t mode = status.stx_mode;
+  facts.kind = S_ISREG(mode)   ? FileKind::kRegular
+               : S_ISLNK(mode) ? FileKind::kSymbolicLink
+               : S_ISDIR(mode) ? FileKind::kFolder
+                               : FileKind::kOther;
+  facts.identity = std::to_string(status.stx_dev_major) + "." +
+                   std::to_string(status.stx_dev_minor) + ":" + std::to_string(status.stx_ino);
+  if ((status.stx_mask & STATX_BTIME) != 0) {
+    facts.identity += ":" + std::to_string(status.stx_btime.tv_sec) + "." +
+                      std::to_string(status.stx_btime.tv_nsec);
+  }
+  facts.changed =
+      std::to_string(status.stx_ctime.tv_sec) + "." + std::to_string(status.stx_ctime.tv_nsec);
+  facts.size = static_cast<std::int64_t>(status.stx_size);
+  facts.links = status.stx_nlink;
+  facts.permissions = static_cast<unsigned>(mode & 07777);
+  return facts;
 }
+
+constexpr unsigned kFactsWanted = STATX_BASIC_STATS | STATX_BTIME;
 
 // Takes the disk room for `size` bytes from `start` at once, without changing the file's size or
 // bytes. Only a hint: where the system cannot, the writes take the room as they come.
@@ -262,6 +284,14 @@ void InputFile::fillTo(std::size_t size) {
   }
 }
 
+FileFacts InputFile::facts() const {
+  struct statx status;
+  if (descriptor_ < 0 || ::statx(descriptor_, "", AT_EMPTY_PATH, kFactsWanted, &status) != 0) {
+    failFileOperation(name_, "examine", descriptor_ < 0 ? EBADF : errno);
+  }
+  return factsFrom(status);
+}
+
 void InputFile::close() {
   if (descriptor_ < 0) return;
   const int descriptor = descriptor_;
@@ -271,19 +301,9 @@ void InputFile::close() {
   closeDescriptor(descriptor, name_);
 }
 
-OutputFile::OutputFile(const std::filesystem::path& path)
-    : OutputFile(path, Creation::kReplace, std::nullopt) {}
-
-OutputFile::OutputFile(const std::filesystem::path& path, NewFile newFile)
-    : OutputFile(path, Creation::kNew, newFile.permissions) {}
-
-OutputFile::OutputFile(const std::filesystem::path& path, Overwrite overwrite)
-    : OutputFile(path, Creation::kOverwrite, overwrite.permissions) {}
-
-OutputFile::OutputFile(const std::filesystem::path& path, Creation creation,
-                       std::optional<unsigned> permissions)
-    : name_(displayName(path)), creation_(creation) {
-  descriptor_ = openForWriting(path, name_, creation, permissions);
+OutputFile::OutputFile(const std::filesystem::path& path, const Options& options)
+    : name_(options.shownName.empty() ? displayName(path) : options.shownName), path_(path) {
+  descriptor_ = openForWriting(path, displayName(path), options);
   buffer_.resize(kOutputBufferSize);
   setBuffer(buffer_.data(), buffer_.data() + buffer_.size());
 }
@@ -302,17 +322,16 @@ OutputFile::~OutputFile() {
     data += count;
     size -= static_cast<std::size_t>(count);
   }
-  // Room set aside and not written is given back; the bytes stay as they are.
-  if (creation_ != Creation::kOverwrite && reservedEnd_ > 0) {
-    const off_t end = ::lseek(descriptor_, 0, SEEK_CUR);
-    if (holdsRoomBeyond(end)) static_cast<void>(::ftruncate(descriptor_, end));
-  }
+  // Room set aside and not written is given back, and a file written anew from its first byte
+  // keeps only what was written anew, so that it never holds what it held before.
+  const off_t end = ::lseek(descriptor_, 0, SEEK_CUR);
+  if (startedOver_ || holdsRoomBeyond(end)) static_cast<void>(::ftruncate(descriptor_, end));
   ::close(descriptor_);
 }
 
 void OutputFile::takeOverflow(std::string_view bytes) {
   if (descriptor_ < 0) failFileOperation(name_, "write", EBADF);
-  flush();
+  writeBuffered();
   if (bytes.size() >= buffer_.size()) {
     writeFully(descriptor_, name_, bytes.data(), bytes.size());
   } else {
@@ -320,7 +339,7 @@ void OutputFile::takeOverflow(std::string_view bytes) {
   }
 }
 
-void OutputFile::flush() {
+void OutputFile::writeBuffered() {
   const std::string_view pending = buffered();
   if (pending.empty()) return;
   // Emptied first: after a failed write the destructor has nothing left to write.
@@ -343,9 +362,46 @@ bool OutputFile::holdsRoomBeyond(std::int64_t end) const {
   return end >= 0 && static_cast<std::uint64_t>(end) < reservedEnd_;
 }
 
+void OutputFile::flush() {
+  if (descriptor_ < 0) failFileOperation(name_, "write", EBADF);
+  writeBuffered();
+}
+
+void OutputFile::sync() {
+  flush();
+  int result;
+  do {
+    result = ::fdatasync(descriptor_);
+  } while (result != 0 && errno == EINTR);
+  // A file system that keeps nothing on a disk of its own has nothing to sync.
+  if (result != 0 && errno != EINVAL && errno != EROFS) {
+    failFileOperation(name_, "write to the disk", errno);
+  }
+}
+
+void OutputFile::startOver() {
+  flush();
+  if (::lseek(descriptor_, 0, SEEK_SET) != 0) failFileOperation(name_, "write", errno);
+  startedOver_ = true;
+}
+
+void OutputFile::renameTo(const std::filesystem::path& path) {
+  renameFile(path_, path);
+  path_ = path;
+  name_ = displayName(path);
+}
+
+FileFacts OutputFile::facts() const {
+  struct statx status;
+  if (descriptor_ < 0 || ::statx(descriptor_, "", AT_EMPTY_PATH, kFactsWanted, &status) != 0) {
+    failFileOperation(name_, "examine", descriptor_ < 0 ? EBADF : errno);
+  }
+  return factsFrom(status);
+}
+
 void OutputFile::close() {
   if (descriptor_ < 0) return;
-  flush();
+  writeBuffered();
   setBuffer(nullptr, nullptr);
   cutAtTheEndWritten();
   const int descriptor = descriptor_;
@@ -353,11 +409,11 @@ void OutputFile::close() {
   closeDescriptor(descriptor, name_);
 }
 
-// What an overwritten file held beyond the bytes written over goes, and so does room set aside
-// that was not written; the position is the end of the bytes written, however they came there.
+// What the file held beyond the bytes written anew goes, and so does room set aside that was not
+// written; the position is the end of the bytes written, however they came there.
 void OutputFile::cutAtTheEndWritten() {
   const off_t end = ::lseek(descriptor_, 0, SEEK_CUR);
-  if (creation_ != Creation::kOverwrite && !holdsRoomBeyond(end)) return;
+  if (!startedOver_ && !holdsRoomBeyond(end)) return;
   int result = end < 0 ? -1 : 0;
   if (result == 0) {
     do {
@@ -369,6 +425,15 @@ void OutputFile::cutAtTheEndWritten() {
     ::close(std::exchange(descriptor_, -1));
     failFileOperation(name_, "write", error);
   }
+}
+
+FileFacts factsOf(const std::filesystem::path& path) {
+  struct statx status;
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kFactsWanted, &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    failFileOperation(displayName(path), "examine", errno);
+  }
+  return factsFrom(status);
 }
 
 std::int64_t probeSize(const std::filesystem::path& path) {
@@ -418,15 +483,10 @@ void checkWritable(const std::filesystem::path& path) {
 
 void checkFolderWritable(const std::filesystem::path& folder) {
   if (::access(folder.c_str(), W_OK | X_OK) == 0) return;
+  const int error = errno;
   std::string shown = std::filesystem::absolute(folder).lexically_normal().string();
   if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-  failFileOperation(shown, "write in this folder", errno);
-}
-
-unsigned permissionsOf(const std::filesystem::path& path) {
-  struct stat status;
-  if (::lstat(path.c_str(), &status) != 0) failFileOperation(displayName(path), "examine", errno);
-  return static_cast<unsigned>(status.st_mode & 07777);
+  failFileOperation(shown, "write in this folder", error);
 }
 
 void renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -435,49 +495,24 @@ void renameFile(const std::filesystem::path& from, const std::filesystem::path& 
   }
 }
 
-bool exchangeFiles(const std::filesystem::path& first, const std::filesystem::path& second) {
-#if defined(__linux__) && defined(RENAME_EXCHANGE)
-  if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0) {
-    return true;
+void syncFolder(const std::filesystem::path& folder) {
+  int descriptor;
+  do {
+    descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  int result = descriptor < 0 ? -1 : ::fsync(descriptor);
+  const int error = errno;
+  if (descriptor >= 0) ::close(descriptor);
+  if (result != 0 && error != EINVAL && error != EROFS) {
+    failFileOperation(displayName(std::filesystem::absolute(folder).lexically_normal()),
+                      "write to the disk", error);
   }
-  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return false;
-  failFileOperation(displayName(first), "exchange with " + displayName(second), errno);
-#else
-  static_cast<void>(first);
-  static_cast<void>(second);
-  return false;
-#endif
 }
 
-std::string fileIdentity(const std::filesystem::path& path) {
-  struct stat status;
-  if (::lstat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {};
-    failFileOperation(displayName(path), "examine", errno);
-  }
-  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
-}
-
-bool isOnlyNameAndWritable(const std::filesystem::path& path) {
-  struct stat status;
-  // Owned by this user, so that its permission bits can be set as well.
-  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
-      status.st_uid != ::geteuid()) {
-    return false;
-  }
-  const int descriptor = openNotFollowing(path, O_NONBLOCK);
-  if (descriptor < 0) return false;
-  ::close(descriptor);
-  return true;
-}
-
-void appendToFile(const std::filesystem::path& path, std::string_view bytes) {
-  const std::string name = displayName(path);
-  ignoreFileSizeSignal();
-  const int descriptor = openNotFollowingOrFail(path, name, O_CREAT | O_APPEND, "open for writing");
-  DescriptorGuard guard(descriptor);
-  writeFully(descriptor, name, bytes.data(), bytes.size());
-  closeDescriptor(guard.release(), name);
+std::optional<std::uint64_t> freeRoomOf(const std::filesystem::path& folder) {
+  struct statvfs status;
+  if (::statvfs(folder.c_str(), &status) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
 }
 
 bool fileExists(const std::filesystem::path& path) {
@@ -497,15 +532,16 @@ namespace {
 
 // Reads from the descriptor to the end of the file; `sizeHint` is what the file held when it was
 // opened, and a file that grows meanwhile is read to its end all the same.
-std::string readToEnd(int descriptor, const std::string& name, std::size_t sizeHint) {
+std::string readToEnd(int descriptor, const std::string& name, std::size_t sizeHint,
+                      std::size_t limit = static_cast<std::size_t>(-1) - 1) {
   std::string bytes;
-  std::size_t capacity = sizeHint + 1;
+  std::size_t capacity = std::min(sizeHint, limit) + 1;
   std::size_t used = 0;
   for (;;) {
     bytes.resize(capacity);
     used += readFully(descriptor, name, bytes.data() + used, capacity - used);
-    if (used < capacity) break;
-    capacity *= 2;
+    if (used < capacity || capacity > limit) break;
+    capacity = capacity > limit / 2 ? limit + 1 : capacity * 2;
   }
   bytes.resize(used);
   return bytes;
@@ -513,14 +549,14 @@ std::string readToEnd(int descriptor, const std::string& name, std::size_t sizeH
 
 }  // namespace
 
-std::string readWholeFile(const std::filesystem::path& path, Links links) {
+std::string readWholeFile(const std::filesystem::path& path, Links links, std::size_t limit) {
   const std::string name = displayName(path);
   struct stat status;
   const int descriptor =
       openForReading(path, name, status, links == Links::kRefuse ? O_NOFOLLOW : 0);
   std::string bytes;
   try {
-    bytes = readToEnd(descriptor, name, static_cast<std::size_t>(status.st_size));
+    bytes = readToEnd(descriptor, name, static_cast<std::size_t>(status.st_size), limit);
   } catch (...) {
     ::close(descriptor);
     throw;
@@ -587,7 +623,9 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
   struct stat status;
   const int inputDescriptor = openForReading(source, sourceName, status);
   DescriptorGuard inputGuard(inputDescriptor);
-  const int outputDescriptor = createForWriting(destination, destinationName);
+  OutputFile::Options options;
+  options.permissions = static_cast<unsigned>(status.st_mode & 07777);
+  const int outputDescriptor = openForWriting(destination, destinationName, options);
   DescriptorGuard outputGuard(outputDescriptor);
   const auto size = static_cast<std::uint64_t>(status.st_size);
   setRoomAside(outputDescriptor, 0, size);

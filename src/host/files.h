@@ -17,6 +17,27 @@ namespace vestibar {
 
 class OutputFile;
 
+// What stands under a name, without following a symbolic link. A name that leads through a
+// regular file (ENOTDIR) stands for nothing.
+enum class FileKind { kAbsent, kRegular, kSymbolicLink, kFolder, kOther };
+
+// What the system tells of one file, its own and not a link's target.
+struct FileFacts {
+  FileKind kind = FileKind::kAbsent;
+  // Tells this file from every other one on the machine, as long as it exists: the disk, the
+  // file's number on it and, where the system keeps it, when the file was made. A copy of the
+  // file, even one that keeps its times, has another identity. Empty for kAbsent.
+  std::string identity;
+  // When the file's bytes or names last changed, to the nanosecond; nobody can set it back.
+  std::string changed;
+  std::int64_t size = 0;
+  // How many names the file has, in this folder and elsewhere.
+  std::uint64_t links = 0;
+  unsigned permissions = 0;
+};
+
+FileFacts factsOf(const std::filesystem::path& path);
+
 // A file opened for binary reading, buffered so that callers may read a field at a time.
 class InputFile final : public ByteSource {
  public:
@@ -28,6 +49,8 @@ class InputFile final : public ByteSource {
   std::size_t read(char* data, std::size_t size) override;
   // Lends the bytes from the buffer; only a request larger than the buffer is copied.
   std::string_view readInPlace(std::size_t size) override;
+  // The facts of the open file itself, a link's target where the name is a link.
+  FileFacts facts() const;
   void close();
 
  private:
@@ -44,34 +67,34 @@ class InputFile final : public ByteSource {
   bool atEnd_ = false;
 };
 
-// A file created empty (an existing one is truncated) and written in large blocks: small writes
-// gather in a buffer, and a full buffer goes to the system at once. A failed write is reported by
-// the write that fills the buffer, or by close(), which also reports a failed close. The
-// destructor of a file that was not closed writes out what it holds and closes it silently, which
-// only happens while a failure is already ending the run.
+// A file made anew and written in large blocks: small writes gather in a buffer, and a full
+// buffer goes to the system at once. A failed write is reported by the write that fills the
+// buffer, or by close(), which also reports a failed close. The destructor of a file that was not
+// closed writes out what it holds and closes it silently, which only happens while a failure is
+// already ending the run.
 class OutputFile final : public ByteSink {
  public:
-  // A file that must not exist yet, created with these permission bits (the umask does not narrow
-  // them).
-  struct NewFile {
-    unsigned permissions;
+  enum class Start {
+    // Whatever stands under the name is unlinked first (a hard link elsewhere keeps its bytes).
+    kAnew,
+    // Nothing may stand under the name: a file there is a failure, never written over.
+    kNothingThere,
   };
 
-  // A file written over from its first byte, created when it is missing: the pages of what it
-  // held are reused instead of freed and taken anew, which makes rewriting a large file much
-  // cheaper. close() cuts off whatever lies beyond the bytes written. With `permissions`, the
-  // file gets these permission bits.
-  struct Overwrite {
+  struct Options {
+    Start start = Start::kAnew;
+    // The permission bits the file gets, exactly (the umask does not narrow them); without them,
+    // those that the umask allows.
     std::optional<unsigned> permissions;
+    // The name that failures give, where the file's own name would mislead, for example
+    // "KESTAL.LOG (the working copy of VORNVM.LOG)".
+    std::string shownName;
   };
 
-  enum class Creation { kReplace, kNew, kOverwrite };
-
-  // No form follows a symbolic link: a link under the name is a fatal failure, so a run never
-  // writes outside its folder.
-  explicit OutputFile(const std::filesystem::path& path);
-  OutputFile(const std::filesystem::path& path, NewFile newFile);
-  OutputFile(const std::filesystem::path& path, Overwrite);
+  // The file is always created exclusively (O_EXCL) and never through a symbolic link, so
+  // nothing written here reaches a file of another name or outside the folder.
+  explicit OutputFile(const std::filesystem::path& path) : OutputFile(path, Options{}) {}
+  OutputFile(const std::filesystem::path& path, const Options& options);
   ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -81,22 +104,34 @@ class OutputFile final : public ByteSink {
   // cheaper. The file's size and bytes stay as they are; a system that cannot do it just goes on.
   // close() gives back room that was not written.
   void reserve(std::uint64_t size) override;
+  // Hands the buffered bytes to the system, so that a reader of the file by name sees them.
+  void flush();
+  // flush(), and returns once the bytes are on the disk itself, safe from a power loss.
+  void sync();
+  // Writing begins again at the first byte; close() then cuts off what lies beyond the bytes
+  // written, and so does a failure that ends the run before it.
+  void startOver();
+  // Gives the open file this name too, replacing what stands under it in one step, and drops
+  // its present one.
+  void renameTo(const std::filesystem::path& path);
+  // The facts of the open file itself, whatever stands under its name now.
+  FileFacts facts() const;
   void close();
 
  private:
   friend std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit);
-  OutputFile(const std::filesystem::path& path, Creation creation,
-             std::optional<unsigned> permissions);
   void cutAtTheEndWritten();
   // Whether room set aside and not written lies beyond `end`, where the bytes written end.
   bool holdsRoomBeyond(std::int64_t end) const;
   void takeOverflow(std::string_view bytes) override;
   // Writes the buffered bytes to the system and empties the buffer; a failed write is fatal.
-  void flush();
+  void writeBuffered();
 
   std::string name_;
-  Creation creation_;
+  std::filesystem::path path_;
   int descriptor_ = -1;
+  // Set by startOver(): whatever lies beyond the end written goes at close.
+  bool startedOver_ = false;
   // Where the room set aside by reserve() ends; 0 when none was.
   std::uint64_t reservedEnd_ = 0;
   std::vector<char> buffer_;
@@ -113,9 +148,6 @@ std::int64_t probeSize(const std::filesystem::path& path);
 
 bool fileExists(const std::filesystem::path& path);
 
-// What stands under a name, without following a symbolic link. A name that leads through a
-// regular file (ENOTDIR) stands for nothing.
-enum class FileKind { kAbsent, kRegular, kSymbolicLink, kFolder, kOther };
 FileKind kindOf(const std::filesystem::path& path);
 
 // A name the run writes must be a regular file of the folder, or stand for nothing; anything else
@@ -128,38 +160,28 @@ void checkWritable(const std::filesystem::path& path);
 // Fatal unless files may be created and deleted in the folder.
 void checkFolderWritable(const std::filesystem::path& folder);
 
-// The permission bits of a file, its own and not those of a link's target.
-unsigned permissionsOf(const std::filesystem::path& path);
-
 // Renames a file of the folder, replacing what stands under the new name in one step.
 void renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Swaps the contents of two names of the folder in one step, where the file system can; false,
-// with nothing changed, where it cannot.
-bool exchangeFiles(const std::filesystem::path& first, const std::filesystem::path& second);
+// Returns once the folder's names (files made, renamed or deleted in it) are on the disk itself.
+void syncFolder(const std::filesystem::path& folder);
 
-// What tells a file from every other one while it exists ("device:inode"), the file's own and not
-// a link's target; empty when nothing stands under the name.
-std::string fileIdentity(const std::filesystem::path& path);
-
-// Whether a regular file has no other name than this one (no hard link elsewhere), belongs to
-// this user and may be opened for writing; such a file can be written over, and given other
-// permission bits, without changing anything else.
-bool isOnlyNameAndWritable(const std::filesystem::path& path);
-
-// Appends bytes to a file, creating it when it is missing; a symbolic link is refused.
-void appendToFile(const std::filesystem::path& path, std::string_view bytes);
+// The free room on the disk of the folder that this user may fill, in bytes; none where the
+// system cannot tell.
+std::optional<std::uint64_t> freeRoomOf(const std::filesystem::path& folder);
 
 // Deletes a file; a file that does not exist is left alone. A failed delete is fatal.
 void removeFile(const std::filesystem::path& path);
 
 // The whole content of a file, for the in-process SORT. A missing file is fatal, and so is a
-// symbolic link where links are refused.
+// symbolic link where links are refused. Past `limit` bytes it stops: the result then holds
+// `limit` + 1 bytes, which tells the caller that the file is longer.
 enum class Links { kFollow, kRefuse };
-std::string readWholeFile(const std::filesystem::path& path, Links links = Links::kFollow);
+std::string readWholeFile(const std::filesystem::path& path, Links links = Links::kFollow,
+                          std::size_t limit = static_cast<std::size_t>(-1) - 1);
 
-// Copies every byte of `source` into `destination`, which is created anew (an existing one is
-// truncated). Failures as for InputFile and OutputFile, named by the file they concern.
+// Copies every byte of `source` into `destination`, which is made anew with the permission bits
+// of `source`. Failures as for InputFile and OutputFile, named by the file they concern.
 void copyFile(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // The whole content of a file without copying it: mapped into memory where the system allows,

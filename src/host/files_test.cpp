@@ -126,29 +126,82 @@ TEST(OutputFileTest, WritesSmallAndLargePiecesExactlyAndReplacesTheOldContent) {
   EXPECT_EQ(readBytes(path), std::string("\r\n\0\x1A", 4) + large + "end");
 }
 
-TEST(OutputFileTest, OverwriteLeavesExactlyTheBytesWrittenWhateverTheFileHeldBefore) {
+// Written anew from the first byte, the file keeps exactly the bytes written since, on close and
+// when a failure ends the run before it.
+TEST(OutputFileTest, StartingOverLeavesExactlyTheBytesWrittenSince) {
   const std::string large(600 * 1024, 'n');
   struct Case {
     const char* name;
-    std::string before;  // empty: no file
+    std::string before;
     std::string written;
   };
   const std::vector<Case> cases = {
       {"a longer file is cut", std::string(900 * 1024, 'o'), large},
       {"a shorter file grows", "old", large},
-      {"a missing file is made", "", "new bytes"},
       {"nothing written leaves an empty file", "old bytes", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder folder;
-    const std::filesystem::path path = folder.path() / "VESTIBAR.DOC";
-    if (!c.before.empty()) testing::writeBytes(path, c.before);
-    OutputFile file(path, OutputFile::Overwrite{});
-    file.write(c.written);
-    file.close();
-    EXPECT_TRUE(readBytes(path) == c.written);
+    for (const bool closed : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (closed ? ", closed" : ", left by a failure"));
+      TempFolder folder;
+      const std::filesystem::path path = folder.path() / "VESTIBAR.DOC";
+      {
+        OutputFile file(path);
+        file.write(c.before);
+        file.flush();
+        file.startOver();
+        file.write(c.written);
+        if (closed) file.close();
+      }
+      EXPECT_TRUE(readBytes(path) == c.written);
+    }
   }
+}
+
+// A file is made anew: what stood under the name loses only that name, so a file of another
+// name (a hard link) keeps its bytes; where nothing may stand, a file there is a failure.
+TEST(OutputFileTest, MakesTheFileAnewAndNeverWritesThroughAnotherName) {
+  TempFolder folder;
+  const std::filesystem::path path = folder.path() / "VESTIBAR.TMP";
+  writeBytes(folder.path() / "KESTAL.LOG", "the user's log");
+  std::filesystem::create_hard_link(folder.path() / "KESTAL.LOG", path);
+  OutputFile file(path);
+  file.write("sorted lines");
+  file.close();
+  EXPECT_EQ(readBytes(path), "sorted lines");
+  EXPECT_EQ(readBytes(folder.path() / "KESTAL.LOG"), "the user's log");
+
+  OutputFile::Options nothingThere;
+  nothingThere.start = OutputFile::Start::kNothingThere;
+  EXPECT_EQ(failureOf([&] { OutputFile again(path, nothingThere); }),
+            "VESTIBAR.TMP: cannot create: File exists");
+  EXPECT_EQ(readBytes(path), "sorted lines");
+}
+
+// The facts tell a file by what it is: a second name of it is the same file, a copy is another
+// one, and a file made anew under the old name is another one too.
+TEST(FileFactsTest, TellFilesApartByWhatTheyAreNotByTheirNames) {
+  TempFolder folder;
+  writeBytes(folder.path() / "VESTIBAR.DOC", "a document");
+  const FileFacts document = factsOf(folder.path() / "VESTIBAR.DOC");
+  EXPECT_EQ(document.kind, FileKind::kRegular);
+  EXPECT_EQ(document.size, 10);
+  EXPECT_EQ(document.links, 1u);
+  std::filesystem::create_hard_link(folder.path() / "VESTIBAR.DOC", folder.path() / "VESTIBAR.SIK");
+  EXPECT_EQ(factsOf(folder.path() / "VESTIBAR.SIK").identity, document.identity);
+  EXPECT_EQ(factsOf(folder.path() / "VESTIBAR.SIK").links, 2u);
+  std::filesystem::copy_file(folder.path() / "VESTIBAR.DOC", folder.path() / "COPY.DOC");
+  EXPECT_NE(factsOf(folder.path() / "COPY.DOC").identity, document.identity);
+  EXPECT_EQ(factsOf(folder.path() / "MISSING.DOC").kind, FileKind::kAbsent);
+  EXPECT_EQ(factsOf(folder.path() / "MISSING.DOC").identity, "");
+
+  OutputFile made(folder.path() / "VESTIBAR.DOC");
+  EXPECT_NE(made.facts().identity, document.identity);
+  EXPECT_EQ(made.facts().identity, factsOf(folder.path() / "VESTIBAR.DOC").identity);
+  const std::string changed = made.facts().changed;
+  made.write("more");
+  made.close();
+  EXPECT_NE(factsOf(folder.path() / "VESTIBAR.DOC").changed, changed) << "a write moves it";
 }
 
 TEST(OutputFileTest, CreatesTheFileForEveryoneTheMaskAllows) {
@@ -171,23 +224,6 @@ TEST(OutputFileTest, NamesTheFileWhenItCannotBeCreated) {
             "VESTIBAR.DOC: cannot create: Is a directory");
 }
 
-TEST(OutputFileTest, FullDiskIsAFailedWrite) {
-  const std::string message = "full: cannot write: No space left on device";
-  // Buffered bytes meet the full disk when close() flushes them...
-  EXPECT_EQ(failureOf([] {
-              OutputFile file("/dev/full");
-              file.write("Date:");
-              file.close();
-            }),
-            message);
-  // ...a piece larger than the buffer at once.
-  EXPECT_EQ(failureOf([] {
-              OutputFile file("/dev/full");
-              file.write(std::string(4 << 20, ' '));
-            }),
-            message);
-}
-
 TEST(OutputFileTest, AnUnclosedFileKeepsWhatWasWrittenAndClosesSilently) {
   // Only reached while a failure is ending the run: the half-written file stays as it was...
   TempFolder folder;
@@ -197,11 +233,17 @@ TEST(OutputFileTest, AnUnclosedFileKeepsWhatWasWrittenAndClosesSilently) {
   }
   EXPECT_EQ(readBytes(folder.path() / "VESTIBAR.DOC"), "first line\r\n");
   // ...and bytes that cannot be written are not reported from the destructor.
-  EXPECT_EQ(failureOf([] {
-              OutputFile file("/dev/full");
+  struct rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  struct rlimit none = saved;
+  none.rlim_cur = 0;
+  setrlimit(RLIMIT_FSIZE, &none);
+  EXPECT_EQ(failureOf([&] {
+              OutputFile file(folder.path() / "VESTIBAR.TMP");
               file.write("pending");
             }),
             "no failure");
+  setrlimit(RLIMIT_FSIZE, &saved);
 }
 
 // Lowers the file-size limit for one test and puts it back.
@@ -332,9 +374,7 @@ TEST(CopyFileTest, CopiesEveryByteOverAnOldDestination) {
 TEST(CopyFileTest, FailedWriteNamesTheDestination) {
   TempFolder folder;
   writeBytes(folder.path() / "VESTIBAR.DOC", patternBytes(10000));
-  // A device the system cannot copy into by itself, then a file over the file-size limit.
-  EXPECT_EQ(failureOf([&] { copyFile(folder.path() / "VESTIBAR.DOC", "/dev/full"); }),
-            "full: cannot write: No space left on device");
+  // A file over the file-size limit.
   std::string message;
   {
     FileSizeLimit limit(4096);

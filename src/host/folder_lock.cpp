@@ -12,9 +12,10 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
   do {
     descriptor_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (descriptor_ < 0 && errno == EINTR);
-  // A folder that cannot be opened for reading cannot be locked either; whatever the run then
-  // cannot do in it fails on its own, by name.
-  if (descriptor_ < 0) return;
+  if (descriptor_ < 0) {
+    error_ = errno;
+    return;
+  }
   int result;
   do {
     result = ::flock(descriptor_, LOCK_EX | LOCK_NB);
@@ -23,6 +24,8 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
     state_ = State::kHeld;
   } else if (errno == EWOULDBLOCK) {
     state_ = State::kTakenElsewhere;
+  } else {
+    error_ = errno;
   }
 }
 

@@ -14,8 +14,9 @@ class FolderLock {
     kHeld,
     // Another process holds the lock.
     kTakenElsewhere,
-    // The file system cannot lock; the run goes on without the lock.
-    kUnsupported,
+    // No lock could be had: the folder cannot be opened (it may not be read), or its file system
+    // cannot lock. error() tells why.
+    kFailed,
   };
 
   explicit FolderLock(const std::filesystem::path& folder);
@@ -24,10 +25,13 @@ class FolderLock {
   FolderLock& operator=(const FolderLock&) = delete;
 
   State state() const { return state_; }
+  // The system's error number where the state is kFailed.
+  int error() const { return error_; }
 
  private:
   int descriptor_ = -1;
-  State state_ = State::kUnsupported;
+  State state_ = State::kFailed;
+  int error_ = 0;
 };
 
 }  // namespace vestibar

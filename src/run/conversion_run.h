@@ -1,17 +1,24 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "host/console.h"
+#include "host/files.h"
 #include "host/keyboard.h"
 #include "run/file_table.h"
 
 namespace vestibar {
 
+class RunMark;
+
 // What the conversion run leaves for the document assembly.
 struct ConversionResult {
   // "2.23" or "3.00": fixed before any log is read.
   std::string logVersion;
+  // The new VESTIBAR.DOC, open and holding the record lines: the document assembly writes the
+  // final document through it.
+  std::unique_ptr<OutputFile> document;
   // Set when VESTIBAR.DOC held what a run that did not finish left there; it was not backed up.
   bool leftoverDocument = false;
   // Whether VESTIBAR.SIK stood then, keeping the last finished document.
@@ -21,6 +28,8 @@ struct ConversionResult {
 // Checks every file it will use, decides the log generation, prepares version-3 logs, backs up a
 // non-empty previous document to VESTIBAR.SIK, and writes the record lines of the voice log and
 // then the fax log, unsorted, into a new VESTIBAR.DOC. Shows its progress on the status row.
-ConversionResult runConversion(const FileTable& files, Console& console, Keyboard& keyboard);
+// Every change is covered by the mark, which it begins before the first one.
+ConversionResult runConversion(FileTable& files, RunMark& mark, Console& console,
+                               Keyboard& keyboard);
 
 }  // namespace vestibar

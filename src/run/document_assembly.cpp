@@ -135,36 +135,44 @@ void sortRecordLines(const FileTable& files, Console& console) {
   console.setColours(kQuietForeground, kBackground);
 }
 
-// The sorted lines are opened before the document is re-created, so a missing sort output
-// leaves the unsorted lines in the document.
-void rewriteDocument(const FileTable& files) {
+// The final document is written over the record lines, through the descriptor the run made the
+// document with: the unsorted lines are dropped all the same, and their pages serve the document
+// instead of being freed and taken anew. A missing sort output leaves the record lines as they
+// are. The document is on the disk before the run goes on to delete its mark.
+void rewriteDocument(const FileTable& files, OutputFile& document) {
   const MappedFile sorted(files.path(Slot::kWorkFile));
-  // Written over in place: the unsorted lines are dropped all the same, and their pages serve the
-  // document instead of being freed and taken anew.
-  OutputFile document(files.path(Slot::kDocument), OutputFile::Overwrite{});
+  document.startOver();
   writeHeaderParagraph(document);
   TextLines lines(sorted.bytes());
   RecordParagraphs paragraphs;
   std::string_view line;
   while (lines.next(line)) paragraphs.write(document, line);
+  document.sync();
   document.close();
+}
+
+// A working copy goes only while it is still the file this run made.
+void removeWorkingCopy(const FileTable& files, Slot slot, const RunMark& mark) {
+  if (mark.madeByThisRun(slot, factsOf(files.path(slot)))) removeFile(files.path(slot));
 }
 
 }  // namespace
 
-void assembleDocument(const FileTable& files, const ConversionResult& conversion, Console& console,
-                      Keyboard& keyboard) {
+void assembleDocument(const FileTable& files, ConversionResult& conversion, RunMark& mark,
+                      Console& console, Keyboard& keyboard) {
   sortRecordLines(files, console);
   checkForBreak(keyboard);
-  rewriteDocument(files);
+  rewriteDocument(files, *conversion.document);
   checkForBreak(keyboard);
   removeFile(files.path(Slot::kWorkFile));
   if (conversion.logVersion == "3.00") {
-    removeFile(files.path(Slot::kVoiceLog));
-    removeFile(files.path(Slot::kFaxLog));
+    removeWorkingCopy(files, Slot::kVoiceLog, mark);
+    removeWorkingCopy(files, Slot::kFaxLog, mark);
   }
-  // The last change of a finished run: from here on VESTIBAR.DOC is a finished document.
-  removeRunMark(files);
+  // The last change of a finished run: from here on VESTIBAR.DOC is a finished document. The
+  // folder's names (the backup's, the new document's) reach the disk before it.
+  syncFolder(files.folder());
+  mark.remove();
   toStatusRow(console);
   writeStatusLine(console, "Ready.");
   console.bell();

@@ -16,8 +16,10 @@ inline constexpr std::string_view headerText =
 
 // Sorts the record lines of VESTIBAR.DOC into VESTIBAR.TMP, then rewrites VESTIBAR.DOC as the
 // header paragraph and one paragraph per sorted line, deletes the working files and shows
-// "Ready.". A paragraph is made of 80-column lines separated by 0x0B and ends with CR LF.
-void assembleDocument(const FileTable& files, const ConversionResult& conversion, Console& console,
-                      Keyboard& keyboard);
+// "Ready.". A paragraph is made of 80-column lines separated by 0x0B and ends with CR LF. The
+// mark goes last, once the document is on the disk.
+class RunMark;
+void assembleDocument(const FileTable& files, ConversionResult& conversion, RunMark& mark,
+                      Console& console, Keyboard& keyboard);
 
 }  // namespace vestibar

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "run/run_fixture.h"
+#include "run/run_mark.h"
 
 namespace vestibar {
 namespace {
@@ -29,9 +31,22 @@ std::string paragraph(std::string_view first, std::string_view second, std::stri
 class DocumentAssemblyTest : public ::testing::Test {
  protected:
   std::string assemble(std::string_view unsortedLines, std::string_view logVersion = "2.23") {
-    folder.write("VESTIBAR.DOC", unsortedLines);
-    assembleDocument(FileTable(folder.path()), ConversionResult{std::string(logVersion)}, console,
-                     keyboard);
+    const FileTable files(folder.path());
+    RunMark mark(files);
+    mark.begin();
+    // The working copies that stand are this run's, as a version-3 run makes them.
+    for (const Slot slot : {Slot::kVoiceLog, Slot::kFaxLog}) {
+      if (logVersion == "3.00" && folder.has(FileTable::name(slot))) {
+        mark.add(slot, factsOf(files.path(slot)));
+      }
+    }
+    ConversionResult conversion;
+    conversion.logVersion = logVersion;
+    conversion.document = std::make_unique<OutputFile>(files.path(Slot::kDocument));
+    conversion.document->write(unsortedLines);
+    conversion.document->flush();
+    assembleDocument(files, conversion, mark, console, keyboard);
+    EXPECT_FALSE(folder.has("VESTIBAR.RUN"));
     return folder.read("VESTIBAR.DOC");
   }
 

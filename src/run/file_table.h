@@ -19,12 +19,21 @@ enum class Slot {
   kFaxOutLog = 8,     // VORNOUT.LOG
 };
 
+// A log may stand in the folder under its name in other letter case (kestal.log, Vornvm.log), as
+// copies from DOS media often do; the files the run writes have the names of the table.
 class FileTable {
  public:
-  explicit FileTable(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  explicit FileTable(std::filesystem::path folder) : folder_(std::move(folder)) {
+    for (std::size_t slot = 0; slot < kNames.size(); ++slot) found_[slot] = kNames[slot];
+  }
 
   static constexpr std::string_view name(Slot slot) { return kNames[static_cast<int>(slot)]; }
-  std::filesystem::path path(Slot slot) const { return folder_ / name(slot); }
+  // The name the file of the slot has in the folder: the table's, or the log's own.
+  const std::string& shownName(Slot slot) const { return found_[static_cast<int>(slot)]; }
+  void setFoundName(Slot slot, std::string name) {
+    found_[static_cast<int>(slot)] = std::move(name);
+  }
+  std::filesystem::path path(Slot slot) const { return folder_ / shownName(slot); }
   const std::filesystem::path& folder() const { return folder_; }
 
   // The backup of the previous document: the document's name up to and including its first "."
@@ -43,6 +52,7 @@ class FileTable {
       "VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG"};
 
   std::filesystem::path folder_;
+  std::array<std::string, kNames.size()> found_;
 };
 
 }  // namespace vestibar

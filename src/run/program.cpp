@@ -1,7 +1,9 @@
 #include "run/program.h"
 
 #include <array>
+#include <cerrno>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <ostream>
 #include <string>
@@ -11,7 +13,9 @@
 #include "run/conversion_run.h"
 #include "run/document_assembly.h"
 #include "run/file_table.h"
+#include "run/log_names.h"
 #include "run/progress.h"
+#include "run/run_mark.h"
 #include "run/start_up.h"
 
 namespace vestibar {
@@ -47,21 +51,42 @@ void report(Host& host, std::string_view message) {
 // screen layout.
 void reportLeftoverDocument(Host& host, const ConversionResult& conversion) {
   if (!conversion.leftoverDocument) return;
-  report(host, conversion.backupKept ? "VESTIBAR.DOC was left by a run that did not finish; "
-                                       "VESTIBAR.SIK keeps the last finished document"
-                                     : "VESTIBAR.DOC was left by a run that did not finish and "
-                                       "has been made anew");
+  report(host, conversion.backupKept
+                   ? "converted; the previous run had not finished, so its VESTIBAR.DOC was not "
+                     "kept as a backup (VESTIBAR.SIK still holds the last finished document)"
+                   : "converted; the previous run had not finished, so its VESTIBAR.DOC was not "
+                     "kept as a backup (there was no finished document to keep)");
 }
 
-// One run at a time converts in a folder; the lock is held until the run ends.
+// One run at a time converts in a folder; the lock is held until the run ends. Without it no
+// run changes anything: a second run could otherwise write over what the first one keeps.
+void lockFolder(const FolderLock& lock, const std::filesystem::path& folder) {
+  switch (lock.state()) {
+    case FolderLock::State::kHeld:
+      return;
+    case FolderLock::State::kTakenElsewhere:
+      throw FatalError("another vestibar run is converting in this folder");
+    case FolderLock::State::kFailed:
+      break;
+  }
+  std::string shown = std::filesystem::absolute(folder).lexically_normal().string();
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  throw FatalError(shown + ": cannot lock this folder: " + errnoText(lock.error()) +
+                   (lock.error() == EACCES
+                        ? "; the run must be allowed to read the folder to keep a second run out "
+                          "(chmod u+r), and changes nothing without that"
+                        : "; the run keeps a second run out with a lock, and changes nothing "
+                          "without one: convert in a folder on a local disk"));
+}
+
 int convert(Host& host) {
   const FolderLock lock(host.folder);
-  if (lock.state() == FolderLock::State::kTakenElsewhere) {
-    throw FatalError("another vestibar run is converting in this folder");
-  }
-  const FileTable files(host.folder);
-  const ConversionResult conversion = runConversion(files, host.console, host.keyboard);
-  assembleDocument(files, conversion, host.console, host.keyboard);
+  lockFolder(lock, host.folder);
+  FileTable files(host.folder);
+  findLogNames(files);
+  RunMark mark(files);
+  ConversionResult conversion = runConversion(files, mark, host.console, host.keyboard);
+  assembleDocument(files, conversion, mark, host.console, host.keyboard);
   reportLeftoverDocument(host, conversion);
   return kExitDone;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -240,6 +242,9 @@ TEST(ProgramTest, EmptyLogIsReportedLikeAMissingOneAndDeleted) {
 
 TEST(ProgramTest, PreviousDocumentWithContentIsBackedUp) {
   TempFolder folder;
+  const Generation2Logs logs = generation2Logs();
+  folder.write("KESTAL.LOG", logs.voiceLog);
+  folder.write("VORN.LOG", logs.faxLog);
   folder.write("VESTIBAR.DOC", "previous document\r\n");
   folder.write("VESTIBAR.SIK", "older backup");
   ProgramRun run;
@@ -247,7 +252,31 @@ TEST(ProgramTest, PreviousDocumentWithContentIsBackedUp) {
 
   EXPECT_EQ(run.status, kExitDone) << run.errors.str();
   EXPECT_EQ(folder.read("VESTIBAR.SIK"), "previous document\r\n");
-  EXPECT_EQ(folder.read("VESTIBAR.DOC"), headerParagraph());
+  EXPECT_EQ(folder.read("VESTIBAR.DOC"), logs.document);
+}
+
+// Without a log of either generation, a finished document is not replaced by an empty one: the
+// run reports the missing logs as always, deletes the empty ones, and stops.
+TEST(ProgramTest, NoLogsLeaveAFinishedDocumentAsItStands) {
+  TempFolder folder;
+  folder.write("KESTAL.LOG", "");
+  folder.write("VORNIN.LOG", "");
+  folder.write("VESTIBAR.DOC", "previous document\r\n");
+  folder.write("VESTIBAR.SIK", "older backup");
+  ProgramRun run;
+  run.run(folder);
+
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.errors.str(),
+            "vestibar: " + std::filesystem::absolute(folder.path()).lexically_normal().string() +
+                ": no logs in this folder (KESTAL.LOG and VORN.LOG are missing or empty); "
+                "VESTIBAR.DOC was left as it stands\n");
+  EXPECT_TRUE(run.wrote("Can't find KESTAL.LOG..."));
+  EXPECT_TRUE(run.wrote("Can't find VORN.LOG..."));
+  EXPECT_EQ(run.keyboard.pauses(), 2);
+  EXPECT_EQ(folder.names(), (std::set<std::string>{"VESTIBAR.DOC", "VESTIBAR.SIK"}));
+  EXPECT_EQ(folder.read("VESTIBAR.DOC"), "previous document\r\n");
+  EXPECT_EQ(folder.read("VESTIBAR.SIK"), "older backup");
 }
 
 TEST(ProgramTest, EmptyPreviousDocumentLeavesTheOlderBackupAlone) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/files.h"
+#include "host/fatal_error.h"
 
 namespace vestibar {
 namespace {
@@ -11,18 +11,28 @@ namespace {
 constexpr std::string_view kFirstLine =
     "VESTIBAR.RUN: a vestibar run began to change these files and did not finish";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kBackupNote = "VESTIBAR.SIK takes the document ";
-constexpr Slot kMarkedSlots[] = {Slot::kVoiceLog, Slot::kFaxLog, Slot::kDocument};
+constexpr std::string_view kCompleteWord = " complete ";
 
-// The marked slot a line of the mark names, if any; lines it does not know are passed over.
-bool slotNamed(std::string_view line, Slot& slot) {
-  for (const Slot candidate : kMarkedSlots) {
-    if (line == FileTable::name(candidate)) {
-      slot = candidate;
-      return true;
-    }
+// One line of the mark: "NAME IDENTITY", or "NAME IDENTITY complete CHANGE-TIME" once the run
+// finished writing the file.
+std::string lineOf(std::string_view name, std::string_view identity, std::string_view changed) {
+  std::string line(name);
+  line += ' ';
+  line += identity;
+  if (!changed.empty()) {
+    line += kCompleteWord;
+    line += changed;
   }
-  return false;
+  line += kLineEnd;
+  return line;
+}
+
+// Lines of other names are passed over: the mark only ever names these files of the folder.
+bool isMarkedName(std::string_view name, const FileTable& files) {
+  for (const Slot slot : {Slot::kVoiceLog, Slot::kFaxLog, Slot::kDocument}) {
+    if (name == FileTable::name(slot)) return true;
+  }
+  return name == files.backupPath().filename().string();
 }
 
 }  // namespace
@@ -30,49 +40,119 @@ bool slotNamed(std::string_view line, Slot& slot) {
 RunMark::RunMark(const FileTable& files) : files_(files) {
   const std::filesystem::path path = files.markPath();
   requireRegularOrAbsent(path);
-  if (!fileExists(path)) return;
-  onDisk_ = true;
-  const std::string text = readWholeFile(path, Links::kRefuse);
+  const FileFacts facts = factsOf(path);
+  if (facts.kind == FileKind::kAbsent) return;
+  earlierOnDisk_ = true;
+  const std::string text = readWholeFile(path, Links::kRefuse, kLongestMark);
+  if (facts.size > static_cast<std::int64_t>(kLongestMark) || text.size() > kLongestMark) {
+    throw FatalError(std::string(FileTable::kMarkName) + ": holds " + std::to_string(facts.size) +
+                     " bytes, far more than the mark of a run ever does, so it is no mark of this "
+                     "program; move it away and run again");
+  }
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string_view line = std::string_view(text).substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    Slot slot;
-    if (slotNamed(line, slot)) named_.insert(slot);
-    if (line.starts_with(kBackupNote) &&
-        line.substr(kBackupNote.size()) == fileIdentity(files.backupPath())) {
-      named_.insert(Slot::kDocument);
-    }
     start = end + 1;
+    // A line without an identity (as older marks wrote them) names a file that cannot be told
+    // apart from another: it counts as named, by an identity no file has.
+    const std::size_t blank = line.find(' ');
+    const std::string_view name = line.substr(0, blank);
+    Entry entry;
+    if (blank != std::string_view::npos) {
+      std::string_view rest = line.substr(blank + 1);
+      const std::size_t complete = rest.find(kCompleteWord);
+      if (complete != std::string_view::npos) {
+        entry.changed = rest.substr(complete + kCompleteWord.size());
+        rest = rest.substr(0, complete);
+      }
+      entry.identity = rest;
+    }
+    if (isMarkedName(name, files)) earlier_[std::string(name)] = entry;
   }
 }
 
-// One write per call, appended: the mark on disk only ever grows, so no moment of the writing
-// leaves it naming less than it did.
-void RunMark::add(Slot slot) {
-  if (names(slot)) return;
-  append(FileTable::name(slot));
-  named_.insert(slot);
+RunMark::~RunMark() = default;
+
+bool RunMark::matches(const Entry& entry, const FileFacts& now) {
+  return !entry.identity.empty() && entry.identity == now.identity &&
+         (entry.changed.empty() || entry.changed == now.changed);
 }
 
-void RunMark::addBackupOf(const std::string& documentIdentity) {
-  append(std::string(kBackupNote) + documentIdentity);
+RunMark::Left RunMark::leftover(Slot slot, const FileFacts& now) const {
+  const auto entry = earlier_.find(FileTable::name(slot));
+  if (entry == earlier_.end() || now.kind == FileKind::kAbsent) return Left::kNotNamed;
+  return matches(entry->second, now) ? Left::kThisFile : Left::kAnotherFile;
 }
 
-void RunMark::append(std::string_view line) {
-  std::string lines;
-  if (!onDisk_) {
-    lines += kFirstLine;
-    lines += kLineEnd;
-  }
-  lines += line;
+bool RunMark::isKeptBackup(const FileFacts& now) const {
+  const auto entry = earlier_.find(files_.backupPath().filename().string());
+  return entry != earlier_.end() && !entry->second.identity.empty() &&
+         entry->second.identity == now.identity;
+}
+
+void RunMark::begin() {
+  std::string lines(kFirstLine);
   lines += kLineEnd;
-  appendToFile(files_.markPath(), lines);
-  onDisk_ = true;
+  for (const auto& [name, entry] : earlier_) {
+    const FileFacts now = factsOf(files_.folder() / name);
+    if (now.kind == FileKind::kAbsent || !matches(entry, now)) continue;
+    lines += lineOf(name, entry.identity, entry.changed);
+  }
+  if (earlierOnDisk_) {
+    // The earlier mark is replaced in one step by a complete new one, so that what it covers
+    // stays named throughout; the new one is made under the name of the run's scratch file.
+    file_ = std::make_unique<OutputFile>(files_.path(Slot::kWorkFile));
+    file_->write(lines);
+    file_->sync();
+    file_->renameTo(files_.markPath());
+  } else {
+    OutputFile::Options options;
+    options.start = OutputFile::Start::kNothingThere;
+    file_ = std::make_unique<OutputFile>(files_.markPath(), options);
+    file_->write(lines);
+    file_->sync();
+  }
+  syncFolder(files_.folder());
 }
 
-void removeRunMark(const FileTable& files) { removeFile(files.markPath()); }
+void RunMark::add(Slot slot, const FileFacts& made) {
+  mine_[std::string(FileTable::name(slot))] = {made.identity, ""};
+  write(lineOf(FileTable::name(slot), made.identity, ""), true);
+}
+
+void RunMark::complete(Slot slot, const FileFacts& written) {
+  Entry& entry = mine_[std::string(FileTable::name(slot))];
+  entry.changed = written.changed;
+  // Without it, a later run only knows the file by its identity: nothing to wait for.
+  write(lineOf(FileTable::name(slot), entry.identity, entry.changed), false);
+}
+
+void RunMark::noteBackup(const FileFacts& previous) {
+  write(lineOf(files_.backupPath().filename().string(), previous.identity, ""), false);
+}
+
+bool RunMark::madeByThisRun(Slot slot, const FileFacts& now) const {
+  const auto entry = mine_.find(FileTable::name(slot));
+  return entry != mine_.end() && now.kind != FileKind::kAbsent &&
+         entry->second.identity == now.identity;
+}
+
+void RunMark::write(std::string_view lines, bool toDisk) {
+  file_->write(lines);
+  if (toDisk) {
+    file_->sync();
+  } else {
+    file_->flush();
+  }
+}
+
+void RunMark::remove() {
+  file_->close();
+  file_.reset();
+  removeFile(files_.markPath());
+}
 
 }  // namespace vestibar

@@ -133,8 +133,11 @@ std::string cleanDocument(const Snapshot& logs) {
 }
 
 const std::string kLeftoverNotice =
-    "vestibar: VESTIBAR.DOC was left by a run that did not finish; VESTIBAR.SIK keeps the last "
-    "finished document\n";
+    "vestibar: converted; the previous run had not finished, so its VESTIBAR.DOC was not kept as a "
+    "backup (VESTIBAR.SIK still holds the last finished document)\n";
+const std::string kLeftoverWithoutBackupNotice =
+    "vestibar: converted; the previous run had not finished, so its VESTIBAR.DOC was not kept as a "
+    "backup (there was no finished document to keep)\n";
 
 // After a run that did not finish: the previous document stands whole in VESTIBAR.DOC or
 // VESTIBAR.SIK, and every log of the user is unchanged.
@@ -175,8 +178,7 @@ void expectRerunRecovers(const TempFolder& folder, const Snapshot& logs, std::st
   if (leftADocument && !previous.empty()) {
     EXPECT_EQ(rerun.errors.str(), kLeftoverNotice);
   } else if (leftADocument) {
-    EXPECT_NE(rerun.errors.str().find("VESTIBAR.DOC was left by a run that did not finish"),
-              std::string::npos);
+    EXPECT_EQ(rerun.errors.str(), kLeftoverWithoutBackupNotice);
   } else {
     EXPECT_EQ(rerun.errors.str(), "");
   }
@@ -361,9 +363,10 @@ TEST(UnfinishedRunTest, WriteThatFailsPartWayLosesNothingAndTheRerunRecovers) {
        "VESTIBAR.DOC"},
       {"final document", logs223(), 6000, "VESTIBAR.DOC"},
       {"sort", splitLines, 40 * 135, "VESTIBAR.TMP"},
-      {"voice-mail working copy", logs300(), 4000, "KESTAL.LOG"},
+      {"voice-mail working copy", logs300(), 4000, "KESTAL.LOG (the working copy of VORNVM.LOG)"},
       {"merge spool", logs300(), 4800, "VESTIBAR.TMP"},
-      {"merged fax log", logs300(), 4910, "VORN.LOG"},
+      {"merged fax log", logs300(), 4910,
+       "VORN.LOG (the working copy of VORNIN.LOG and VORNOUT.LOG)"},
       {"3.00 record lines", logs300(), 5000, "VESTIBAR.DOC"},
       {"3.00 final document", logs300(), 6000, "VESTIBAR.DOC"},
   };
@@ -525,30 +528,6 @@ TEST(UnfinishedRunTest, NewDocumentKeepsThePermissionBitsOfTheOneItReplaces) {
     EXPECT_EQ(fs::status(folder / "VESTIBAR.DOC").permissions(), fs::perms(0640));
     EXPECT_EQ(folder.read("VESTIBAR.DOC"), cleanDocument(logs223()));
     EXPECT_EQ(folder.read("VESTIBAR.SIK"), kPrevious);
-  }
-}
-
-// A run killed around the swap of VESTIBAR.DOC and VESTIBAR.SIK leaves the note of the document's
-// identity in the mark and the swap either not made or made, with VESTIBAR.DOC not yet named.
-// The next run tells the two apart by where the noted file stands.
-TEST(UnfinishedRunTest, RunKilledAroundTheBackupSwapIsToldApartByTheNotedFile) {
-  for (const bool swapped : {false, true}) {
-    SCOPED_TRACE(swapped ? "killed after the swap" : "killed before the swap");
-    TempFolder folder;
-    writeAll(folder, logs223());
-    folder.write("VESTIBAR.DOC", kPrevious);
-    folder.write("VESTIBAR.SIK", kOlderBackup);
-    const std::string noted = fileIdentity(folder / "VESTIBAR.DOC");
-    folder.write("VESTIBAR.RUN",
-                 "VESTIBAR.RUN: a vestibar run began to change these files and did not finish\r\n"
-                 "VESTIBAR.SIK takes the document " +
-                     noted + "\r\n");
-    if (swapped) {
-      ASSERT_TRUE(exchangeFiles(folder / "VESTIBAR.DOC", folder / "VESTIBAR.SIK"));
-    }
-    const Snapshot after = snapshotOf(folder.path());
-    expectNothingLost(after, logs223(), kPrevious);
-    expectRerunRecovers(folder, logs223(), kPrevious, after);
   }
 }
 

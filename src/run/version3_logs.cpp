@@ -4,14 +4,15 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
-#include "host/command_interpreter.h"
 #include "host/fatal_error.h"
 #include "host/files.h"
 #include "logs/layout_b.h"
 #include "logs/record_line.h"
 #include "run/progress.h"
+#include "run/run_mark.h"
 
 namespace vestibar {
 namespace {
@@ -24,7 +25,29 @@ struct MergeState {
   // land at the wrong offsets of the merged log.
   std::string_view shortInput;
   std::uint64_t recordBytes = 0;
+  // The permission bits that every input shares: the merged log is no more open than its logs.
+  std::optional<unsigned> permissions;
 };
+
+// Working copies are named in the mark, with their identity, before anything is written into
+// them, and noted once complete; they keep the permission bits of the logs they are made from.
+// Failures name them as what they are.
+OutputFile::Options workingCopyOptions(std::optional<unsigned> permissions, std::string shownName) {
+  OutputFile::Options options;
+  options.permissions = permissions;
+  options.shownName = std::move(shownName);
+  return options;
+}
+
+std::string workingCopyName(Slot copy, std::string_view madeFrom) {
+  return std::string(FileTable::name(copy)) + " (the working copy of " + std::string(madeFrom) +
+         ")";
+}
+
+void completeWorkingCopy(const FileTable& files, Slot slot, OutputFile& copy, RunMark& mark) {
+  copy.close();
+  mark.complete(slot, factsOf(files.path(slot)));
+}
 
 // Copies the counted records, as far as the file holds them, to the spool.
 void copyCountedRecords(InputFile& input, OutputFile& records, int count, MergeState& state,
@@ -37,8 +60,9 @@ void copyCountedRecords(InputFile& input, OutputFile& records, int count, MergeS
 }
 
 void mergeInput(const FileTable& files, Slot slot, OutputFile& records, MergeState& state) {
-  const std::string_view name = FileTable::name(slot);
+  const std::string_view name = files.shownName(slot);
   InputFile input(files.path(slot));
+  state.permissions = state.permissions.value_or(07777) & input.facts().permissions;
   std::string header(layout_b::kHeaderSize, '\0');
   header.resize(input.read(header.data(), header.size()));
   const int count = recordCountOf(header, layout_b::kCountOffset, name);
@@ -75,7 +99,8 @@ std::string mergedHeader(const MergeState& state) {
 }
 
 // Gives how many of the merged records came from VORNIN.LOG.
-std::size_t mergeFaxLogs(const FileTable& files, Console& console, Keyboard& keyboard) {
+std::size_t mergeFaxLogs(const FileTable& files, RunMark& mark, Console& console,
+                         Keyboard& keyboard) {
   MergeState state;
   std::size_t faxInRecords = 0;
   OutputFile records(files.path(Slot::kWorkFile));
@@ -86,7 +111,7 @@ std::size_t mergeFaxLogs(const FileTable& files, Console& console, Keyboard& key
     if (size == 0) {
       reportMissingLog(console, keyboard, files.path(slot));
     } else {
-      reportProcessing(console, FileTable::name(slot));
+      reportProcessing(console, files.shownName(slot));
       mergeInput(files, slot, records, state);
     }
     if (slot == Slot::kFaxInLog) faxInRecords = static_cast<std::size_t>(state.mergeTotal);
@@ -96,25 +121,45 @@ std::size_t mergeFaxLogs(const FileTable& files, Console& console, Keyboard& key
   records.close();
   console.setColours(kQuietForeground, kBackground);
 
-  OutputFile merged(files.path(Slot::kFaxLog));
+  OutputFile merged(
+      files.path(Slot::kFaxLog),
+      workingCopyOptions(state.permissions,
+                         workingCopyName(Slot::kFaxLog, files.shownName(Slot::kFaxInLog) + " and " +
+                                                            files.shownName(Slot::kFaxOutLog))));
+  mark.add(Slot::kFaxLog, merged.facts());
   merged.write(mergedHeader(state));
   merged.reserve(state.recordBytes);
   InputFile gathered(files.path(Slot::kWorkFile));
   copyBytes(gathered, merged, std::numeric_limits<std::uint64_t>::max());
   gathered.close();
-  merged.close();
+  completeWorkingCopy(files, Slot::kFaxLog, merged, mark);
   removeFile(files.path(Slot::kWorkFile));
   return faxInRecords;
 }
 
+// A missing voice-mail log gives no copy: the voice log is then reported as missing.
+void copyVoiceMailLog(const FileTable& files, RunMark& mark) {
+  if (!fileExists(files.path(Slot::kVoiceMailLog))) return;
+  InputFile log(files.path(Slot::kVoiceMailLog));
+  const FileFacts source = log.facts();
+  OutputFile copy(
+      files.path(Slot::kVoiceLog),
+      workingCopyOptions(source.permissions,
+                         workingCopyName(Slot::kVoiceLog, files.shownName(Slot::kVoiceMailLog))));
+  mark.add(Slot::kVoiceLog, copy.facts());
+  copy.reserve(static_cast<std::uint64_t>(source.size));
+  copyBytes(log, copy, std::numeric_limits<std::uint64_t>::max());
+  log.close();
+  completeWorkingCopy(files, Slot::kVoiceLog, copy, mark);
+}
+
 }  // namespace
 
-Version3Logs prepareVersion3Logs(const FileTable& files, Console& console, Keyboard& keyboard) {
-  runCommand("COPY " + std::string(FileTable::name(Slot::kVoiceMailLog)) + " " +
-                 std::string(FileTable::name(Slot::kVoiceLog)) + " > NUL",
-             files.folder());
+Version3Logs prepareVersion3Logs(const FileTable& files, RunMark& mark, Console& console,
+                                 Keyboard& keyboard) {
+  copyVoiceMailLog(files, mark);
   checkForBreak(keyboard);
-  return {mergeFaxLogs(files, console, keyboard)};
+  return {mergeFaxLogs(files, mark, console, keyboard)};
 }
 
 }  // namespace vestibar

@@ -7,6 +7,7 @@
 #include "host/fatal_error.h"
 #include "logs/log_encoding.h"
 #include "run/run_fixture.h"
+#include "run/run_mark.h"
 
 namespace vestibar {
 namespace {
@@ -28,7 +29,14 @@ std::string records(std::initializer_list<std::uint8_t> days) {
 
 class Version3LogsTest : public ::testing::Test {
  protected:
-  void prepare() { prepareVersion3Logs(FileTable(folder.path()), console, keyboard); }
+  // Prepared under a mark of the run's own, which goes afterwards as a finished run's does.
+  void prepare() {
+    const FileTable files(folder.path());
+    RunMark mark(files);
+    mark.begin();
+    prepareVersion3Logs(files, mark, console, keyboard);
+    mark.remove();
+  }
 
   std::string headerOf(std::uint16_t count, char fill) { return encodeLayoutBHeader(count, fill); }
 

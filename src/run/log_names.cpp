@@ -1,0 +1,55 @@
+#include "run/log_names.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "host/fatal_error.h"
+
+namespace vestibar {
+namespace {
+
+constexpr Slot kLogSlots[] = {Slot::kVoiceLog, Slot::kFaxLog, Slot::kVoiceMailLog, Slot::kFaxInLog,
+                              Slot::kFaxOutLog};
+
+// Upper-casing touches the letters a to z only, as DOS does.
+bool sameIgnoringCase(std::string_view name, std::string_view upperCase) {
+  if (name.size() != upperCase.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upperCase[i]) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> namesInFolder(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    names.push_back(entries->path().filename().string());
+  }
+  return names;
+}
+
+}  // namespace
+
+void findLogNames(FileTable& files) {
+  const std::vector<std::string> names = namesInFolder(files.folder());
+  for (const Slot slot : kLogSlots) {
+    std::vector<std::string> found;
+    for (const std::string& name : names) {
+      if (sameIgnoringCase(name, FileTable::name(slot))) found.push_back(name);
+    }
+    if (found.size() > 1) {
+      throw FatalError(found[0] + " and " + found[1] +
+                       ": two logs whose names differ only in letter case; move one of them to "
+                       "another folder and run again");
+    }
+    if (found.size() == 1) files.setFoundName(slot, found[0]);
+  }
+}
+
+}  // namespace vestibar
