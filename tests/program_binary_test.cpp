@@ -38,8 +38,8 @@ TEST(BinaryCommandLineTest, BannerNamesProgramAndVersionWithAShortAttribution) {
 
 TEST(BinaryCommandLineTest, HelpRequestsShowTheHelpAndTouchNoFile) {
   const std::vector<std::vector<std::string>> tails = {
-      {"/h"},   {"/H"},      {"/?"},   {"?"},        {"H"},     {"-h"},
-      {"PATH"}, {"x", "-h"}, {"  /h"}, {"/x?", "y"}, {"--help"}};
+      {"/h"},   {"/H"},      {"/?"},   {"?"},        {"H"},           {"-h"},
+      {"PATH"}, {"x", "-h"}, {"  /h"}, {"/x?", "y"}, {"--help", "/h"}};
   for (const auto& tail : tails) {
     std::string name;
     for (const std::string& word : tail) name += "[" + word + "]";
@@ -76,28 +76,63 @@ TEST(BinaryCommandLineTest, AnyOtherTailIsAnInvalidOptionAndTouchesNoFile) {
   }
 }
 
-TEST(BinaryCommandLineTest, VersionIsOneLineWithoutClearingOrBellAndTouchesNoFile) {
-  for (const bool terminal : {false, true}) {
-    SCOPED_TRACE(terminal ? "at a terminal" : "into a pipe");
-    TempFolder folder;
-    const FileSet before = logs223();
-    writeFiles(folder.path(), before);
-    RunOptions options;
-    options.arguments = {"--version"};
-    options.terminal = terminal;
-    const RunResult result = runVestibar(folder, options);
-    EXPECT_EQ(result.exitStatus, 0) << result;
-    EXPECT_EQ(result.err, "");
-    if (terminal) {
-      // One line, ended for the terminal, then its attributes given back as the program ends.
-      EXPECT_EQ(result.out.rfind("VESTIBAR 2.00\r", 0), 0u) << result;
-      EXPECT_EQ(lineCount(result.out), 1u) << result;
-      EXPECT_EQ(result.out.find("\x1b[2J"), std::string::npos) << "no clearing\n" << result;
-    } else {
-      EXPECT_EQ(result.out, "VESTIBAR 2.00\n");
+// What a terminal shows of `text`: without carriage returns and control sequences.
+std::string shownText(std::string_view text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      i += 2;
+      while (i < text.size() && !(text[i] >= '@' && text[i] <= '~')) ++i;
+    } else if (text[i] != '\r') {
+      shown += text[i];
     }
-    EXPECT_EQ(result.out.find('\a'), std::string::npos) << "no bell\n" << result;
-    expectFiles(folder.path(), before);
+  }
+  return shown;
+}
+
+// --version and --help answer on standard output as it stands, in a pipe and at a terminal alike:
+// no banner, no clearing, no bell, within 79 columns and as many rows as given.
+TEST(BinaryCommandLineTest, VersionAndHelpFlagsWriteWithoutClearingOrBellAndTouchNoFile) {
+  struct Case {
+    const char* flag;
+    const char* firstLine;
+    std::size_t mostLines;
+  };
+  const std::vector<Case> cases = {
+      {"--version", "VESTIBAR 2.00", 1},
+      {"--help", "Usage: vestibar [/H | /? | --help | --version]", 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flag);
+    std::string piped;
+    for (const bool terminal : {false, true}) {
+      SCOPED_TRACE(terminal ? "at a terminal" : "into a pipe");
+      TempFolder folder;
+      const FileSet before = logs223();
+      writeFiles(folder.path(), before);
+      RunOptions options;
+      options.arguments = {c.flag};
+      options.terminal = terminal;
+      const RunResult result = runVestibar(folder, options);
+      EXPECT_EQ(result.exitStatus, 0) << result;
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.out.find("\x1b[2J"), std::string::npos) << "no clearing\n" << result;
+      EXPECT_EQ(result.out.find('\a'), std::string::npos) << "no bell\n" << result;
+      expectFiles(folder.path(), before);
+      if (!terminal) {
+        piped = result.out;
+        EXPECT_EQ(firstLine(piped), c.firstLine) << result;
+        EXPECT_TRUE(piped.ends_with('\n')) << result;
+        EXPECT_LE(lineCount(piped), c.mostLines) << result;
+        for (std::size_t start = 0; start < piped.size();) {
+          const std::size_t end = piped.find('\n', start);
+          EXPECT_LE(end - start, 79u) << piped.substr(start, end - start);
+          start = end + 1;
+        }
+      } else {
+        EXPECT_EQ(shownText(result.out), piped) << "the same lines at a terminal";
+      }
+    }
   }
 }
 
