@@ -4,7 +4,7 @@
 #   the Release build              optimised, -Werror (the optimiser finds warnings of its own)
 #   the sanitizer build            Debug, -Werror, AddressSanitizer and UndefinedBehaviorSanitizer
 # It stops at the first pass that fails. Its last line sums up the passes, for example
-#   all 235 tests passed in the warnings-as-errors, the Release and the sanitizer builds
+#   all N tests passed in the warnings-as-errors, the Release and the sanitizer builds
 # or names the pass that failed and how; the exit status is then 1.
 set -uo pipefail
 cd "$(dirname "$0")/.."

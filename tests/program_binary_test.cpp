@@ -39,8 +39,8 @@ TEST(BinaryCommandLineTest, BannerNamesProgramAndVersionWithAShortAttribution) {
 
 TEST(BinaryCommandLineTest, HelpRequestsShowTheHelpAndTouchNoFile) {
   const std::vector<std::vector<std::string>> tails = {
-      {"/h"},   {"/H"},      {"/?"},   {"?"},        {"H"},     {"-h"},
-      {"PATH"}, {"x", "-h"}, {"  /h"}, {"/x?", "y"}, {"--help"}};
+      {"/h"},   {"/H"},      {"/?"},   {"?"},        {"H"},           {"-h"},
+      {"PATH"}, {"x", "-h"}, {"  /h"}, {"/x?", "y"}, {"--help", "/h"}};
   for (const auto& tail : tails) {
     std::string name;
     for (const std::string& word : tail) name += "[" + word + "]";
@@ -77,28 +77,63 @@ TEST(BinaryCommandLineTest, AnyOtherTailIsAnInvalidOptionAndTouchesNoFile) {
   }
 }
 
-TEST(BinaryCommandLineTest, VersionIsOneLineWithoutClearingOrBellAndTouchesNoFile) {
-  for (const bool terminal : {false, true}) {
-    SCOPED_TRACE(terminal ? "at a terminal" : "into a pipe");
-    TempFolder folder;
-    const FileSet before = logs223();
-    writeFiles(folder.path(), before);
-    RunOptions options;
-    options.arguments = {"--version"};
-    options.terminal = terminal;
-    const RunResult result = runVestibar(folder, options);
-    EXPECT_EQ(result.exitStatus, 0) << result;
-    EXPECT_EQ(result.err, "");
-    if (terminal) {
-      // One line, ended for the terminal, then its attributes given back as the program ends.
-      EXPECT_EQ(result.out.rfind("VESTIBAR 2.00\r", 0), 0u) << result;
-      EXPECT_EQ(lineCount(result.out), 1u) << result;
-      EXPECT_EQ(result.out.find("\x1b[2J"), std::string::npos) << "no clearing\n" << result;
-    } else {
-      EXPECT_EQ(result.out, "VESTIBAR 2.00\n");
+// What a terminal shows of `text`: without carriage returns and control sequences.
+std::string shownText(std::string_view text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      i += 2;
+      while (i < text.size() && !(text[i] >= '@' && text[i] <= '~')) ++i;
+    } else if (text[i] != '\r') {
+      shown += text[i];
     }
-    EXPECT_EQ(result.out.find('\a'), std::string::npos) << "no bell\n" << result;
-    expectFiles(folder.path(), before);
+  }
+  return shown;
+}
+
+// --version and --help answer on standard output as it stands, in a pipe and at a terminal alike:
+// no banner, no clearing, no bell, within 79 columns and as many rows as given.
+TEST(BinaryCommandLineTest, VersionAndHelpFlagsWriteWithoutClearingOrBellAndTouchNoFile) {
+  struct Case {
+    const char* flag;
+    const char* firstLine;
+    std::size_t mostLines;
+  };
+  const std::vector<Case> cases = {
+      {"--version", "VESTIBAR 2.00", 1},
+      {"--help", "Usage: vestibar [/H | /? | --help | --version]", 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flag);
+    std::string piped;
+    for (const bool terminal : {false, true}) {
+      SCOPED_TRACE(terminal ? "at a terminal" : "into a pipe");
+      TempFolder folder;
+      const FileSet before = logs223();
+      writeFiles(folder.path(), before);
+      RunOptions options;
+      options.arguments = {c.flag};
+      options.terminal = terminal;
+      const RunResult result = runVestibar(folder, options);
+      EXPECT_EQ(result.exitStatus, 0) << result;
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.out.find("\x1b[2J"), std::string::npos) << "no clearing\n" << result;
+      EXPECT_EQ(result.out.find('\a'), std::string::npos) << "no bell\n" << result;
+      expectFiles(folder.path(), before);
+      if (!terminal) {
+        piped = result.out;
+        EXPECT_EQ(firstLine(piped), c.firstLine) << result;
+        EXPECT_TRUE(piped.ends_with('\n')) << result;
+        EXPECT_LE(lineCount(piped), c.mostLines) << result;
+        for (std::size_t start = 0; start < piped.size();) {
+          const std::size_t end = piped.find('\n', start);
+          EXPECT_LE(end - start, 79u) << piped.substr(start, end - start);
+          start = end + 1;
+        }
+      } else {
+        EXPECT_EQ(shownText(result.out), piped) << "the same lines at a terminal";
+      }
+    }
   }
 }
 
@@ -578,29 +613,90 @@ std::vector<std::string> paragraphsOf(std::string_view document) {
   return result;
 }
 
-TEST(BinarySampleLogsTest, BadArgumentsShowTheUsageAndWriteNothing) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"logs"},
-      {"--generation", "2.24", "logs"},
-      {"--generation", "2.23"},
-      {"--generation"},
-      {"--generation", "2.23", "--fax-in", "3", "logs"},
-      {"--generation", "3.00", "--fax", "3", "logs"},
-      {"--generation", "2.23", "--voice", "32768", "logs"},
-      {"--generation", "2.23", "--voice", "-1", "logs"},
-      {"--generation", "2.23", "--voice", "12x", "logs"},
-      {"--generation", "3.00", "--fax-in", "20000", "--fax-out", "20000", "logs"},
-      {"--generation", "2.23", "--colour", "red", "logs"},
-      {"--generation", "2.23", "logs", "more"},
+TEST(BinarySampleLogsTest, BadArgumentsAreNamedBeforeTheUsageAndWriteNothing) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string report;
   };
-  for (const auto& arguments : cases) {
-    SCOPED_TRACE(::testing::PrintToString(arguments));
+  const std::vector<Case> cases = {
+      {{}, "--generation is missing"},
+      {{"logs"}, "--generation is missing"},
+      {{"--generation", "2.24", "logs"}, "--generation is 2.23 or 3.00, not \"2.24\""},
+      {{"--generation", "2.23"}, "FOLDER is missing"},
+      {{"--generation"}, "--generation needs a value"},
+      {{"--generation", "2.23", "logs", "--seed"}, "--seed needs a value"},
+      {{"--generation", "2.23", "--fax-in", "3", "logs"},
+       "--fax-in and --fax-out belong to generation 3.00; 2.23 has --fax"},
+      {{"--generation", "3.00", "--fax", "3", "logs"},
+       "--fax belongs to generation 2.23; 3.00 has --fax-in and --fax-out"},
+      {{"--generation", "2.23", "--voice", "32768", "logs"},
+       "--voice takes a count from 0 to 32767, not \"32768\""},
+      {{"--generation", "2.23", "--voice", "-1", "logs"},
+       "--voice takes a count from 0 to 32767, not \"-1\""},
+      {{"--generation", "2.23", "--voice", "12x", "logs"},
+       "--voice takes a count from 0 to 32767, not \"12x\""},
+      {{"--generation", "3.00", "--fax-in", "20000", "--fax-out", "20000", "logs"},
+       "--fax-in and --fax-out together may give at most 32767 records"},
+      {{"--foo"}, "unknown option --foo"},
+      {{"--generation", "2.23", "--colour", "red", "logs"}, "unknown option --colour"},
+      {{"-x", "--generation", "2.23", "logs"}, "unknown option -x"},
+      {{"--Version"}, "unknown option --Version"},
+      {{"--generation", "2.23", "logs", "more"}, "only one FOLDER may be given"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
     TempFolder folder;
-    const RunResult result = makeSampleLogs(folder.path(), arguments);
+    const RunResult result = makeSampleLogs(folder.path(), c.arguments);
     EXPECT_EQ(result.exitStatus, 2) << result;
-    EXPECT_NE(result.err.find("usage:"), std::string::npos) << result;
+    EXPECT_EQ(firstLine(result.err), "make_sample_logs: " + c.report) << result;
+    EXPECT_NE(result.err.find("\nusage: make_sample_logs "), std::string::npos) << result;
+    EXPECT_EQ(result.out, "");
     EXPECT_TRUE(fs::is_empty(folder.path()));
+  }
+}
+
+// --help and --version answer on standard output, wherever they stand among the options, and
+// write no log; the version is that of the other two programs.
+TEST(BinarySampleLogsTest, HelpAndVersionAnswerOnStandardOutputAndWriteNothing) {
+  TempFolder versions;
+  RunOptions askForVersion;
+  askForVersion.arguments = {"--version"};
+  const std::string vestibarVersion = runIn(versions.path(), kVestibar, askForVersion).out;
+  const std::string viewVersion = runIn(versions.path(), kView, askForVersion).out;
+  const std::string number = vestibarVersion.substr(vestibarVersion.rfind(' ') + 1);
+  ASSERT_EQ(viewVersion.substr(viewVersion.rfind(' ') + 1), number);
+
+  const std::vector<std::vector<std::string>> helpRequests = {
+      {"--help"}, {"-h"}, {"--generation", "2.23", "--help", "logs"}, {"--voice", "3", "-h"}};
+  const std::vector<std::vector<std::string>> versionRequests = {
+      {"--version"}, {"--generation", "3.00", "logs", "--version"}};
+  for (const bool version : {false, true}) {
+    for (const auto& arguments : version ? versionRequests : helpRequests) {
+      SCOPED_TRACE(::testing::PrintToString(arguments));
+      TempFolder folder;
+      const RunResult result = makeSampleLogs(folder.path(), arguments);
+      EXPECT_EQ(result.exitStatus, 0) << result;
+      EXPECT_EQ(result.err, "");
+      EXPECT_TRUE(fs::is_empty(folder.path()));
+      if (version) {
+        EXPECT_EQ(result.out, "vestibar-sample-logs " + number);
+        continue;
+      }
+      EXPECT_EQ(result.out.rfind("usage: make_sample_logs --generation 2.23|3.00 ", 0), 0u)
+          << result;
+      for (const char* option : {"--voice N", "--fax N", "--fax-in N", "--fax-out N", "--seed S",
+                                 "--help", "--version"}) {
+        EXPECT_NE(result.out.find(option), std::string::npos) << option;
+      }
+      // Within 80 columns under the installed name too, which is 4 letters longer.
+      for (std::size_t start = 0; start < result.out.size();) {
+        const std::size_t end = result.out.find('\n', start);
+        const std::string line = result.out.substr(start, end - start);
+        EXPECT_LE(line.size() + (line.find("make_sample_logs") != std::string::npos ? 4 : 0), 80u)
+            << line;
+        start = end + 1;
+      }
+    }
   }
 }
 

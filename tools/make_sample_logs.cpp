@@ -4,6 +4,7 @@
 //
 //   make_sample_logs --generation 2.23 [--voice N] [--fax N] [--seed S] FOLDER
 //   make_sample_logs --generation 3.00 [--voice N] [--fax-in N] [--fax-out N] [--seed S] FOLDER
+//   make_sample_logs --help | --version
 //
 // Generation 2.23 writes KESTAL.LOG (LayoutA voice log) and VORN.LOG (LayoutB fax log);
 // generation 3.00 writes VORNVM.LOG, VORNIN.LOG and VORNOUT.LOG (all LayoutB). Without a count a
@@ -26,6 +27,7 @@
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
 #include "logs/log_encoding.h"
+#include "run/start_up.h"
 
 namespace vestibar {
 namespace {
@@ -35,17 +37,35 @@ constexpr int kExitFailure = 1;
 constexpr int kLargestCount = 32767;
 constexpr std::uint64_t kDefaultSeed = 1996;
 
-// The usage text under the name the tool was started by: make_sample_logs in the build folder,
-// vestibar-sample-logs once installed.
+// The usage lines under the name the tool was started by: make_sample_logs in the build folder,
+// vestibar-sample-logs once installed. They follow every report of bad arguments.
 std::string usage(const std::string& name) {
-  return "usage: " + name + " --generation 2.23 [--voice N] [--fax N] [--seed S] FOLDER\n" +
-         "       " + name +
-         " --generation 3.00 [--voice N] [--fax-in N] [--fax-out N] [--seed S] " + "FOLDER\n" +
-         "Writes sample VORN logs into FOLDER (created when missing): KESTAL.LOG and VORN.LOG for\n"
-         "generation 2.23; VORNVM.LOG, VORNIN.LOG and VORNOUT.LOG for generation 3.00. A count N\n"
-         "(0 to 32767; the two version-3 fax logs together at most 32767) replaces a log's small\n"
-         "hand-picked set of calls by N generated ones; S picks another generated sequence.\n";
+  return "usage: " + name + " --generation 2.23|3.00 [OPTION...] FOLDER\n" + "       " + name +
+         " --help | --version\n";
 }
+
+// What --help shows: the usage lines, then the options, within 80 columns.
+std::string help(const std::string& name) {
+  return usage(name) +
+         "Writes sample VORN logs into FOLDER, which is made when missing: KESTAL.LOG and\n"
+         "VORN.LOG for generation 2.23; VORNVM.LOG, VORNIN.LOG and VORNOUT.LOG for 3.00.\n"
+         "Without a count a log holds a small hand-picked set of calls. The same\n"
+         "arguments always give the same bytes.\n"
+         "\n"
+         "  --voice N     N generated calls in the voice (2.23) or voice-mail (3.00) log\n"
+         "  --fax N       2.23: N generated calls in the fax log\n"
+         "  --fax-in N    3.00: N generated calls in the log of incoming faxes\n"
+         "  --fax-out N   3.00: N generated calls in the log of outgoing faxes\n"
+         "  --seed S      S, a whole number, picks another sequence of generated calls\n"
+         "  --help        show this help and exit\n"
+         "  --version     show the version and exit\n"
+         "\n"
+         "A count is 0 to 32767; the two 3.00 fax logs together hold at most 32767 calls.\n"
+         "Exit status: 0 when the logs are written, 1 when the folder or a log cannot be\n"
+         "written, 2 for bad arguments.\n";
+}
+
+std::string versionText() { return "vestibar-sample-logs " + std::string(programVersion) + "\n"; }
 
 std::string toolName(const char* invokedAs) {
   const std::string name =
@@ -549,7 +569,11 @@ std::vector<Call> generateCalls(CallGenerator& generator, Random& mix, int count
 // ---------------------------------------------------------------------------------------------
 // The command line.
 
+// What the command line asks for: the logs written, or only the help or the version shown.
+enum class Request { kWriteLogs, kHelp, kVersion };
+
 struct Options {
+  Request request = Request::kWriteLogs;
   std::string generation;
   std::optional<int> voice;
   std::optional<int> fax;
@@ -587,11 +611,25 @@ int parseCount(std::string_view option, std::string_view text) {
   return static_cast<int>(value);
 }
 
+bool takesAValue(std::string_view option) {
+  for (const std::string_view known :
+       {"--generation", "--voice", "--fax", "--fax-in", "--fax-out", "--seed"}) {
+    if (option == known) return true;
+  }
+  return false;
+}
+
+// The words in order; --help (or -h) and --version end the scan and ask for nothing else.
 Options parseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
+    if (word == "--help" || word == "-h" || word == "--version") {
+      options.request = word == "--version" ? Request::kVersion : Request::kHelp;
+      return options;
+    }
     if (word.size() > 1 && word[0] == '-') {
+      if (!takesAValue(word)) throw UsageError("unknown option " + std::string(word));
       if (i + 1 >= argc) throw UsageError(std::string(word) + " needs a value");
       const std::string_view value = argv[++i];
       if (word == "--generation") {
@@ -611,8 +649,6 @@ Options parseOptions(int argc, char** argv) {
         if (!parseWhole(value, UINT64_MAX / 10, options.seed)) {
           throw UsageError("--seed takes a whole number, not \"" + std::string(value) + "\"");
         }
-      } else {
-        throw UsageError("unknown option " + std::string(word));
       }
     } else {
       if (!options.folder.empty()) throw UsageError("only one FOLDER may be given");
@@ -665,15 +701,19 @@ void writeSampleLogs(const Options& options) {
 
 int run(int argc, char** argv) {
   const std::string name = toolName(argc > 0 ? argv[0] : nullptr);
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    if (word == "-h" || word == "--help") {
-      std::cout << usage(name);
-      return 0;
-    }
-  }
   try {
-    writeSampleLogs(parseOptions(argc, argv));
+    const Options options = parseOptions(argc, argv);
+    switch (options.request) {
+      case Request::kHelp:
+        std::cout << help(name);
+        break;
+      case Request::kVersion:
+        std::cout << versionText();
+        break;
+      case Request::kWriteLogs:
+        writeSampleLogs(options);
+        break;
+    }
   } catch (const UsageError& error) {
     std::cerr << name << ": " << error.message() << "\n" << usage(name);
     return kExitUsage;

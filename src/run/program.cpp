@@ -43,6 +43,37 @@ void writeHelp(Console& console, int optionState) {
   console.bell();
 }
 
+// Today's help, for --help: what a user on a current system needs, on standard output as it
+// stands (no clearing, no bell), within 79 columns and 24 rows.
+constexpr std::array<std::string_view, 22> kUsageText = {
+    "Usage: vestibar [/H | /? | --help | --version]",
+    "",
+    "Run without arguments in the folder of the logs, vestibar converts the VORN",
+    "fax and voice-mail call logs there into one document sorted by date and time.",
+    "",
+    "Logs it reads (a run converts one generation):",
+    "  2.23          KESTAL.LOG (voice), VORN.LOG (fax)",
+    "  3.00, 3.01    VORNVM.LOG (voice mail), VORNIN.LOG, VORNOUT.LOG (faxes)",
+    "Files it writes in that folder:",
+    "  VESTIBAR.DOC  the document, in DOS code page 437, made anew by every run",
+    "  VESTIBAR.SIK  the previous VESTIBAR.DOC, kept as a backup",
+    "  VESTIBAR.TMP, VESTIBAR.RUN and, in a 3.00 run, KESTAL.LOG and VORN.LOG:",
+    "                working files, deleted when the run is done",
+    "Empty logs (0 bytes) are deleted. At a terminal the screen is cleared first.",
+    "",
+    "  /H, /?        show the DOS help text (so does any word ending in H or ?)",
+    "  --help        show this help",
+    "  --version     show the version",
+    "",
+    "Exit status: 0 done, 1 failure (reported in one line on standard error),",
+    "2 invalid option, 130 stopped by Ctrl+C.",
+    "See man vestibar; vestibar-view VESTIBAR.DOC shows the document as UTF-8 text.",
+};
+
+void writeUsage(Console& console) {
+  for (const std::string_view line : kUsageText) writeStatusLine(console, line);
+}
+
 void report(Host& host, std::string_view message) {
   host.errors << "vestibar: " << message << std::endl;
 }
@@ -91,12 +122,16 @@ int convert(Host& host) {
   return kExitDone;
 }
 
-// The tail is scanned before the screen is cleared, since the version is shown on the screen as
-// it stands: one line, no banner, no bell.
+// The tail is scanned before the screen is cleared, since the version and today's help are shown
+// on the screen as it stands: no banner, no bell.
 int startAndRun(std::string_view commandTail, Host& host) {
   const int optionState = scanOptions(commandTail);
   if (optionState == kVersionRequested) {
     writeStatusLine(host.console, versionLine());
+    return kExitDone;
+  }
+  if (optionState == kUsageRequested) {
+    writeUsage(host.console);
     return kExitDone;
   }
   host.console.clearScreen();

@@ -291,7 +291,7 @@ TEST(ProgramTest, EmptyPreviousDocumentLeavesTheOlderBackupAlone) {
 }
 
 TEST(ProgramTest, HelpTailsShowTheHelpAndTouchNoFile) {
-  for (const std::string_view tail : {"/h", "/H", "/?", "  /h", "H", "X PATH", "--help"}) {
+  for (const std::string_view tail : {"/h", "/H", "/?", "  /h", "H", "X PATH", "--help /h"}) {
     SCOPED_TRACE(tail);
     TempFolder folder;
     folder.write("VORN.LOG", "not converted");
@@ -311,14 +311,40 @@ TEST(ProgramTest, HelpTailsShowTheHelpAndTouchNoFile) {
   }
 }
 
-TEST(ProgramTest, HelpFlagShowsExactlyWhatSlashHShows) {
+// The whole tail --help is today's help: written on the screen as it stands, with no clearing
+// and no bell, and fitting a screen of 80 columns and 24 rows.
+TEST(ProgramTest, HelpFlagShowsTodaysHelpWithoutClearingOrBellAndTouchesNoFile) {
   TempFolder folder;
-  ProgramRun slashH;
-  slashH.run(folder, "/h");
-  ProgramRun helpFlag;
-  helpFlag.run(folder, "--help");
-  EXPECT_EQ(helpFlag.status, kExitDone);
-  EXPECT_EQ(helpFlag.console.events(), slashH.console.events());
+  folder.write("VORN.LOG", "not converted");
+  ProgramRun run;
+  run.run(folder, "--help");
+
+  EXPECT_EQ(run.status, kExitDone);
+  EXPECT_EQ(run.errors.str(), "");
+  EXPECT_EQ(folder.names(), std::set<std::string>{"VORN.LOG"});
+  EXPECT_EQ(folder.read("VORN.LOG"), "not converted");
+  for (const std::string& event : run.console.events()) {
+    EXPECT_TRUE(event == "endLine" || event.rfind("write ", 0) == 0) << event;
+  }
+  const std::string& text = run.console.transcript();
+  ASSERT_TRUE(text.ends_with("\n"));
+  std::size_t rows = 0;
+  for (std::size_t start = 0; start < text.size(); ++rows) {
+    const std::size_t end = text.find('\n', start);
+    EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+    start = end + 1;
+  }
+  EXPECT_LE(rows, 24u);
+  EXPECT_EQ(text.find("MORVELIN"), std::string::npos) << "not the DOS help text";
+  // What a user of today needs to know: how to call it, the logs and the files, the other
+  // requests, the exit statuses and where to read on.
+  for (const char* needed : {"Usage: vestibar ", "KESTAL.LOG",   "VORN.LOG",     "VORNVM.LOG",
+                             "VORNIN.LOG",       "VORNOUT.LOG",  "VESTIBAR.DOC", "VESTIBAR.SIK",
+                             "VESTIBAR.TMP",     "VESTIBAR.RUN", "/H",           "/?",
+                             "--help",           "--version",    "0 done",       "1 failure",
+                             "2 invalid option", "130 ",         "man vestibar", "vestibar-view"}) {
+    EXPECT_NE(text.find(needed), std::string::npos) << needed;
+  }
 }
 
 TEST(ProgramTest, VersionFlagWritesOneLineWithoutClearingOrBellAndTouchesNoFile) {

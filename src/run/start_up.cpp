@@ -13,7 +13,7 @@ std::string versionLine() {
 }
 
 int scanOptions(std::string_view commandTail) {
-  if (commandTail == kHelpFlag) return kHelpRequested;
+  if (commandTail == kHelpFlag) return kUsageRequested;
   if (commandTail == kVersionFlag) return kVersionRequested;
   const std::size_t first = commandTail.find_first_not_of(' ');
   std::string tail;

@@ -12,6 +12,8 @@ inline constexpr std::string_view programVersion = "2.00";
 inline constexpr int kRunConversion = 0;
 inline constexpr int kHelpRequested = 1;
 inline constexpr int kVersionRequested = 2;
+// --help: today's help of its own, not the DOS help text.
+inline constexpr int kUsageRequested = 3;
 inline constexpr int kInvalidOption = -1;
 
 // The standard flags of today's command lines. Each counts only as the whole command tail, exactly
@@ -25,11 +27,11 @@ std::string banner();
 // The one line that --version shows: the program's name without its extension, and the version.
 std::string versionLine();
 
-// Decides what the command tail asks for. The whole tail --help asks for help and --version for
-// the version. Otherwise leading blanks go, the tail ends at a carriage return or NUL, a to z
-// become A to Z, and one blank is appended: "H " or "? " anywhere asks for help, so /h, /?, -H and
-// a word such as PATH do. An empty or all-blank tail runs the conversion; anything else is an
-// invalid option, since the program takes no file names or settings.
+// Decides what the command tail asks for. The whole tail --help asks for today's usage and
+// --version for the version. Otherwise leading blanks go, the tail ends at a carriage return or
+// NUL, a to z become A to Z, and one blank is appended: "H " or "? " anywhere asks for help, so /h,
+// /?, -H and a word such as PATH do. An empty or all-blank tail runs the conversion; anything else
+// is an invalid option, since the program takes no file names or settings.
 int scanOptions(std::string_view commandTail);
 
 }  // namespace vestibar

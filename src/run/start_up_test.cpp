@@ -23,7 +23,7 @@ TEST(ScanOptionsTest, DecidesBetweenRunHelpAndInvalidOption) {
       {"/h  ", kHelpRequested},
       {"/hx", kInvalidOption},
       {"somefolder", kInvalidOption},
-      {"--help", kHelpRequested},
+      {"--help", kUsageRequested},
       {"--version", kVersionRequested},
       // The standard flags only as the whole tail, exactly as written.
       {"--HELP", kInvalidOption},

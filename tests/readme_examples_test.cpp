@@ -1,0 +1,105 @@
+// Runs the examples that README.md quotes in its ```console blocks and compares what they write
+// with what the README shows, so that the README keeps telling what the programs do. In such a
+// block a line "$ COMMAND" is run by /bin/sh, and the lines after it, up to the next command or
+// the end of the block, are what it writes on standard output. A Markdown block shows neither
+// the blanks at a line's end nor a carriage return, so those are left out of the comparison.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "binary_harness.h"
+
+namespace vestibar::binary_test {
+namespace {
+
+const char* const kReadme = VESTIBAR_README;
+
+struct Example {
+  int line;  // the command's line in the README
+  std::string command;
+  std::string output;
+};
+
+std::vector<Example> consoleExamples(const fs::path& markdown) {
+  std::ifstream file(markdown);
+  EXPECT_TRUE(file.good()) << "cannot read " << markdown;
+  std::vector<Example> examples;
+  bool inBlock = false;
+  bool commandInBlock = false;
+  std::string text;
+  for (int number = 1; std::getline(file, text); ++number) {
+    if (!inBlock) {
+      inBlock = text == "```console";
+      commandInBlock = false;
+    } else if (text.starts_with("```")) {
+      inBlock = false;
+    } else if (text.starts_with("$ ")) {
+      examples.push_back({number, text.substr(2), ""});
+      commandInBlock = true;
+    } else if (!commandInBlock) {
+      ADD_FAILURE() << "README.md line " << number << ": output before any command";
+    } else {
+      examples.back().output += text + "\n";
+    }
+  }
+  EXPECT_FALSE(inBlock) << "README.md ends inside a console block";
+  return examples;
+}
+
+std::string withoutLineEndBlanks(std::string_view text) {
+  std::string result;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line = text.substr(start, end - start);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.remove_suffix(1);
+    result += line;
+    if (end < text.size()) result += '\n';
+    start = end + 1;
+  }
+  return result;
+}
+
+// The programs under the names they are installed by.
+void installNames(const fs::path& bin) {
+  fs::create_symlink(kVestibar, bin / "vestibar");
+  fs::create_symlink(kView, bin / "vestibar-view");
+  fs::create_symlink(kMakeSampleLogs, bin / "vestibar-sample-logs");
+}
+
+// The folder as scripts/demo.sh leaves the source tree: sample/2.23 and sample/3.00 hold the
+// sample logs and the documents converted from them.
+void makeDemoFolder(const fs::path& folder) {
+  for (const char* generation : {"2.23", "3.00"}) {
+    const std::string logs = "sample/" + std::string(generation);
+    const RunResult made = makeSampleLogs(folder, {"--generation", generation, logs});
+    ASSERT_EQ(made.exitStatus, 0) << made;
+    const RunResult run = runIn(folder / logs, kVestibar, {});
+    ASSERT_EQ(run.exitStatus, 0) << run;
+  }
+}
+
+TEST(ReadmeExamplesTest, EachQuotedCommandWritesWhatTheReadmeShows) {
+  const std::vector<Example> examples = consoleExamples(kReadme);
+  ASSERT_FALSE(examples.empty()) << "no console examples found in " << kReadme;
+  TempFolder programs;
+  installNames(programs.path());
+  for (const Example& example : examples) {
+    SCOPED_TRACE("README.md line " + std::to_string(example.line) + ": " + example.command);
+    TempFolder folder;
+    makeDemoFolder(folder.path());
+    RunOptions options;
+    options.arguments = {"-c",
+                         "PATH=\"" + programs.path().string() + ":$PATH\"\n" + example.command};
+    const RunResult result = runIn(folder.path(), "/bin/sh", options);
+    EXPECT_EQ(result.err, "") << result;
+    EXPECT_EQ(withoutLineEndBlanks(result.out), example.output) << result;
+  }
+}
+
+}  // namespace
+}  // namespace vestibar::binary_test
