@@ -1,6 +1,7 @@
 #include "binary_harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -173,6 +174,21 @@ void drain(int descriptor, std::string& into) {
 
 }  // namespace
 
+uid_t unprivilegedUser() { return 65534; }
+gid_t unprivilegedGroup() { return 65534; }
+
+void giveToUnprivilegedUser(const fs::path& folder) {
+  if (::geteuid() != 0) return;
+  if (::chown(folder.c_str(), unprivilegedUser(), unprivilegedGroup()) != 0) {
+    ADD_FAILURE() << "cannot give " << folder << " away";
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (::lchown(entry.path().c_str(), unprivilegedUser(), unprivilegedGroup()) != 0) {
+      ADD_FAILURE() << "cannot give " << entry.path() << " away";
+    }
+  }
+}
+
 RunResult runIn(const fs::path& folder, const char* program, const RunOptions& options) {
   RunResult result;
   int input[2];
@@ -232,7 +248,18 @@ RunResult runIn(const fs::path& folder, const char* program, const RunOptions& o
       const struct rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) failInChild("limit the file size");
     }
+    if (options.umask) ::umask(*options.umask);
+    if (options.unprivileged && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(unprivilegedGroup()) != 0 ||
+          ::setuid(unprivilegedUser()) != 0) {
+        failInChild("become an unprivileged user");
+      }
+    }
     if (::chdir(folder.c_str()) != 0) failInChild("enter the folder");
+    if (options.closedInputAndOutput) {
+      ::close(STDIN_FILENO);
+      ::close(STDOUT_FILENO);
+    }
     ::execv(program, argv.data());
     failInChild("start the program");
   }

@@ -3,6 +3,7 @@
 // next run gives the same document as a clean run would.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -142,6 +144,11 @@ const std::string kLeftoverWithoutBackupNotice =
 // After a run that did not finish: the previous document stands whole in VESTIBAR.DOC or
 // VESTIBAR.SIK, and every log of the user is unchanged.
 void expectNothingLost(const Snapshot& after, const Snapshot& logs, const std::string& previous) {
+  // What an unfinished run leaves in VESTIBAR.DOC is its own writing, never an older document.
+  if (after.count("VESTIBAR.DOC") > 0) {
+    EXPECT_EQ(after.at("VESTIBAR.DOC").find("AN OLDER BACKUP"), std::string::npos)
+        << "VESTIBAR.DOC holds the older backup";
+  }
   for (const auto& [name, bytes] : logs) {
     ASSERT_TRUE(after.count(name)) << name << " is still there";
     EXPECT_TRUE(after.at(name) == bytes) << name << " is unchanged";
@@ -601,6 +608,255 @@ TEST(UnfinishedRunTest, RunKilledAtRandomMomentsLosesNothing) {
       expectNothingLost(after, generation.logs, kPrevious);
       expectRerunRecovers(folder, generation.logs, kPrevious, after);
     }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What users, other programs and disks do to the folder between two runs: moving or linking the
+// backup back, copying logs in, de-duplicating, hard links, copying the folder, taking the logs
+// away, an unreadable folder, a tight file-creation mask. The last finished document must be in
+// VESTIBAR.DOC or VESTIBAR.SIK after the run, or the run must refuse with the folder unchanged.
+
+struct RunOutcome {
+  int status = -1;
+  std::string errors;
+};
+
+constexpr uid_t kNobody = 65534;
+
+// Gives the folder and what it holds to the unprivileged user.
+void giveToNobody(const TempFolder& folder) {
+  EXPECT_EQ(::chown(folder.path().c_str(), kNobody, kNobody), 0);
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    EXPECT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+  }
+}
+
+// Runs the program in the folder, as an unprivileged user where asked and the tests run as root
+// (root passes every permission check), in a child process so that the user and the mask are
+// its own.
+RunOutcome runAs(const TempFolder& folder, bool unprivileged, std::optional<mode_t> mask) {
+  if (!unprivileged && !mask) {
+    ProgramRun run;
+    run.run(folder);
+    return {run.status, run.errors.str()};
+  }
+  const bool dropping = unprivileged && ::geteuid() == 0;
+  if (dropping) giveToNobody(folder);
+  int report[2];
+  EXPECT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    if (mask) ::umask(*mask);
+    if (dropping &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      ::_exit(99);
+    }
+    ProgramRun run;
+    run.run(folder);
+    const std::string errors = run.errors.str();
+    if (::write(report[1], errors.data(), errors.size()) < 0) ::_exit(98);
+    ::_exit(run.status);
+  }
+  ::close(report[1]);
+  RunOutcome outcome;
+  char buffer[4096];
+  for (ssize_t count; (count = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+    outcome.errors.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+// A finished run in the folder as it stands; gives the document it made.
+std::string finishedRun(const TempFolder& folder) {
+  ProgramRun run;
+  run.run(folder);
+  EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+  return folder.read("VESTIBAR.DOC");
+}
+
+// Every file of the folder made anew under its name, as a copy of the folder (cp -a) has them:
+// the same names and bytes, other files.
+void copyFolderInPlace(const TempFolder& folder) {
+  TempFolder copy;
+  fs::copy(folder.path(), copy.path(), fs::copy_options::recursive);
+  for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry.path());
+  fs::copy(copy.path(), folder.path(), fs::copy_options::recursive);
+}
+
+void hardLink(const TempFolder& folder, const char* from, const char* to) {
+  fs::remove(folder / to);
+  fs::create_hard_link(folder / from, folder / to);
+}
+
+TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
+  using World = std::function<void(const TempFolder& folder, const TempFolder& outside)>;
+  struct Case {
+    const char* name;
+    Snapshot logs;
+    // Brings the folder (which holds the logs) to where the user acts; gives the last finished
+    // document that must survive.
+    std::function<std::string(const TempFolder&)> before;
+    // What the user, another program or the world does then; `outside` is a folder elsewhere.
+    World world;
+    // How the run after begins its report when it must refuse; empty when it must finish.
+    std::string refusal;
+    bool unprivileged;
+    std::optional<mode_t> mask;
+  };
+  const auto cutFaxLogThenFail = [](const TempFolder& folder) {
+    const std::string finished = finishedRun(folder);
+    folder.write("VORN.LOG", folder.read("VORN.LOG").substr(0, 3000));
+    ProgramRun failed;
+    failed.run(folder);
+    EXPECT_EQ(failed.status, kExitFailure);
+    EXPECT_EQ(folder.read("VESTIBAR.SIK"), finished);
+    return finished;
+  };
+  const auto repair = [](const TempFolder& folder) {
+    folder.write("VORN.LOG", logs223().at("VORN.LOG"));
+  };
+  // A run stopped once it has made its document (and, in version 3, its working copies).
+  const auto stopped = [](const Snapshot& logs) {
+    return [logs](const TempFolder& folder) {
+      folder.write("VESTIBAR.DOC", kPrevious);
+      EXPECT_EQ(runBrokenAt(folder, breakChecksOfAFinishedRun(logs) - 2), kExitBreak);
+      EXPECT_NE(folder.read("VESTIBAR.DOC"), kPrevious);
+      return kPrevious;
+    };
+  };
+  const auto convertedTwice = [](const TempFolder& folder) {
+    finishedRun(folder);
+    return finishedRun(folder);
+  };
+  const auto previousDocument = [](const TempFolder& folder) {
+    folder.write("VESTIBAR.DOC", kPrevious);
+    return kPrevious;
+  };
+  const auto linked = [](const char* from, const char* to) -> World {
+    return [from, to](const TempFolder& folder, const TempFolder&) { hardLink(folder, from, to); };
+  };
+  const auto linkedFromOutside = [](const char* name) -> World {
+    return [name](const TempFolder& folder, const TempFolder& outside) {
+      fs::create_hard_link(outside / "kept", folder / name);
+    };
+  };
+  const World copiedFolder = [](const TempFolder& folder, const TempFolder&) {
+    copyFolderInPlace(folder);
+  };
+  const std::string unknownCopy = "KESTAL.LOG: VESTIBAR.RUN names a working copy";
+  const std::string unknownDocument = "VESTIBAR.DOC: VESTIBAR.RUN names a VESTIBAR.DOC";
+  const std::vector<Case> cases = {
+      {"the backup moved back by hand after a failed run, the log repaired", logs223(),
+       cutFaxLogThenFail,
+       [&](const TempFolder& folder, const TempFolder&) {
+         fs::rename(folder / "VESTIBAR.SIK", folder / "VESTIBAR.DOC");
+         repair(folder);
+       },
+       "", false, std::nullopt},
+      {"the backup linked back by hand after a failed run, the log repaired", logs223(),
+       cutFaxLogThenFail,
+       [&](const TempFolder& folder, const TempFolder&) {
+         hardLink(folder, "VESTIBAR.SIK", "VESTIBAR.DOC");
+         repair(folder);
+       },
+       "", false, std::nullopt},
+      {"version 2.23 logs copied over the working copies of a stopped version 3 run", logs300(),
+       stopped(logs300()),
+       [](const TempFolder& folder, const TempFolder&) { writeAll(folder, logs223()); },
+       unknownCopy, false, std::nullopt},
+      {"version 2.23 logs put in place of the working copies of a stopped version 3 run", logs300(),
+       stopped(logs300()),
+       [](const TempFolder& folder, const TempFolder&) {
+         fs::remove(folder / "KESTAL.LOG");
+         fs::remove(folder / "VORN.LOG");
+         writeAll(folder, logs223());
+       },
+       unknownCopy, false, std::nullopt},
+      {"VESTIBAR.DOC and VESTIBAR.SIK made one file by a de-duplicating tool", logs223(),
+       convertedTwice, linked("VESTIBAR.SIK", "VESTIBAR.DOC"), "", false, std::nullopt},
+      {"KESTAL.LOG hard-linked as VESTIBAR.TMP", logs223(), previousDocument,
+       linked("KESTAL.LOG", "VESTIBAR.TMP"), "", false, std::nullopt},
+      {"VORNIN.LOG hard-linked as VESTIBAR.TMP", logs300(), previousDocument,
+       linked("VORNIN.LOG", "VESTIBAR.TMP"), "", false, std::nullopt},
+      {"VESTIBAR.DOC hard-linked as VESTIBAR.TMP", logs223(), previousDocument,
+       linked("VESTIBAR.DOC", "VESTIBAR.TMP"), "", false, std::nullopt},
+      {"a file elsewhere hard-linked as VESTIBAR.TMP", logs300(), previousDocument,
+       linkedFromOutside("VESTIBAR.TMP"), "", false, std::nullopt},
+      {"a file elsewhere hard-linked as VESTIBAR.RUN", logs223(), previousDocument,
+       linkedFromOutside("VESTIBAR.RUN"), "", false, std::nullopt},
+      {"an empty file elsewhere hard-linked as VESTIBAR.DOC", logs223(),
+       [](const TempFolder&) { return std::string(); },
+       [](const TempFolder& folder, const TempFolder& outside) {
+         outside.write("kept", "");
+         fs::create_hard_link(outside / "kept", folder / "VESTIBAR.DOC");
+       },
+       "", false, std::nullopt},
+      {"the folder copied after a run that stopped with its new document", logs223(),
+       stopped(logs223()), copiedFolder, unknownDocument, false, std::nullopt},
+      {"the folder copied after a version 3 run that stopped", logs300(), stopped(logs300()),
+       copiedFolder, unknownDocument, false, std::nullopt},
+      {"the logs taken away after a finished run", logs223(), finishedRun,
+       [](const TempFolder& folder, const TempFolder&) {
+         fs::remove(folder / "KESTAL.LOG");
+         fs::remove(folder / "VORN.LOG");
+       },
+       "/", false, std::nullopt},
+      {"a mark of 16 MiB, sparse", logs223(), previousDocument,
+       [](const TempFolder& folder, const TempFolder&) {
+         folder.write("VESTIBAR.RUN", "");
+         fs::resize_file(folder / "VESTIBAR.RUN", 1 << 24);
+       },
+       "VESTIBAR.RUN: holds 16777216 bytes", false, std::nullopt},
+      {"a folder that may be written but not read", logs223(), previousDocument,
+       [](const TempFolder& folder, const TempFolder&) {
+         fs::permissions(folder.path(), fs::perms(0300));
+       },
+       "/", true, std::nullopt},
+      {"a file-creation mask that leaves the owner only reading", logs300(), previousDocument,
+       [](const TempFolder&, const TempFolder&) {}, "", true, 0277},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder outside;
+    outside.write("kept", "a file of another folder");
+    TempFolder folder;
+    writeAll(folder, c.logs);
+    const std::string finished = c.before(folder);
+    c.world(folder, outside);
+    const Snapshot outsideBefore = snapshotOf(outside.path());
+    const fs::perms mode = fs::status(folder.path()).permissions();
+    fs::permissions(folder.path(), fs::perms(0700));
+    const Snapshot before = snapshotOf(folder.path());
+
+    // A run that must refuse refuses again when it is run once more.
+    for (int run = 0; run < (c.refusal.empty() ? 1 : 2); ++run) {
+      fs::permissions(folder.path(), mode);
+      const RunOutcome rerun = runAs(folder, c.unprivileged, c.mask);
+      fs::permissions(folder.path(), fs::perms(0700));
+      const Snapshot after = snapshotOf(folder.path());
+      if (c.refusal.empty()) {
+        EXPECT_EQ(rerun.status, kExitDone) << rerun.errors;
+        Snapshot expected = c.logs;
+        expected["VESTIBAR.DOC"] = cleanDocument(c.logs);
+        if (!finished.empty()) expected["VESTIBAR.SIK"] = finished;
+        expectSameFiles(after, expected);
+      } else {
+        EXPECT_EQ(rerun.status, kExitFailure);
+        EXPECT_EQ(rerun.errors.rfind("vestibar: " + c.refusal, 0), 0u) << rerun.errors;
+        EXPECT_EQ(after, before) << "the folder is unchanged";
+        const auto holds = [&](const char* name) {
+          return after.count(name) > 0 && after.at(name) == finished;
+        };
+        EXPECT_TRUE(holds("VESTIBAR.DOC") || holds("VESTIBAR.SIK"));
+      }
+    }
+    EXPECT_EQ(snapshotOf(outside.path()), outsideBefore) << "nothing elsewhere is written";
   }
 }
 
