@@ -1,7 +1,6 @@
 #include "binary_harness.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -174,21 +173,6 @@ void drain(int descriptor, std::string& into) {
 
 }  // namespace
 
-uid_t unprivilegedUser() { return 65534; }
-gid_t unprivilegedGroup() { return 65534; }
-
-void giveToUnprivilegedUser(const fs::path& folder) {
-  if (::geteuid() != 0) return;
-  if (::chown(folder.c_str(), unprivilegedUser(), unprivilegedGroup()) != 0) {
-    ADD_FAILURE() << "cannot give " << folder << " away";
-  }
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (::lchown(entry.path().c_str(), unprivilegedUser(), unprivilegedGroup()) != 0) {
-      ADD_FAILURE() << "cannot give " << entry.path() << " away";
-    }
-  }
-}
-
 RunResult runIn(const fs::path& folder, const char* program, const RunOptions& options) {
   RunResult result;
   int input[2];
@@ -247,13 +231,6 @@ RunResult runIn(const fs::path& folder, const char* program, const RunOptions& o
       ::sigaction(SIGXFSZ, &action, nullptr);
       const struct rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) failInChild("limit the file size");
-    }
-    if (options.umask) ::umask(*options.umask);
-    if (options.unprivileged && ::geteuid() == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(unprivilegedGroup()) != 0 ||
-          ::setuid(unprivilegedUser()) != 0) {
-        failInChild("become an unprivileged user");
-      }
     }
     if (::chdir(folder.c_str()) != 0) failInChild("enter the folder");
     if (options.closedInputAndOutput) {

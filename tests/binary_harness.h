@@ -5,8 +5,6 @@
 // the texts the program writes, and two small sets of logs with the documents they give.
 
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 #include <termios.h>
 
 #include <cstddef>
@@ -83,11 +81,7 @@ struct RunOptions {
   bool terminal = false;
   // The program starts with standard input and output closed.
   bool closedInputAndOutput = false;
-  // The program runs as the unprivileged user of unprivilegedUser() where the tests run as root,
-  // so that permission checks have something to do; as itself otherwise.
-  bool unprivileged = false;
-  // The file-creation mask the program starts with.
-  std::optional<mode_t> umask;
+
   // The terminal settings the program is started with; tcgetattr afterwards, in `after`.
   struct termios* terminalBefore = nullptr;
   struct termios* terminalAfter = nullptr;
@@ -102,12 +96,6 @@ struct RunResult {
 };
 
 std::ostream& operator<<(std::ostream& stream, const RunResult& result);
-
-// The user and group that unprivileged runs take where the tests run as root: nobody's.
-uid_t unprivilegedUser();
-gid_t unprivilegedGroup();
-// Gives the folder and all in it to the user unprivileged runs take, where the tests run as root.
-void giveToUnprivilegedUser(const fs::path& folder);
 
 // Runs `program` in `folder` until it ends, or for 30 seconds at most, and gives what it wrote.
 RunResult runIn(const fs::path& folder, const char* program, const RunOptions& options);

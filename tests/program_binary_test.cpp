@@ -373,20 +373,27 @@ TEST(BinaryFailureTest, DamagedLogsAreReportedByFileAndRecord) {
   }
 }
 
+// The lines before the damaged record stay, and so does the mark; with standard input and output
+// closed at start, the screen's messages reach neither of them.
 TEST(BinaryFailureTest, LinesBeforeADamagedRecordStayInTheDocument) {
   LogRecord badSpeed = call(1996, 1, 2, 3, 4, 5, 1, 0);
   badSpeed.speed = 14;
   const std::string faxLog = layoutBLog(
       {withTexts(call(1995, 12, 31, 23, 59, 0, 1, 34), "", "0211 334455", "IGNORED"), badSpeed});
-  TempFolder folder;
-  writeFiles(folder.path(), {{"KESTAL.LOG", kVoiceLog223}, {"VORN.LOG", faxLog}});
-  const RunResult result = runVestibar(folder);
-  expectOneLineReportNaming(result, "VORN.LOG");
-  expectFiles(folder.path(),
-              (FileSet{{"KESTAL.LOG", kVoiceLog223},
-                       {"VORN.LOG", faxLog},
-                       {"VESTIBAR.DOC", lines({&kVoiceMessage, &kSentOnVoiceLine, &kBusy})},
-                       {"VESTIBAR.RUN", markOfTheDocument(folder.path())}}));
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "standard input and output closed" : "as usual");
+    TempFolder folder;
+    writeFiles(folder.path(), {{"KESTAL.LOG", kVoiceLog223}, {"VORN.LOG", faxLog}});
+    RunOptions options;
+    options.closedInputAndOutput = closed;
+    const RunResult result = runVestibar(folder, options);
+    expectOneLineReportNaming(result, "VORN.LOG");
+    expectFiles(folder.path(),
+                (FileSet{{"KESTAL.LOG", kVoiceLog223},
+                         {"VORN.LOG", faxLog},
+                         {"VESTIBAR.DOC", lines({&kVoiceMessage, &kSentOnVoiceLine, &kBusy})},
+                         {"VESTIBAR.RUN", markOfTheDocument(folder.path())}}));
+  }
 }
 
 TEST(BinaryFailureTest, Version223LogsBesideVersion3LogsAreNeverOverwritten) {
