@@ -83,7 +83,11 @@ std::uint64_t roomThisRunNeeds(const FileTable& files, bool version3) {
 }
 
 void checkDiskRoom(const FileTable& files, bool version3, std::uint64_t ownLeftovers) {
-  const std::optional<std::uint64_t> free = freeRoomOf(files.folder());
+  checkDiskRoom(files, version3, ownLeftovers, freeRoomOf(files.folder()));
+}
+
+void checkDiskRoom(const FileTable& files, bool version3, std::uint64_t ownLeftovers,
+                   std::optional<std::uint64_t> free) {
   if (!free) return;
   const std::uint64_t needed = roomThisRunNeeds(files, version3);
   const std::uint64_t available = *free + ownLeftovers;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "run/file_table.h"
 
@@ -15,5 +16,8 @@ std::uint64_t roomThisRunNeeds(const FileTable& files, bool version3);
 // needs; `ownLeftovers` is the room that files this run deletes or makes anew hold now, which
 // counts as free.
 void checkDiskRoom(const FileTable& files, bool version3, std::uint64_t ownLeftovers);
+// The same against `freeRoom`, the free room the disk told; none where it told nothing.
+void checkDiskRoom(const FileTable& files, bool version3, std::uint64_t ownLeftovers,
+                   std::optional<std::uint64_t> freeRoom);
 
 }  // namespace vestibar

@@ -538,6 +538,18 @@ TEST(UnfinishedRunTest, NewDocumentKeepsThePermissionBitsOfTheOneItReplaces) {
   }
 }
 
+// A working copy is no more open than the logs it is made from: a private log stays private.
+TEST(UnfinishedRunTest, WorkingCopiesKeepThePermissionBitsOfTheirLogs) {
+  TempFolder folder;
+  writeAll(folder, logs300());
+  fs::permissions(folder / "VORNVM.LOG", fs::perms(0600));
+  fs::permissions(folder / "VORNIN.LOG", fs::perms(0640));
+  fs::permissions(folder / "VORNOUT.LOG", fs::perms(0604));
+  ASSERT_EQ(runBrokenAt(folder, breakChecksOfAFinishedRun(logs300()) - 2), kExitBreak);
+  EXPECT_EQ(fs::status(folder / "KESTAL.LOG").permissions(), fs::perms(0600));
+  EXPECT_EQ(fs::status(folder / "VORN.LOG").permissions(), fs::perms(0600));
+}
+
 // An older backup that has a second name elsewhere is not written over: the file behind the
 // other name keeps its bytes.
 TEST(UnfinishedRunTest, OlderBackupWithAnotherNameStaysWhole) {
