@@ -178,6 +178,13 @@ int openForWriting(const std::filesystem::path& path, const std::string& name,
   return descriptor;
 }
 
+// A file time as seconds and nanoseconds, "1797830691.95010849".
+std::string timeText(const struct statx_timestamp& time) {
+  std::string text = std::to_string(time.tv_sec);
+  text.append(".").append(std::to_string(time.tv_nsec));
+  return text;
+}
+
 // The facts of the file that a statx() call gave.
 FileFacts factsFrom(const struct statx& status) {
   FileFacts facts;
@@ -186,14 +193,15 @@ FileFacts factsFrom(const struct statx& status) {
                : S_ISLNK(mode) ? FileKind::kSymbolicLink
                : S_ISDIR(mode) ? FileKind::kFolder
                                : FileKind::kOther;
-  facts.identity = std::to_string(status.stx_dev_major) + "." +
-                   std::to_string(status.stx_dev_minor) + ":" + std::to_string(status.stx_ino);
+  facts.identity.append(std::to_string(status.stx_dev_major))
+      .append(".")
+      .append(std::to_string(status.stx_dev_minor))
+      .append(":")
+      .append(std::to_string(status.stx_ino));
   if ((status.stx_mask & STATX_BTIME) != 0) {
-    facts.identity += ":" + std::to_string(status.stx_btime.tv_sec) + "." +
-                      std::to_string(status.stx_btime.tv_nsec);
+    facts.identity.append(":").append(timeText(status.stx_btime));
   }
-  facts.changed =
-      std::to_string(status.stx_ctime.tv_sec) + "." + std::to_string(status.stx_ctime.tv_nsec);
+  facts.changed = timeText(status.stx_ctime);
   facts.size = static_cast<std::int64_t>(status.stx_size);
   facts.links = status.stx_nlink;
   facts.permissions = static_cast<unsigned>(mode & 07777);
@@ -201,6 +209,20 @@ FileFacts factsFrom(const struct statx& status) {
 }
 
 constexpr unsigned kFactsWanted = STATX_BASIC_STATS | STATX_BTIME;
+
+// Lets the disk begin writing the `size` bytes that end at the file's position, without waiting
+// for it. Only a hint: where the system cannot, a sync writes them all.
+void startWriteBack(int descriptor, std::uint64_t size) {
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+  const off_t end = ::lseek(descriptor, 0, SEEK_CUR);
+  if (end < 0 || static_cast<std::uint64_t>(end) < size) return;
+  static_cast<void>(::sync_file_range(descriptor, end - static_cast<off_t>(size),
+                                      static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE));
+#else
+  static_cast<void>(descriptor);
+  static_cast<void>(size);
+#endif
+}
 
 // Takes the disk room for `size` bytes from `start` at once, without changing the file's size or
 // bytes. Only a hint: where the system cannot, the writes take the room as they come.
@@ -333,7 +355,7 @@ void OutputFile::takeOverflow(std::string_view bytes) {
   if (descriptor_ < 0) failFileOperation(name_, "write", EBADF);
   writeBuffered();
   if (bytes.size() >= buffer_.size()) {
-    writeFully(descriptor_, name_, bytes.data(), bytes.size());
+    writeToSystem(bytes);
   } else {
     write(bytes);
   }
@@ -344,8 +366,15 @@ void OutputFile::writeBuffered() {
   if (pending.empty()) return;
   // Emptied first: after a failed write the destructor has nothing left to write.
   emptyBuffer();
-  writeFully(descriptor_, name_, pending.data(), pending.size());
+  writeToSystem(pending);
 }
+
+void OutputFile::writeToSystem(std::string_view bytes) {
+  writeFully(descriptor_, name_, bytes.data(), bytes.size());
+  if (writingBehind_) startWriteBack(descriptor_, bytes.size());
+}
+
+void OutputFile::writeBehind() { writingBehind_ = true; }
 
 void OutputFile::reserve(std::uint64_t size) {
   if (descriptor_ < 0) return;

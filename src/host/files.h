@@ -108,6 +108,9 @@ class OutputFile final : public ByteSink {
   void flush();
   // flush(), and returns once the bytes are on the disk itself, safe from a power loss.
   void sync();
+  // From here on, each block handed to the system goes on to the disk at once, while the next
+  // one is made, so that sync() has little left to wait for.
+  void writeBehind();
   // Writing begins again at the first byte; close() then cuts off what lies beyond the bytes
   // written, and so does a failure that ends the run before it.
   void startOver();
@@ -126,12 +129,14 @@ class OutputFile final : public ByteSink {
   void takeOverflow(std::string_view bytes) override;
   // Writes the buffered bytes to the system and empties the buffer; a failed write is fatal.
   void writeBuffered();
+  void writeToSystem(std::string_view bytes);
 
   std::string name_;
   std::filesystem::path path_;
   int descriptor_ = -1;
   // Set by startOver(): whatever lies beyond the end written goes at close.
   bool startedOver_ = false;
+  bool writingBehind_ = false;
   // Where the room set aside by reserve() ends; 0 when none was.
   std::uint64_t reservedEnd_ = 0;
   std::vector<char> buffer_;

@@ -142,6 +142,7 @@ void sortRecordLines(const FileTable& files, Console& console) {
 void rewriteDocument(const FileTable& files, OutputFile& document) {
   const MappedFile sorted(files.path(Slot::kWorkFile));
   document.startOver();
+  document.writeBehind();
   writeHeaderParagraph(document);
   TextLines lines(sorted.bytes());
   RecordParagraphs paragraphs;

@@ -40,8 +40,15 @@ OutputFile::Options workingCopyOptions(std::optional<unsigned> permissions, std:
 }
 
 std::string workingCopyName(Slot copy, std::string_view madeFrom) {
-  return std::string(FileTable::name(copy)) + " (the working copy of " + std::string(madeFrom) +
-         ")";
+  std::string name(FileTable::name(copy));
+  name.append(" (the working copy of ").append(madeFrom).append(")");
+  return name;
+}
+
+std::string faxLogsNamed(const FileTable& files) {
+  std::string names(files.shownName(Slot::kFaxInLog));
+  names.append(" and ").append(files.shownName(Slot::kFaxOutLog));
+  return names;
 }
 
 void completeWorkingCopy(const FileTable& files, Slot slot, OutputFile& copy, RunMark& mark) {
@@ -123,9 +130,7 @@ std::size_t mergeFaxLogs(const FileTable& files, RunMark& mark, Console& console
 
   OutputFile merged(
       files.path(Slot::kFaxLog),
-      workingCopyOptions(state.permissions,
-                         workingCopyName(Slot::kFaxLog, files.shownName(Slot::kFaxInLog) + " and " +
-                                                            files.shownName(Slot::kFaxOutLog))));
+      workingCopyOptions(state.permissions, workingCopyName(Slot::kFaxLog, faxLogsNamed(files))));
   mark.add(Slot::kFaxLog, merged.facts());
   merged.write(mergedHeader(state));
   merged.reserve(state.recordBytes);
