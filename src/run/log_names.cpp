@@ -1,5 +1,6 @@
 #include "run/log_names.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -44,6 +45,7 @@ void findLogNames(FileTable& files) {
       if (sameIgnoringCase(name, FileTable::name(slot))) found.push_back(name);
     }
     if (found.size() > 1) {
+      std::sort(found.begin(), found.end());
       throw FatalError(found[0] + " and " + found[1] +
                        ": two logs whose names differ only in letter case; move one of them to "
                        "another folder and run again");
