@@ -15,6 +15,7 @@
 #include <limits>
 #include <utility>
 
+#include "host/change_hook.h"
 #include "host/fatal_error.h"
 
 namespace vestibar {
@@ -165,9 +166,11 @@ int openNotFollowingOrFail(const std::filesystem::path& path, const std::string&
 int openForWriting(const std::filesystem::path& path, const std::string& name,
                    const OutputFile::Options& options) {
   ignoreFileSizeSignal();
+  if (options.start == OutputFile::Start::kAnew) beforeChange(Change::kRemove, path);
   if (options.start == OutputFile::Start::kAnew && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
     failFileOperation(name, "create", errno);
   }
+  beforeChange(Change::kCreate, path);
   const int descriptor = openNotFollowingOrFail(path, name, O_CREAT | O_EXCL, "create",
                                                 options.permissions.value_or(0666));
   if (options.permissions && ::fchmod(descriptor, *options.permissions) != 0) {
@@ -393,12 +396,14 @@ bool OutputFile::holdsRoomBeyond(std::int64_t end) const {
 
 void OutputFile::flush() {
   if (descriptor_ < 0) failFileOperation(name_, "write", EBADF);
+  beforeChange(Change::kWrite, path_);
   writeBuffered();
 }
 
 void OutputFile::sync() {
   flush();
   int result;
+  beforeChange(Change::kSync, path_);
   do {
     result = ::fdatasync(descriptor_);
   } while (result != 0 && errno == EINTR);
@@ -519,6 +524,7 @@ void checkFolderWritable(const std::filesystem::path& folder) {
 }
 
 void renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  beforeChange(Change::kRename, to);
   if (::rename(from.c_str(), to.c_str()) != 0) {
     failFileOperation(displayName(from), "rename to " + displayName(to), errno);
   }
@@ -529,6 +535,7 @@ void syncFolder(const std::filesystem::path& folder) {
   do {
     descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (descriptor < 0 && errno == EINTR);
+  beforeChange(Change::kSync, folder);
   int result = descriptor < 0 ? -1 : ::fsync(descriptor);
   const int error = errno;
   if (descriptor >= 0) ::close(descriptor);
@@ -552,6 +559,7 @@ bool fileExists(const std::filesystem::path& path) {
 }
 
 void removeFile(const std::filesystem::path& path) {
+  beforeChange(Change::kRemove, path);
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
     failFileOperation(displayName(path), "delete", errno);
   }

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "host/change_hook.h"
+#include "host/fatal_error.h"
 #include "host/files.h"
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
@@ -243,6 +245,83 @@ TEST(UnfinishedRunTest, BreakAtEveryStepBoundaryLosesNothingAndTheRerunRecovers)
         const Snapshot after = snapshotOf(folder.path());
         expectNothingLost(after, generation.logs, previous);
         expectRerunRecovers(folder, generation.logs, previous, after);
+      }
+    }
+  }
+}
+
+// The test's hold on the file layer: it counts the changes a run makes and, at the chosen one,
+// ends the process as a kill or a power loss would, or makes the change fail as the system would.
+enum class Stop { kKill, kFailure };
+int changesSeen = 0;
+int stopAtChange = 0;
+Stop stopKind = Stop::kKill;
+
+void countOrStop(Change, const fs::path&) {
+  if (++changesSeen != stopAtChange) return;
+  if (stopKind == Stop::kKill) ::_exit(137);
+  throw FatalError("the disk refused the change");
+}
+
+// Runs the program in a child process that stops right before its `change`-th change (never,
+// for 0); gives the child's exit status, 137 for a kill.
+int runStoppedBeforeChange(const TempFolder& folder, int change, Stop stop) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    changesSeen = 0;
+    stopAtChange = change;
+    stopKind = stop;
+    setChangeHook(countOrStop);
+    ProgramRun run;
+    run.run(folder);
+    ::_exit(change == 0 ? changesSeen : run.status);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every moment between two changes a run makes (a file made, renamed, deleted, written or
+// synced) is one where the process may die or the next change may fail: whichever it is, the
+// last finished document survives and the next run recovers.
+TEST(UnfinishedRunTest, StopBeforeEveryChangeLosesNothingAndTheRerunRecovers) {
+  struct Before {
+    const char* name;
+    std::string previous;
+    std::string olderBackup;
+  };
+  const std::vector<Before> befores = {
+      {"a previous document and an older backup", kPrevious, kOlderBackup},
+      {"a previous document", kPrevious, ""},
+      {"no previous document", "", ""},
+  };
+  for (const Generation& generation : generations()) {
+    for (const Before& before : befores) {
+      const auto prepare = [&](const TempFolder& folder) {
+        writeAll(folder, generation.logs);
+        if (!before.previous.empty()) folder.write("VESTIBAR.DOC", before.previous);
+        if (!before.olderBackup.empty()) folder.write("VESTIBAR.SIK", before.olderBackup);
+      };
+      int changes = 0;
+      {
+        TempFolder folder;
+        prepare(folder);
+        changes = runStoppedBeforeChange(folder, 0, Stop::kKill);
+        EXPECT_GE(changes, 8) << generation.name;
+      }
+      for (int change = 1; change <= changes; ++change) {
+        for (const Stop stop : {Stop::kKill, Stop::kFailure}) {
+          SCOPED_TRACE(std::string(generation.name) + ", " + before.name +
+                       (stop == Stop::kKill ? ", killed" : ", failed") + " before change " +
+                       std::to_string(change));
+          TempFolder folder;
+          prepare(folder);
+          EXPECT_EQ(runStoppedBeforeChange(folder, change, stop),
+                    stop == Stop::kKill ? 137 : kExitFailure);
+          const Snapshot after = snapshotOf(folder.path());
+          expectNothingLost(after, generation.logs, before.previous);
+          expectRerunRecovers(folder, generation.logs, before.previous, after);
+        }
       }
     }
   }
