@@ -565,7 +565,8 @@ TEST(UnfinishedRunTest, SecondRunWhileTheFolderIsLockedChangesNothing) {
     const Snapshot before = snapshotOf(folder.path());
     const int held = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    // Even a shared lock keeps the run out: it takes the lock for itself alone.
+    ASSERT_EQ(::flock(held, LOCK_SH | LOCK_NB), 0);
     ProgramRun second;
     second.run(folder);
     EXPECT_EQ(second.status, kExitFailure);
@@ -577,24 +578,6 @@ TEST(UnfinishedRunTest, SecondRunWhileTheFolderIsLockedChangesNothing) {
     after.run(folder);
     EXPECT_EQ(after.status, kExitDone) << "the lock goes with its holder";
   }
-}
-
-TEST(UnfinishedRunTest, WorkingCopiesLeftWithoutTheirVersion3LogsAreNotTakenForOldLogs) {
-  TempFolder folder;
-  writeAll(folder, logs300());
-  folder.write("VESTIBAR.DOC", kPrevious);
-  ASSERT_EQ(runBrokenAt(folder, 2), kExitBreak);  // after the voice-mail copy
-  ASSERT_TRUE(folder.has("KESTAL.LOG"));
-  for (const char* name : {"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG"}) fs::remove(folder / name);
-  const Snapshot before = snapshotOf(folder.path());
-
-  ProgramRun run;
-  run.run(folder);
-  EXPECT_EQ(run.status, kExitFailure);
-  EXPECT_NE(run.errors.str().find("KESTAL.LOG: VESTIBAR.RUN names it as a working copy"),
-            std::string::npos)
-      << run.errors.str();
-  EXPECT_EQ(snapshotOf(folder.path()), before);
 }
 
 TEST(UnfinishedRunTest, NewDocumentKeepsThePermissionBitsOfTheOneItReplaces) {
@@ -785,6 +768,22 @@ void hardLink(const TempFolder& folder, const char* from, const char* to) {
   fs::create_hard_link(folder / from, folder / to);
 }
 
+// The new document takes the previous one's permission bits exactly, whatever the mask would
+// allow, for a user whom the system holds to its permission rules.
+TEST(UnfinishedRunTest, NewDocumentKeepsThePermissionBitsForAnUnprivilegedUserWhateverTheMask) {
+  for (const unsigned bits : {0640u, 0604u, 0660u}) {
+    SCOPED_TRACE(bits);
+    TempFolder folder;
+    writeAll(folder, logs223());
+    folder.write("VESTIBAR.DOC", kPrevious);
+    fs::permissions(folder / "VESTIBAR.DOC", fs::perms(bits));
+    const RunOutcome run = runAs(folder, true, 077);
+    ASSERT_EQ(run.status, kExitDone) << run.errors;
+    EXPECT_EQ(fs::status(folder / "VESTIBAR.DOC").permissions(), fs::perms(bits));
+    EXPECT_EQ(folder.read("VESTIBAR.SIK"), kPrevious);
+  }
+}
+
 TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
   using World = std::function<void(const TempFolder& folder, const TempFolder& outside)>;
   struct Case {
@@ -837,6 +836,11 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
       fs::create_hard_link(outside / "kept", folder / name);
     };
   };
+  const auto removed = [](std::vector<std::string> names) -> World {
+    return [names](const TempFolder& folder, const TempFolder&) {
+      for (const std::string& name : names) fs::remove(folder / name);
+    };
+  };
   const World copiedFolder = [](const TempFolder& folder, const TempFolder&) {
     copyFolderInPlace(folder);
   };
@@ -869,6 +873,15 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
          writeAll(folder, logs223());
        },
        unknownCopy, false, std::nullopt},
+      {"the version 3 logs taken away after a stopped version 3 run", logs300(), stopped(logs300()),
+       removed({"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG"}),
+       "KESTAL.LOG: VESTIBAR.RUN names it as a working copy", false, std::nullopt},
+      {"the version 3 logs and one working copy taken away after a stopped version 3 run",
+       logs300(), stopped(logs300()),
+       removed({"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG", "KESTAL.LOG"}),
+       "VORN.LOG: VESTIBAR.RUN names it as a working copy", false, std::nullopt},
+      {"the voice-mail log taken away after a stopped version 3 run", logs300(), stopped(logs300()),
+       removed({"VORNVM.LOG"}), "", false, std::nullopt},
       {"VESTIBAR.DOC and VESTIBAR.SIK made one file by a de-duplicating tool", logs223(),
        convertedTwice, linked("VESTIBAR.SIK", "VESTIBAR.DOC"), "", false, std::nullopt},
       {"KESTAL.LOG hard-linked as VESTIBAR.TMP", logs223(), previousDocument,
@@ -909,6 +922,11 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
          fs::permissions(folder.path(), fs::perms(0300));
        },
        "/", true, std::nullopt},
+      {"a VESTIBAR.DOC that may not be written", logs223(), previousDocument,
+       [](const TempFolder& folder, const TempFolder&) {
+         fs::permissions(folder / "VESTIBAR.DOC", fs::perms(0444));
+       },
+       "VESTIBAR.DOC: cannot open for writing: Permission denied", true, std::nullopt},
       {"a file-creation mask that leaves the owner only reading", logs300(), previousDocument,
        [](const TempFolder&, const TempFolder&) {}, "", true, 0277},
   };
@@ -921,6 +939,10 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
     const std::string finished = c.before(folder);
     c.world(folder, outside);
     const Snapshot outsideBefore = snapshotOf(outside.path());
+    Snapshot logsNow;
+    for (const auto& [name, bytes] : c.logs) {
+      if (folder.has(name)) logsNow[name] = bytes;
+    }
     const fs::perms mode = fs::status(folder.path()).permissions();
     fs::permissions(folder.path(), fs::perms(0700));
     const Snapshot before = snapshotOf(folder.path());
@@ -933,8 +955,8 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
       const Snapshot after = snapshotOf(folder.path());
       if (c.refusal.empty()) {
         EXPECT_EQ(rerun.status, kExitDone) << rerun.errors;
-        Snapshot expected = c.logs;
-        expected["VESTIBAR.DOC"] = cleanDocument(c.logs);
+        Snapshot expected = logsNow;
+        expected["VESTIBAR.DOC"] = cleanDocument(logsNow);
         if (!finished.empty()) expected["VESTIBAR.SIK"] = finished;
         expectSameFiles(after, expected);
       } else {
