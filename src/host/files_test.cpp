@@ -305,25 +305,32 @@ TEST(OutputFileTest, WriteBeyondTheFileSizeLimitIsAFailedWrite) {
 
 // Room set aside changes neither the size nor the bytes, even beyond a file-size limit, and what
 // is not written is given back at close.
+// Room set aside changes neither the size nor the bytes, and what is not written is given back,
+// at close and when a failure ends the run before it.
 TEST(OutputFileTest, RoomSetAsideChangesNothingAndWhatIsNotWrittenIsGivenBack) {
-  TempFolder folder;
-  const std::filesystem::path path = folder.path() / "VESTIBAR.TMP";
-  const std::string bytes = patternBytes(5000);
-  {
-    FileSizeLimit limit(1 << 20);
-    OutputFile file(path);
-    file.write(std::string_view(bytes).substr(0, 1000));
-    file.reserve(8 << 20);
-    struct stat status;
-    ASSERT_EQ(::stat(path.c_str(), &status), 0);
-    EXPECT_EQ(status.st_size, 0) << "the written bytes are still in the buffer";
-    file.write(std::string_view(bytes).substr(1000));
-    file.close();
+  for (const bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "closed" : "left by a failure");
+    TempFolder folder;
+    const std::filesystem::path path = folder.path() / "VESTIBAR.TMP";
+    const std::string bytes = patternBytes(5000);
+    const auto statusOf = [&] {
+      struct stat status;
+      EXPECT_EQ(::stat(path.c_str(), &status), 0);
+      return status;
+    };
+    {
+      OutputFile file(path);
+      file.write(std::string_view(bytes).substr(0, 1000));
+      file.reserve(8 << 20);
+      EXPECT_EQ(statusOf().st_size, 0) << "the written bytes are still in the buffer";
+      file.flush();
+      EXPECT_EQ(statusOf().st_size, 1000) << "the room set aside is no part of the file";
+      file.write(std::string_view(bytes).substr(1000));
+      if (closed) file.close();
+    }
+    EXPECT_EQ(readBytes(path), bytes);
+    EXPECT_LT(statusOf().st_blocks * 512, 1 << 20) << "the room not written is given back";
   }
-  EXPECT_EQ(readBytes(path), bytes);
-  struct stat status;
-  ASSERT_EQ(::stat(path.c_str(), &status), 0);
-  EXPECT_LT(status.st_blocks * 512, 1 << 20) << "the room not written is given back";
 }
 
 TEST(OutputFileTest, ManySmallWritesAcrossBlocksKeepTheirOrder) {
