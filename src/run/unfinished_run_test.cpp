@@ -218,29 +218,38 @@ int breakChecksOfAFinishedRun(const Snapshot& logs) {
   return run.keyboard.checks();
 }
 
+// What the folder holds beside the logs before a run that does not finish.
+struct Before {
+  const char* name;
+  std::string previous;
+  std::string olderBackup;
+};
+
+std::vector<Before> befores() {
+  return {
+      {"a previous document and an older backup", kPrevious, kOlderBackup},
+      {"a previous document", kPrevious, ""},
+      {"no previous document", "", ""},
+  };
+}
+
+void prepare(const TempFolder& folder, const Generation& generation, const Before& before) {
+  writeAll(folder, generation.logs);
+  if (!before.previous.empty()) folder.write("VESTIBAR.DOC", before.previous);
+  if (!before.olderBackup.empty()) folder.write("VESTIBAR.SIK", before.olderBackup);
+}
+
 TEST(UnfinishedRunTest, BreakAtEveryStepBoundaryLosesNothingAndTheRerunRecovers) {
   for (const Generation& generation : generations()) {
     const int checks = breakChecksOfAFinishedRun(generation.logs);
     EXPECT_GE(checks, 5) << generation.name;
-    struct Before {
-      const char* name;
-      std::string previous;
-      std::string olderBackup;
-    };
-    const std::vector<Before> befores = {
-        {"a previous document and an older backup", kPrevious, kOlderBackup},
-        {"a previous document", kPrevious, ""},
-        {"no previous document", "", ""},
-    };
-    for (const Before& before : befores) {
+    for (const Before& before : befores()) {
       const std::string& previous = before.previous;
       for (int check = 1; check <= checks; ++check) {
         SCOPED_TRACE(std::string(generation.name) + ", break at check " + std::to_string(check) +
                      ", " + before.name);
         TempFolder folder;
-        writeAll(folder, generation.logs);
-        if (!previous.empty()) folder.write("VESTIBAR.DOC", previous);
-        if (!before.olderBackup.empty()) folder.write("VESTIBAR.SIK", before.olderBackup);
+        prepare(folder, generation, before);
         EXPECT_EQ(runBrokenAt(folder, check), kExitBreak);
         const Snapshot after = snapshotOf(folder.path());
         expectNothingLost(after, generation.logs, previous);
@@ -285,27 +294,12 @@ int runStoppedBeforeChange(const TempFolder& folder, int change, Stop stop) {
 // synced) is one where the process may die or the next change may fail: whichever it is, the
 // last finished document survives and the next run recovers.
 TEST(UnfinishedRunTest, StopBeforeEveryChangeLosesNothingAndTheRerunRecovers) {
-  struct Before {
-    const char* name;
-    std::string previous;
-    std::string olderBackup;
-  };
-  const std::vector<Before> befores = {
-      {"a previous document and an older backup", kPrevious, kOlderBackup},
-      {"a previous document", kPrevious, ""},
-      {"no previous document", "", ""},
-  };
   for (const Generation& generation : generations()) {
-    for (const Before& before : befores) {
-      const auto prepare = [&](const TempFolder& folder) {
-        writeAll(folder, generation.logs);
-        if (!before.previous.empty()) folder.write("VESTIBAR.DOC", before.previous);
-        if (!before.olderBackup.empty()) folder.write("VESTIBAR.SIK", before.olderBackup);
-      };
+    for (const Before& before : befores()) {
       int changes = 0;
       {
         TempFolder folder;
-        prepare(folder);
+        prepare(folder, generation, before);
         changes = runStoppedBeforeChange(folder, 0, Stop::kKill);
         EXPECT_GE(changes, 8) << generation.name;
       }
@@ -315,7 +309,7 @@ TEST(UnfinishedRunTest, StopBeforeEveryChangeLosesNothingAndTheRerunRecovers) {
                        (stop == Stop::kKill ? ", killed" : ", failed") + " before change " +
                        std::to_string(change));
           TempFolder folder;
-          prepare(folder);
+          prepare(folder, generation, before);
           EXPECT_EQ(runStoppedBeforeChange(folder, change, stop),
                     stop == Stop::kKill ? 137 : kExitFailure);
           const Snapshot after = snapshotOf(folder.path());
