@@ -75,7 +75,8 @@ FAULTS = [
      "only a power loss shows it"),
     ("assembly: a working copy deleted whatever file it is", "src/run/document_assembly.cpp",
      "  if (mark.madeByThisRun(slot, factsOf(files.path(slot)))) removeFile(files.path(slot));",
-     "  removeFile(files.path(slot));", None),
+     "  if (mark.madeByThisRun(slot, factsOf(files.path(slot))) || true) {\n"
+     "    removeFile(files.path(slot));\n  }", None),
     # The checks before the first change.
     ("run: a leftover document backed up like a finished one", "src/run/conversion_run.cpp",
      "    if (previous.size == 0 || leftover) {", "    if (previous.size == 0) {", None),
@@ -83,8 +84,9 @@ FAULTS = [
      "    } else if (factsOf(backup).identity == previous.identity) {\n"
      "      removeFile(document);", "    } else if (false) {", None),
     ("run: an unknown document taken for a finished one", "src/run/conversion_run.cpp",
-     "  if (document.size == 0 || mark.leftover(Slot::kDocument, document) != "
-     "RunMark::Left::kAnotherFile ||", "  if (true ||", None),
+     "  if (document.size == 0 ||\n"
+     "      mark.leftover(Slot::kDocument, document) != RunMark::Left::kAnotherFile ||",
+     "  if (true ||", None),
     ("run: an unknown working copy made anew", "src/run/conversion_run.cpp",
      "      case RunMark::Left::kAnotherFile:\n        refuseUnknownWorkingCopy(FileTable::name(slot));\n"
      "      case RunMark::Left::kThisFile:\n        leftovers",

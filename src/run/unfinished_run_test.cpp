@@ -223,13 +223,16 @@ struct Before {
   const char* name;
   std::string previous;
   std::string olderBackup;
+  // Then a run stopped once it has made its new document, leaving its mark.
+  bool stoppedRun;
 };
 
 std::vector<Before> befores() {
   return {
-      {"a previous document and an older backup", kPrevious, kOlderBackup},
-      {"a previous document", kPrevious, ""},
-      {"no previous document", "", ""},
+      {"a previous document and an older backup", kPrevious, kOlderBackup, false},
+      {"a previous document", kPrevious, "", false},
+      {"no previous document", "", "", false},
+      {"the mark of a run that stopped with its new document", kPrevious, kOlderBackup, true},
   };
 }
 
@@ -237,6 +240,10 @@ void prepare(const TempFolder& folder, const Generation& generation, const Befor
   writeAll(folder, generation.logs);
   if (!before.previous.empty()) folder.write("VESTIBAR.DOC", before.previous);
   if (!before.olderBackup.empty()) folder.write("VESTIBAR.SIK", before.olderBackup);
+  if (before.stoppedRun) {
+    EXPECT_EQ(runBrokenAt(folder, breakChecksOfAFinishedRun(generation.logs) - 2), kExitBreak);
+    EXPECT_TRUE(folder.has("VESTIBAR.RUN"));
+  }
 }
 
 TEST(UnfinishedRunTest, BreakAtEveryStepBoundaryLosesNothingAndTheRerunRecovers) {
@@ -319,6 +326,31 @@ TEST(UnfinishedRunTest, StopBeforeEveryChangeLosesNothingAndTheRerunRecovers) {
       }
     }
   }
+}
+
+// A version 2.23 log that another program copies over a working copy while the run writes its
+// final document.
+const fs::path* folderOfTheRun = nullptr;
+void copyLogOverTheVoiceCopy(Change change, const fs::path& path) {
+  if (change != Change::kSync || path.filename() != "VESTIBAR.DOC") return;
+  fs::remove(*folderOfTheRun / "KESTAL.LOG");
+  testing::writeBytes(*folderOfTheRun / "KESTAL.LOG", logs223().at("KESTAL.LOG"));
+}
+
+// The run deletes its working copies only while they are the files it made: a log put under such
+// a name meanwhile stays.
+TEST(UnfinishedRunTest, LogPutOverAWorkingCopyWhileTheRunGoesOnStays) {
+  TempFolder folder;
+  writeAll(folder, logs300());
+  folderOfTheRun = &folder.path();
+  setChangeHook(copyLogOverTheVoiceCopy);
+  ProgramRun run;
+  run.run(folder);
+  setChangeHook(nullptr);
+  EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+  EXPECT_EQ(folder.read("KESTAL.LOG"), logs223().at("KESTAL.LOG"));
+  EXPECT_FALSE(folder.has("VORN.LOG"));
+  EXPECT_EQ(folder.read("VESTIBAR.DOC"), cleanDocument(logs300()));
 }
 
 TEST(UnfinishedRunTest, TwoUnfinishedRunsInARowStillKeepThePreviousDocument) {
