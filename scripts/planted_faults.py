@@ -153,7 +153,7 @@ FAULTS = [
      "  if (holdsRoomBeyond(end)) static_cast<void>(::ftruncate(descriptor_, end));", None),
     ("files: the folder's error number lost", "src/host/files.cpp",
      "  failFileOperation(shown, \"write in this folder\", error);",
-     "  failFileOperation(shown, \"write in this folder\", 0);", None),
+     "  failFileOperation(shown, \"write in this folder\", 0 * error);", None),
     ("files: no birth time in the identity", "src/host/files.cpp",
      "  if ((status.stx_mask & STATX_BTIME) != 0) {", "  if (false) {",
      "device and file number tell files apart already; the birth time guards against a number "

@@ -797,7 +797,7 @@ void hardLink(const TempFolder& folder, const char* from, const char* to) {
 // The new document takes the previous one's permission bits exactly, whatever the mask would
 // allow, for a user whom the system holds to its permission rules.
 TEST(UnfinishedRunTest, NewDocumentKeepsThePermissionBitsForAnUnprivilegedUserWhateverTheMask) {
-  for (const unsigned bits : {0640u, 0604u, 0660u}) {
+  for (const unsigned bits : {0640u, 0604u, 0660u, 02640u, 01640u}) {
     SCOPED_TRACE(bits);
     TempFolder folder;
     writeAll(folder, logs223());
@@ -871,6 +871,8 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
     copyFolderInPlace(folder);
   };
   const std::string unknownCopy = "KESTAL.LOG: VESTIBAR.RUN names a working copy";
+  // Stands for the folder's own name in a report.
+  const std::string folderName = "FOLDER";
   const std::string unknownDocument = "VESTIBAR.DOC: VESTIBAR.RUN names a VESTIBAR.DOC";
   const std::vector<Case> cases = {
       {"the backup moved back by hand after a failed run, the log repaired", logs223(),
@@ -936,7 +938,7 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
          fs::remove(folder / "KESTAL.LOG");
          fs::remove(folder / "VORN.LOG");
        },
-       "/", false, std::nullopt},
+       folderName + ": no logs in this folder", false, std::nullopt},
       {"a mark of 16 MiB, sparse", logs223(), previousDocument,
        [](const TempFolder& folder, const TempFolder&) {
          folder.write("VESTIBAR.RUN", "");
@@ -947,7 +949,12 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
        [](const TempFolder& folder, const TempFolder&) {
          fs::permissions(folder.path(), fs::perms(0300));
        },
-       "/", true, std::nullopt},
+       folderName + ": cannot lock this folder: Permission denied", true, std::nullopt},
+      {"a folder that may be read but not written", logs223(), previousDocument,
+       [](const TempFolder& folder, const TempFolder&) {
+         fs::permissions(folder.path(), fs::perms(0500));
+       },
+       folderName + ": cannot write in this folder: Permission denied", true, std::nullopt},
       {"a VESTIBAR.DOC that may not be written", logs223(), previousDocument,
        [](const TempFolder& folder, const TempFolder&) {
          fs::permissions(folder / "VESTIBAR.DOC", fs::perms(0444));
@@ -987,7 +994,11 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
         expectSameFiles(after, expected);
       } else {
         EXPECT_EQ(rerun.status, kExitFailure);
-        EXPECT_EQ(rerun.errors.rfind("vestibar: " + c.refusal, 0), 0u) << rerun.errors;
+        const std::string refusal =
+            c.refusal.rfind(folderName, 0) == 0
+                ? folder.path().string() + c.refusal.substr(folderName.size())
+                : c.refusal;
+        EXPECT_EQ(rerun.errors.rfind("vestibar: " + refusal, 0), 0u) << rerun.errors;
         EXPECT_EQ(after, before) << "the folder is unchanged";
         const auto holds = [&](const char* name) {
           return after.count(name) > 0 && after.at(name) == finished;
