@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building and testing VESTIBAR needs, when it is missing: cmake, g++, GoogleTest,
-# and (with --fuzz) clang with its libFuzzer runtime.
+# Installs what building and testing VESTIBAR needs, when it is missing: cmake, g++, GoogleTest;
+# with --fuzz clang with its libFuzzer runtime; with --package what makes and checks the Debian
+# package (dpkg-shlibdeps and the file command that CPack asks it through, lintian, man).
 set -euo pipefail
 
 packages=()
@@ -8,11 +9,25 @@ command -v cmake >/dev/null || packages+=(cmake)
 command -v g++ >/dev/null || packages+=(g++)
 command -v make >/dev/null || packages+=(make)
 [ -f /usr/include/gtest/gtest.h ] || packages+=(libgtest-dev)
-if [ "${1:-}" = "--fuzz" ]; then
-  command -v clang++ >/dev/null || packages+=(clang)
-  ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
-    packages+=(libclang-rt-14-dev)
-fi
+for option in "$@"; do
+  case "$option" in
+    --fuzz)
+      command -v clang++ >/dev/null || packages+=(clang)
+      ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+        packages+=(libclang-rt-14-dev)
+      ;;
+    --package)
+      command -v dpkg-shlibdeps >/dev/null || packages+=(dpkg-dev)
+      command -v file >/dev/null || packages+=(file)
+      command -v lintian >/dev/null || packages+=(lintian)
+      command -v man >/dev/null || packages+=(man-db)
+      ;;
+    *)
+      echo "usage: scripts/install-deps.sh [--fuzz] [--package]" >&2
+      exit 2
+      ;;
+  esac
+done
 
 if [ ${#packages[@]} -gt 0 ]; then
   echo "Installing: ${packages[*]}"
