@@ -3,12 +3,14 @@
 #   the warnings-as-errors build   RelWithDebInfo, -Werror
 #   the Release build              optimised, -Werror (the optimiser finds warnings of its own)
 #   the sanitizer build            Debug, -Werror, AddressSanitizer and UndefinedBehaviorSanitizer
-# It stops at the first pass that fails. Its last line sums up the passes, for example
-#   all N tests passed in the warnings-as-errors, the Release and the sanitizer builds
-# or names the pass that failed and how; the exit status is then 1.
+# then makes the Debian package and checks it (scripts/check_package.sh).
+# It stops at the first step that fails. Its last line sums up the steps, for example
+#   all N tests passed in the warnings-as-errors, the Release and the sanitizer builds, and the
+#   Debian package passed its checks
+# (one line) or names the step that failed and how; the exit status is then 1.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh || exit 1
+scripts/install-deps.sh --package || exit 1
 jobs=$(nproc)
 
 names=()
@@ -19,6 +21,7 @@ done_passes() {
   case ${#names[@]} in
     1) echo "the ${names[0]} build" ;;
     2) echo "the ${names[0]} and the ${names[1]} builds" ;;
+    3) echo "the ${names[0]}, the ${names[1]} and the ${names[2]} builds" ;;
   esac
 }
 
@@ -61,9 +64,14 @@ run_pass Release build/release-check -DCMAKE_BUILD_TYPE=Release
 run_pass sanitizer build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVESTIBAR_SANITIZE=ON
 
 echo
+echo "=== the Debian package, in build/package"
+scripts/package.sh --deb-only || fail "the Debian package could not be made"
+scripts/check_package.sh || fail "the Debian package failed its checks"
+
+echo
 if [ "${counts[0]}" = "${counts[1]}" ] && [ "${counts[1]}" = "${counts[2]}" ]; then
-  echo "all ${counts[0]} tests passed in the ${names[0]}, the ${names[1]} and the ${names[2]} builds"
+  echo "all ${counts[0]} tests passed in $(done_passes), and the Debian package passed its checks"
 else
   echo "all tests passed: ${counts[0]} in the ${names[0]}, ${counts[1]} in the ${names[1]} and" \
-    "${counts[2]} in the ${names[2]} build"
+    "${counts[2]} in the ${names[2]} build, and the Debian package passed its checks"
 fi
