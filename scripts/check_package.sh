@@ -20,7 +20,8 @@ else
   shopt -s nullglob
   packages=(build/package/vestibar_*.deb)
   shopt -u nullglob
-  [ ${#packages[@]} -eq 1 ] || fail "expected one build/package/vestibar_*.deb, found ${#packages[@]}"
+  [ ${#packages[@]} -eq 1 ] ||
+    fail "expected one build/package/vestibar_*.deb, found ${#packages[@]}"
   package=${packages[0]}
 fi
 [ -f "$package" ] || fail "$package: no such package"
@@ -73,7 +74,7 @@ for program in "$bin"/*; do
     [ -n "$owner" ] || fail "no installed package holds $path, which $(basename "$program") loads"
     case "$depends" in
       *" $owner "*) ;;
-      *) fail "$(basename "$program") loads $library from $owner, which Depends does not name:$depends" ;;
+      *) fail "$(basename "$program") loads $library from $owner; Depends names only$depends" ;;
     esac
   done
 done
@@ -100,7 +101,8 @@ run_programs() {
 
 echo "--- the unpacked programs, in $work"
 run_programs "$work" "$bin"
-MANPAGER=cat man -l "$work/root/usr/share/man/man1/vestibar.1.gz" 2>/dev/null | grep -q VESTIBAR ||
+page=$work/root/usr/share/man/man1/vestibar.1.gz
+MANPAGER="cat" man -l "$page" 2>/dev/null | grep VESTIBAR >/dev/null ||
   fail "the unpacked manual page of vestibar does not show"
 
 if [ "${CI:-}" = true ]; then
@@ -115,7 +117,8 @@ if [ "${CI:-}" = true ]; then
   [ "$(command -v vestibar)" = /usr/bin/vestibar ] || fail "vestibar is not /usr/bin/vestibar"
   mkdir "$work/installed"
   run_programs "$work/installed" /usr/bin
-  MANPAGER=cat man vestibar 2>/dev/null | grep -q VESTIBAR || fail "man vestibar shows no page"
+  MANPAGER="cat" man vestibar 2>/dev/null | grep VESTIBAR >/dev/null ||
+    fail "man vestibar shows no page"
   $sudo dpkg -r vestibar || fail "dpkg -r vestibar failed"
   if dpkg-query -W -f='${Status}' vestibar 2>/dev/null | grep -qv 'not-installed$'; then
     fail "dpkg still knows vestibar after dpkg -r: $(dpkg-query -W -f='${Status}' vestibar)"
