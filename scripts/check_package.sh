@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package that scripts/package.sh made (or the one named): lintian on the
-# archive; its version against the programs' --version; its dependencies against the libraries
-# the programs load; then the programs, unpacked with dpkg-deb -x into a temporary folder, run on
-# sample logs there. None of this changes the machine. Only with CI=true, on a machine that is
+# archive; its version against what the programs' --version prints; its dependencies against the
+# libraries the programs load; then the programs, unpacked with dpkg-deb -x into a temporary
+# folder, run on sample logs there. None of this changes the machine. Only with CI=true, on a machine that is
 # thrown away, the package is also installed with dpkg -i, its programs and `man vestibar` run,
 # and removed with dpkg -r, after which none of its files may be left.
 # Each failure is one line starting with "package check:"; the exit status is then 1.
@@ -46,9 +46,13 @@ for document in README.md copyright changelog.gz; do
 done
 
 version=$(dpkg-deb -f "$package" Version)
-shown=$("$bin/vestibar" --version)
-[ "$shown" = "VESTIBAR $version" ] ||
-  fail "the package's version is $version, but its vestibar --version prints '$shown'"
+for program in vestibar vestibar-view vestibar-sample-logs; do
+  shown=$("$bin/$program" --version)
+  expected="$program $version"
+  [ "$program" = vestibar ] && expected="VESTIBAR $version"
+  [ "$shown" = "$expected" ] ||
+    fail "the package's version is $version, but its $program --version prints '$shown'"
+done
 
 # The Debian package that holds a file the loader found, under either of the names that a merged
 # /usr gives it.

@@ -16,7 +16,8 @@ jobs=$(nproc)
 names=()
 counts=()
 
-# The passes done so far in words: "the X build", "the X and the Y builds".
+# The passes done so far in words: "the X build", "the X and the Y builds", "the X, the Y and
+# the Z builds".
 done_passes() {
   case ${#names[@]} in
     1) echo "the ${names[0]} build" ;;
