@@ -7,8 +7,15 @@ namespace {
 
 constexpr std::string_view kRowEnd = "\r\n";
 
-// The paragraph's text in UTF-8, its lines separated by "\n".
-std::string paragraphText(std::string_view paragraph) {
+std::string utf8(std::string_view cp437Text) {
+  std::string text;
+  appendCp437AsUtf8(text, cp437Text);
+  return text;
+}
+
+}  // namespace
+
+std::string paragraphUtf8(std::string_view paragraph) {
   std::string text;
   text.reserve(paragraph.size() + paragraph.size() / 4);
   for (const char c : paragraph) {
@@ -23,16 +30,8 @@ std::string paragraphText(std::string_view paragraph) {
   return text;
 }
 
-std::string utf8(std::string_view cp437Text) {
-  std::string text;
-  appendCp437AsUtf8(text, cp437Text);
-  return text;
-}
-
-}  // namespace
-
 void appendParagraphText(std::string& out, std::string_view paragraph) {
-  out += paragraphText(paragraph);
+  out += paragraphUtf8(paragraph);
   out += '\n';
 }
 
@@ -58,7 +57,7 @@ void appendCsvRow(std::string& out, const CallEntry& call) {
 }
 
 void appendCsvTextRow(std::string& out, std::string_view paragraph) {
-  out += csvField(paragraphText(paragraph));
+  out += csvField(paragraphUtf8(paragraph));
   out += ",,,,,,";
   out += kRowEnd;
 }

@@ -7,7 +7,11 @@
 
 namespace vestibar {
 
-// The two forms vestibar-view writes, in UTF-8.
+// The text and the CSV form of vestibar-view, in UTF-8.
+
+// A paragraph's text (given without its CR LF): its lines separated by "\n", the byte 0xFF as a
+// blank and everything else from code page 437.
+std::string paragraphUtf8(std::string_view paragraph);
 
 // A paragraph (given without its CR LF) as text: each of its lines on a line of its own, ended by
 // "\n", with the byte 0xFF as a blank and everything else from code page 437.

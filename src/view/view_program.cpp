@@ -4,12 +4,15 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 
 #include "host/fatal_error.h"
-#include "view/document_layout.h"
-#include "view/paragraph_reader.h"
+#include "host/files.h"
+#include "view/call_summary.h"
+#include "view/document_reader.h"
+#include "view/html_page.h"
 #include "view/view_output.h"
 
 namespace vestibar {
@@ -17,53 +20,83 @@ namespace {
 
 constexpr std::string_view kProgramName = "vestibar-view";
 constexpr std::string_view kStandardInputName = "standard input";
-// A header paragraph is 244 bytes; a first paragraph this long is no header, and what follows it
-// is not read.
-constexpr std::size_t kLongestHeader = 4096;
 constexpr std::size_t kOutputBlock = 64 * 1024;
 
-constexpr std::string_view kUsage = "usage: vestibar-view [--csv] [FILE...]\n";
+constexpr std::string_view kUsage =
+    "usage: vestibar-view [--csv | --html | --summary | --xlsx] [-o OUT] [FILE...]\n";
 constexpr std::string_view kHelp =
-    "usage: vestibar-view [--csv] [FILE...]\n"
+    "usage: vestibar-view [--csv | --html | --summary | --xlsx] [-o OUT] [FILE...]\n"
     "Shows VESTIBAR.DOC documents, which are written in DOS code page 437, as UTF-8 text:\n"
-    "each line of a paragraph on a line of its own, the byte 0xFF as a blank.\n"
+    "each line of a paragraph on a line of its own, the byte 0xFF as a blank. It reads the\n"
+    "unsorted record lines that an unfinished vestibar run leaves in VESTIBAR.DOC too.\n"
     "With - or no FILE it reads standard input.\n"
     "\n"
-    "  --csv      write one CSV row per call instead (RFC 4180: UTF-8, CR LF), after the\n"
+    "  --csv      one CSV row per call instead (RFC 4180: UTF-8, CR LF), after the\n"
     "             header row date,start,duration,remote,status,files,files_cut\n"
+    "  --html     one self-contained HTML page: counts, a chart of the calls per month,\n"
+    "             the summary and the table of every call\n"
+    "  --summary  calls and minutes by kind and result, and the ten remote stations\n"
+    "             with the most calls, as text\n"
+    "  --xlsx     a spreadsheet with typed cells, into the file that -o names; unlike\n"
+    "             CSV it keeps a remote such as +49 30 8812345 from becoming a formula\n"
+    "  -o OUT     write into the file OUT instead of standard output\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
     "A paragraph that does not fit the document layout is reported on standard error with\n"
     "its file and paragraph number, and its text is still written. Exit status: 0 when\n"
-    "every paragraph fit, 1 when one did not or a file could not be read as a document,\n"
-    "2 for a bad option.\n";
+    "every paragraph fit, 1 when one did not, a file was no finished document or could\n"
+    "not be read, or the output could not be written; 2 for a bad option.\n";
 
-enum class Form { kText, kCsv };
+enum class Form { kText, kCsv, kHtml, kSummary, kXlsx };
 
 struct Request {
   Form form = Form::kText;
+  std::string formOption;
   bool help = false;
   bool version = false;
-  std::string badOption;
+  std::string usageError;  // what is wrong with the command line, when something is
+  std::optional<std::string> output;
   std::vector<std::string> files;
 };
+
+std::optional<Form> formOf(std::string_view option) {
+  if (option == "--csv") return Form::kCsv;
+  if (option == "--html") return Form::kHtml;
+  if (option == "--summary") return Form::kSummary;
+  if (option == "--xlsx") return Form::kXlsx;
+  return std::nullopt;
+}
 
 // Options come before "--"; "-" alone is standard input.
 Request readArguments(const std::vector<std::string>& arguments) {
   Request request;
+  const auto wrong = [&](std::string message) {
+    if (request.usageError.empty()) request.usageError = std::move(message);
+  };
   bool options = true;
-  for (const std::string& argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (options && argument == "--") {
       options = false;
-    } else if (options && argument == "--csv") {
-      request.form = Form::kCsv;
+    } else if (const auto form = options ? formOf(argument) : std::nullopt) {
+      if (!request.formOption.empty() && request.formOption != argument) {
+        wrong(request.formOption + " and " + argument + " exclude each other");
+      }
+      request.form = *form;
+      request.formOption = argument;
+    } else if (options && argument == "-o") {
+      if (i + 1 == arguments.size()) {
+        wrong("-o needs the name of the file to write");
+      } else {
+        request.output = arguments[++i];
+      }
     } else if (options && argument == "--help") {
       request.help = true;
     } else if (options && argument == "--version") {
       request.version = true;
     } else if (options && argument.size() > 1 && argument[0] == '-') {
-      if (request.badOption.empty()) request.badOption = argument;
+      wrong("unknown option " + argument);
     } else {
       request.files.push_back(argument);
     }
@@ -76,97 +109,106 @@ void report(std::ostream& errors, std::string_view message) {
   errors << kProgramName << ": " << message << '\n' << std::flush;
 }
 
-// Writes one document in the chosen form as it reads it, and reports what does not fit.
-class DocumentView {
+// Where the view writes: standard output, or the file of -o, which is created at the first write,
+// so that input that gives nothing makes no file. The first failure is kept, and nothing is
+// written after it.
+class ViewOutput {
  public:
-  DocumentView(Form form, const ViewStreams& streams, std::string name)
-      : form_(form), streams_(streams), name_(std::move(name)) {}
+  ViewOutput(std::ostream& standardOutput, const std::optional<std::string>& file)
+      : standardOutput_(standardOutput), path_(file) {}
 
-  // What was read before a failed read still goes out.
-  ~DocumentView() { flush(); }
-
-  DocumentView(const DocumentView&) = delete;
-  DocumentView& operator=(const DocumentView&) = delete;
-
-  // False when the input is no document or a paragraph did not fit.
-  bool show(std::istream& input) {
-    ParagraphReader reader(input, name_);
-    std::string paragraph;
-    ParagraphEnd end = ParagraphEnd::kLineEnd;
-    std::optional<DocumentColumns> columns;
-    if (reader.next(paragraph, end, kLongestHeader) && end != ParagraphEnd::kTooLong) {
-      columns = readHeaderColumns(paragraph);
+  void write(std::string_view bytes) {
+    if (!failure_.empty() || bytes.empty()) return;
+    try {
+      if (!path_) {
+        errno = 0;
+        standardOutput_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!standardOutput_) failStandardOutput(errno);
+        return;
+      }
+      if (!file_) file_ = std::make_unique<OutputFile>(*path_);
+      file_->write(bytes);
+    } catch (const FatalError& failure) {
+      failure_ = failure.what();
     }
-    if (!columns) {
-      report(streams_.errors, name_ + ": not a VESTIBAR document: it does not begin with the " +
-                                  "column header paragraph");
-      return false;
-    }
-    showHeader(paragraph, end);
-    while (reader.next(paragraph, end)) {
-      ++number_;
-      showParagraph(paragraph, end, *columns);
-      if (out_.size() >= kOutputBlock) flush();
-    }
-    flush();
-    return allFit_;
   }
+
+  // The last write: what is buffered goes out, and the file is closed.
+  void finish() {
+    if (!failure_.empty()) return;
+    try {
+      if (file_) file_->close();
+      errno = 0;
+      standardOutput_.flush();
+      if (!standardOutput_) failStandardOutput(errno);
+    } catch (const FatalError& failure) {
+      failure_ = failure.what();
+    }
+  }
+
+  bool failed() const { return !failure_.empty(); }
+  const std::string& failure() const { return failure_; }
 
  private:
-  void showHeader(std::string_view paragraph, ParagraphEnd end) {
-    if (form_ == Form::kText) appendParagraphText(out_, paragraph);
-    if (end != ParagraphEnd::kLineEnd) misfit(kMissingEnd);
+  [[noreturn]] static void failStandardOutput(int error) {
+    throw FatalError(error != 0 ? "cannot write the output: " + errnoText(error)
+                                : "cannot write the output");
   }
 
-  void showParagraph(std::string_view paragraph, ParagraphEnd end, DocumentColumns& columns) {
-    std::variant<CallEntry, Misfit> read = readCallParagraph(paragraph, columns);
-    if (end != ParagraphEnd::kLineEnd) read = Misfit{std::string(kMissingEnd)};
-    if (const CallEntry* call = std::get_if<CallEntry>(&read)) {
-      if (form_ == Form::kText) appendParagraphText(out_, paragraph);
-      if (form_ == Form::kCsv) appendCsvRow(out_, *call);
-      return;
+  std::ostream& standardOutput_;
+  std::optional<std::string> path_;
+  std::unique_ptr<OutputFile> file_;
+  std::string failure_;
+};
+
+// The text and the CSV form, written as the paragraphs come. The CSV header row goes out with the
+// first document, so that a file that is refused gives no row at all.
+class StreamedView final : public DocumentSink {
+ public:
+  StreamedView(Form form, ViewOutput& output, bool& csvHeaderWritten)
+      : form_(form), output_(output), csvHeaderWritten_(csvHeaderWritten) {}
+
+  // What was read before a failed read still goes out.
+  ~StreamedView() override { flush(); }
+  StreamedView(const StreamedView&) = delete;
+  StreamedView& operator=(const StreamedView&) = delete;
+
+  void begin(DocumentKind) override {
+    if (form_ == Form::kCsv && !csvHeaderWritten_) {
+      out_ += kCsvHeaderRow;
+      csvHeaderWritten_ = true;
     }
-    // Documents written one after the other into one file: a further header brings its columns.
-    if (const auto header = readHeaderColumns(paragraph); header && end == ParagraphEnd::kLineEnd) {
-      columns = *header;
-      if (form_ == Form::kText) appendParagraphText(out_, paragraph);
-      return;
-    }
+  }
+  void header(std::string_view paragraph) override {
+    if (form_ == Form::kText) appendParagraphText(out_, paragraph);
+  }
+  void call(std::string_view paragraph, const CallEntry& call) override {
+    if (form_ == Form::kText) appendParagraphText(out_, paragraph);
+    if (form_ == Form::kCsv) appendCsvRow(out_, call);
+    if (out_.size() >= kOutputBlock) flush();
+  }
+  void misfit(std::string_view paragraph, std::string_view, std::size_t) override {
     if (form_ == Form::kText) appendParagraphText(out_, paragraph);
     if (form_ == Form::kCsv) appendCsvTextRow(out_, paragraph);
-    misfit(std::get<Misfit>(read).reason);
   }
-
-  // What has been written so far goes out first, so that on a shared screen the report follows
-  // the text it is about.
-  void misfit(std::string_view reason) {
-    allFit_ = false;
-    flush();
-    streams_.output.flush();
-    report(streams_.errors, name_ + ", paragraph " + std::to_string(number_) +
-                                ": does not fit the document layout: " + std::string(reason));
-  }
-
-  void flush() {
-    streams_.output.write(out_.data(), static_cast<std::streamsize>(out_.size()));
+  void flush() override {
+    output_.write(out_);
     out_.clear();
   }
 
-  static constexpr std::string_view kMissingEnd = "the input ends inside it, before its CR LF";
-
+ private:
   Form form_;
-  const ViewStreams& streams_;
-  std::string name_;
+  ViewOutput& output_;
+  bool& csvHeaderWritten_;
   std::string out_;
-  std::size_t number_ = 1;
-  bool allFit_ = true;
 };
 
-// One FILE of the command line; false when it was no document, could not be read, or a paragraph
-// did not fit.
-bool showFile(const std::string& file, Form form, const ViewStreams& streams) {
+// Opens one FILE of the command line and reads it into `sink`; false when it was no finished
+// document, could not be read, or a paragraph did not fit.
+bool readFile(const std::string& file, DocumentSink& sink, const ViewStreams& streams) {
+  const ReportLine reportLine = [&](std::string_view message) { report(streams.errors, message); };
   if (file == "-") {
-    return DocumentView(form, streams, std::string(kStandardInputName)).show(streams.input);
+    return readDocument(streams.input, std::string(kStandardInputName), sink, reportLine);
   }
   std::error_code ignored;
   if (std::filesystem::is_directory(file, ignored)) {
@@ -179,38 +221,108 @@ bool showFile(const std::string& file, Form form, const ViewStreams& streams) {
     report(streams.errors, file + ": cannot open: " + errnoText(errno != 0 ? errno : ENOENT));
     return false;
   }
-  return DocumentView(form, streams, file).show(input);
+  return readDocument(input, file, sink, reportLine);
+}
+
+// The forms that show every document at once: read them all, then write the whole form.
+bool showCollected(const Request& request, const ViewStreams& streams, ViewOutput& output,
+                   std::string_view version, WorkbookWriter workbooks) {
+  bool allFit = true;
+  std::vector<DocumentEntries> documents;
+  for (const std::string& file : request.files) {
+    DocumentCollector document(file == "-" ? std::string(kStandardInputName) : file);
+    try {
+      allFit = readFile(file, document, streams) && allFit;
+    } catch (const FatalError& failure) {
+      report(streams.errors, failure.what());
+      allFit = false;
+    }
+    if (document.began()) documents.push_back(document.take());
+  }
+  if (documents.empty()) return allFit;
+  if (request.form == Form::kXlsx) {
+    try {
+      output.write(workbooks(documents));
+    } catch (const FatalError& failure) {
+      report(streams.errors, failure.what());
+      return false;
+    }
+    return allFit;
+  }
+  const CallSummary summary = summarize(documents);
+  if (request.form == Form::kHtml) output.write(htmlPage(documents, summary, version));
+  if (request.form == Form::kSummary) output.write(summaryText(documents, summary));
+  return allFit;
+}
+
+bool showStreamed(const Request& request, const ViewStreams& streams, ViewOutput& output) {
+  bool allFit = true;
+  bool csvHeaderWritten = false;
+  for (const std::string& file : request.files) {
+    if (output.failed()) break;
+    try {
+      StreamedView view(request.form, output, csvHeaderWritten);
+      allFit = readFile(file, view, streams) && allFit;
+    } catch (const FatalError& failure) {
+      report(streams.errors, failure.what());
+      allFit = false;
+    }
+  }
+  return allFit;
+}
+
+// Why the command line cannot be carried out as it stands, before anything is read; empty when
+// it can.
+std::string refusal(const Request& request, WorkbookWriter workbooks) {
+  if (request.form == Form::kXlsx && workbooks == nullptr) {
+    return "--xlsx is not in this build of vestibar-view, which is made without libxlsxwriter; "
+           "--csv gives the calls as CSV";
+  }
+  if (request.form == Form::kXlsx && !request.output) {
+    return "--xlsx writes a spreadsheet file: name it with -o OUT";
+  }
+  if (request.output) {
+    const std::string identity = fileIdentity(*request.output);
+    for (const std::string& file : request.files) {
+      if (!identity.empty() && file != "-" && fileIdentity(file) == identity) {
+        return *request.output + ": is a file to read; -o must name another file";
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace
 
 int runView(const std::vector<std::string>& arguments, const ViewStreams& streams,
-            std::string_view version) {
+            std::string_view version, WorkbookWriter workbooks) {
   const Request request = readArguments(arguments);
-  if (!request.badOption.empty()) {
-    report(streams.errors, "unknown option " + request.badOption);
+  if (!request.usageError.empty()) {
+    report(streams.errors, request.usageError);
     streams.errors << kUsage;
     return kViewUsage;
   }
-  bool allFit = true;
-  if (request.help) {
-    streams.output << kHelp;
-  } else if (request.version) {
-    streams.output << kProgramName << ' ' << version << '\n';
-  } else {
-    if (request.form == Form::kCsv) streams.output << kCsvHeaderRow;
-    for (const std::string& file : request.files) {
-      try {
-        allFit = showFile(file, request.form, streams) && allFit;
-      } catch (const FatalError& failure) {
-        report(streams.errors, failure.what());
-        allFit = false;
-      }
-    }
+  if (request.help || request.version) {
+    ViewOutput output(streams.output, std::nullopt);
+    output.write(request.help ? kHelp
+                              : std::string(kProgramName) + " " + std::string(version) + "\n");
+    output.finish();
+    if (!output.failed()) return kViewAllFit;
+    report(streams.errors, output.failure());
+    return kViewTrouble;
   }
-  streams.output.flush();
-  if (!streams.output) {
-    report(streams.errors, "cannot write the output");
+  if (const std::string refused = refusal(request, workbooks); !refused.empty()) {
+    report(streams.errors, refused);
+    return kViewUsage;
+  }
+
+  ViewOutput output(streams.output, request.output);
+  const bool allFit = request.form == Form::kText || request.form == Form::kCsv
+                          ? showStreamed(request, streams, output)
+                          : showCollected(request, streams, output, version, workbooks);
+  output.finish();
+  if (output.failed()) {
+    report(streams.errors, output.failure());
     return kViewTrouble;
   }
   return allFit ? kViewAllFit : kViewTrouble;

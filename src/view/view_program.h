@@ -5,9 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "view/workbook.h"
+
 namespace vestibar {
 
-// vestibar-view: shows VESTIBAR.DOC documents as UTF-8 text, or exports their calls as CSV.
+// vestibar-view: shows VESTIBAR.DOC documents as UTF-8 text, exports their calls as CSV or as a
+// spreadsheet, and shows them as an HTML page or a summary.
 
 // Standard input, output and error of a view.
 struct ViewStreams {
@@ -17,16 +20,19 @@ struct ViewStreams {
 };
 
 inline constexpr int kViewAllFit = 0;
-// A paragraph did not fit the layout, a file was no document or could not be read, or the output
-// could not be written.
+// A paragraph did not fit the layout, a file was no finished document or could not be read, or
+// the output could not be written.
 inline constexpr int kViewTrouble = 1;
+// A bad option, or a form this build does not have; nothing is read.
 inline constexpr int kViewUsage = 2;
 
 // The whole program. `arguments` are the words after the program's name, `version` the version it
-// shows for --version. A document's paragraphs are written as they are read, each file in turn; a
-// problem is reported on `streams.errors` as one line that names the file (and the paragraph,
-// counted from 1 with the header), and the view goes on. Returns the exit status.
+// shows for --version, `workbooks` the build's writer of --xlsx (null where it has none). The text
+// and CSV forms are written as the paragraphs are read, each file in turn; the page, the summary
+// and the spreadsheet once every file is read. A problem is reported on `streams.errors` as one
+// line that names the file (and the paragraph, counted from 1 with the header), and the view goes
+// on. Returns the exit status.
 int runView(const std::vector<std::string>& arguments, const ViewStreams& streams,
-            std::string_view version);
+            std::string_view version, WorkbookWriter workbooks = nullptr);
 
 }  // namespace vestibar

@@ -1,0 +1,278 @@
+#include "view/call_summary.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <utility>
+
+#include "view/cp437.h"
+
+namespace vestibar {
+namespace {
+
+constexpr std::size_t kLongestMonthSpan = 50 * 12;
+
+// "1996-03" as a count of months, or -1 where it is no month of the calendar.
+long monthNumber(std::string_view month) {
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (month.size() != 7 || month[4] != '-' || !digits(month.substr(0, 4)) ||
+      !digits(month.substr(5, 2))) {
+    return -1;
+  }
+  const long year = std::stol(std::string(month.substr(0, 4)));
+  const long number = std::stol(std::string(month.substr(5, 2)));
+  if (number < 1 || number > 12) return -1;
+  return year * 12 + number - 1;
+}
+
+std::string monthText(long number) {
+  const long year = number / 12;
+  const long month = number % 12 + 1;
+  std::string text = std::to_string(year);
+  text.insert(0, 4 - std::min<std::size_t>(4, text.size()), '0');
+  text += month < 10 ? "-0" : "-";
+  text += std::to_string(month);
+  return text;
+}
+
+std::vector<CallSummary::Month> monthsOf(std::map<std::string, CallSummary::Month> byMonth) {
+  std::vector<CallSummary::Month> months;
+  if (byMonth.empty()) return months;
+  const long first = monthNumber(byMonth.begin()->first);
+  const long last = monthNumber(byMonth.rbegin()->first);
+  const bool calendar = std::all_of(byMonth.begin(), byMonth.end(),
+                                    [](const auto& entry) { return monthNumber(entry.first) >= 0; });
+  if (calendar && last - first <= static_cast<long>(kLongestMonthSpan)) {
+    for (long number = first; number <= last; ++number) {
+      const std::string month = monthText(number);
+      const auto found = byMonth.find(month);
+      months.push_back(found != byMonth.end() ? found->second : CallSummary::Month{month, {}});
+    }
+    return months;
+  }
+  for (auto& entry : byMonth) months.push_back(std::move(entry.second));
+  return months;
+}
+
+// The text of each kind and result, in the order the summary lists them.
+bool resultOrder(const CallSummary::KindResult& a, const CallSummary::KindResult& b) {
+  if (a.kind != b.kind) return a.kind < b.kind;
+  if ((a.result == "OK") != (b.result == "OK")) return a.result == "OK";
+  return a.result < b.result;
+}
+
+// How many columns a UTF-8 text takes on a terminal: one for each character, which is what the
+// characters of code page 437 take.
+std::size_t columnsOf(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string leftAligned(std::string_view text, std::size_t width) {
+  std::string field(text);
+  const std::size_t columns = columnsOf(text);
+  if (columns < width) field.append(width - columns, ' ');
+  return field;
+}
+
+std::string rightAligned(std::string_view text, std::size_t width) {
+  const std::size_t columns = columnsOf(text);
+  return std::string(columns < width ? width - columns : 0, ' ') + std::string(text);
+}
+
+std::string utf8(std::string_view cp437Text) {
+  std::string text;
+  appendCp437AsUtf8(text, cp437Text);
+  return text;
+}
+
+std::string plural(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string_view kindName(CallKind kind) {
+  switch (kind) {
+    case CallKind::kVoice:
+      return "voice";
+    case CallKind::kReceivedFax:
+      return "fax received";
+    case CallKind::kSentFax:
+      return "fax sent";
+    case CallKind::kOther:
+      break;
+  }
+  return "other";
+}
+
+CallKind kindOf(const CallEntry& call) {
+  const std::string_view status = call.status;
+  if (status.size() < 2 || status[1] != '-') return CallKind::kOther;
+  switch (status[0]) {
+    case 'V':
+      return CallKind::kVoice;
+    case 'R':
+      return CallKind::kReceivedFax;
+    case 'T':
+      return CallKind::kSentFax;
+    default:
+      return CallKind::kOther;
+  }
+}
+
+std::string_view resultOf(const CallEntry& call) {
+  std::string_view status = call.status;
+  const std::size_t dash = status.find('-');
+  if (dash == std::string_view::npos) return {};
+  status.remove_prefix(dash + 1);
+  return status.substr(0, status.find(' '));
+}
+
+bool isFailed(const CallEntry& call) { return resultOf(call) != "OK"; }
+
+double secondsOf(const CallEntry& call) {
+  double seconds = 0;
+  const char* end = call.duration.data() + call.duration.size();
+  const auto [at, error] = std::from_chars(call.duration.data(), end, seconds);
+  return error == std::errc() && at == end ? seconds : 0;
+}
+
+ChartPart chartPartOf(const CallEntry& call) {
+  switch (kindOf(call)) {
+    case CallKind::kVoice:
+      return ChartPart::kVoice;
+    case CallKind::kReceivedFax:
+      return isFailed(call) ? ChartPart::kReceivedFailed : ChartPart::kReceived;
+    case CallKind::kSentFax:
+      return isFailed(call) ? ChartPart::kSentFailed : ChartPart::kSent;
+    case CallKind::kOther:
+      break;
+  }
+  return ChartPart::kOther;
+}
+
+std::size_t CallSummary::Month::total() const {
+  std::size_t sum = 0;
+  for (const std::size_t count : calls) sum += count;
+  return sum;
+}
+
+CallSummary summarize(const std::vector<DocumentEntries>& documents) {
+  CallSummary summary;
+  std::map<std::pair<CallKind, std::string>, Tally> byResult;
+  std::map<std::string, Tally> byRemote;
+  std::map<std::string, CallSummary::Month> byMonth;
+  for (const DocumentEntries& document : documents) {
+    if (document.kind == DocumentKind::kUnfinished) ++summary.unfinishedDocuments;
+    for (const auto& row : document.rows) {
+      const CallEntry* call = std::get_if<CallEntry>(&row);
+      if (call == nullptr) {
+        ++summary.misfits;
+        continue;
+      }
+      const CallKind kind = kindOf(*call);
+      summary.all.add(*call);
+      summary.byKind[static_cast<std::size_t>(kind)].add(*call);
+      if ((kind == CallKind::kReceivedFax || kind == CallKind::kSentFax) && isFailed(*call)) {
+        ++summary.failedFaxes;
+      }
+      byResult[{kind, std::string(resultOf(*call))}].add(*call);
+      if (!call->remote.empty()) byRemote[call->remote].add(*call);
+      if (summary.firstDate.empty() || call->date < summary.firstDate) {
+        summary.firstDate = call->date;
+      }
+      if (call->date > summary.lastDate) summary.lastDate = call->date;
+      const std::string month = call->date.substr(0, 7);
+      CallSummary::Month& counts = byMonth[month];
+      counts.month = month;
+      ++counts.calls[static_cast<std::size_t>(chartPartOf(*call))];
+    }
+  }
+  for (const auto& [key, tally] : byResult) {
+    summary.byKindAndResult.push_back({key.first, key.second, tally});
+  }
+  std::sort(summary.byKindAndResult.begin(), summary.byKindAndResult.end(), resultOrder);
+
+  summary.remotes = byRemote.size();
+  for (const auto& [remote, tally] : byRemote) summary.topRemotes.push_back({remote, tally});
+  const auto mostCalls = [](const CallSummary::Remote& a, const CallSummary::Remote& b) {
+    return a.tally.calls != b.tally.calls ? a.tally.calls > b.tally.calls : a.remote < b.remote;
+  };
+  const std::size_t top = std::min(kTopRemotes, summary.topRemotes.size());
+  std::partial_sort(summary.topRemotes.begin(),
+                    summary.topRemotes.begin() + static_cast<std::ptrdiff_t>(top),
+                    summary.topRemotes.end(), mostCalls);
+  summary.topRemotes.resize(top);
+
+  summary.months = monthsOf(std::move(byMonth));
+  return summary;
+}
+
+std::string minutesText(double seconds) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, seconds / 60, std::chars_format::fixed, 1);
+  return std::string(text, result.ptr);
+}
+
+std::string summaryText(const std::vector<DocumentEntries>& documents,
+                        const CallSummary& summary) {
+  std::string out;
+  if (documents.size() == 1) {
+    out += "Summary of " + documents.front().name + "\n";
+  } else {
+    out += "Summary of " + plural(documents.size(), "document", "documents") + ":\n";
+    for (const DocumentEntries& document : documents) out += "  " + document.name + "\n";
+  }
+  if (summary.all.calls == 0) {
+    out += "No calls.\n";
+  } else {
+    out += plural(summary.all.calls, "call", "calls") + " from " + summary.firstDate + " to " +
+           summary.lastDate + ", " + minutesText(summary.all.seconds) + " minutes in all\n";
+    const std::size_t faxes = summary.byKind[static_cast<std::size_t>(CallKind::kReceivedFax)].calls +
+                              summary.byKind[static_cast<std::size_t>(CallKind::kSentFax)].calls;
+    out += "Failed faxes: " + std::to_string(summary.failedFaxes) + " of " +
+           std::to_string(faxes) + "\n";
+  }
+  if (summary.unfinishedDocuments > 0) {
+    out += plural(summary.unfinishedDocuments, "document was", "documents were") +
+           " left by a vestibar run that did not finish: unsorted calls, counted all the same.\n";
+  }
+  if (summary.misfits > 0) {
+    out += plural(summary.misfits, "paragraph does", "paragraphs do") +
+           " not fit the document layout and are not counted.\n";
+  }
+  if (summary.all.calls == 0) return out;
+
+  std::size_t resultWidth = 6;
+  for (const auto& entry : summary.byKindAndResult) {
+    resultWidth = std::max(resultWidth, columnsOf(utf8(entry.result)));
+  }
+  const auto resultRow = [&](std::string_view kind, std::string_view result, const Tally& tally) {
+    return leftAligned(kind, 14) + leftAligned(result, resultWidth) +
+           rightAligned(std::to_string(tally.calls), 8) +
+           rightAligned(minutesText(tally.seconds), 11) + "\n";
+  };
+  out += "\n" + leftAligned("Kind", 14) + leftAligned("Result", resultWidth) +
+         rightAligned("Calls", 8) + rightAligned("Minutes", 11) + "\n";
+  for (const auto& entry : summary.byKindAndResult) {
+    out += resultRow(kindName(entry.kind), utf8(entry.result), entry.tally);
+  }
+  out += resultRow("all", "", summary.all);
+
+  if (summary.topRemotes.empty()) return out;
+  out += "\nThe remote stations with the most calls (" + std::to_string(summary.topRemotes.size()) +
+         " of " + std::to_string(summary.remotes) + ")\n";
+  out += leftAligned("Remote station", 29) + rightAligned("Calls", 8) +
+         rightAligned("Minutes", 11) + "\n";
+  for (const auto& remote : summary.topRemotes) {
+    out += leftAligned(utf8(remote.remote), 29) + rightAligned(std::to_string(remote.tally.calls), 8) +
+           rightAligned(minutesText(remote.tally.seconds), 11) + "\n";
+  }
+  return out;
+}
+
+}  // namespace vestibar

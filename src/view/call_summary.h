@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "view/document_layout.h"
+#include "view/document_reader.h"
+
+namespace vestibar {
+
+// What the calls of documents add up to, for the summary and the page.
+
+// A call's kind, from the type letter that begins its status: V, R, T or none.
+enum class CallKind { kVoice, kReceivedFax, kSentFax, kOther };
+inline constexpr std::size_t kCallKinds = 4;
+inline constexpr std::array<CallKind, kCallKinds> kAllCallKinds = {
+    CallKind::kVoice, CallKind::kReceivedFax, CallKind::kSentFax, CallKind::kOther};
+
+// "voice", "fax received", "fax sent", "other".
+std::string_view kindName(CallKind kind);
+CallKind kindOf(const CallEntry& call);
+// The name of the call's result, after the type letter and "-": OK, BUSY, NOCARR.
+std::string_view resultOf(const CallEntry& call);
+bool isFailed(const CallEntry& call);
+// The duration in seconds; 0 where it is no number.
+double secondsOf(const CallEntry& call);
+
+// The parts of a month's bar in the chart, bottom to top: the kinds, with the failed faxes of
+// each direction apart.
+enum class ChartPart { kVoice, kReceived, kReceivedFailed, kSent, kSentFailed, kOther };
+inline constexpr std::size_t kChartParts = 6;
+ChartPart chartPartOf(const CallEntry& call);
+
+struct Tally {
+  std::size_t calls = 0;
+  double seconds = 0;
+
+  void add(const CallEntry& call) {
+    ++calls;
+    seconds += secondsOf(call);
+  }
+};
+
+struct CallSummary {
+  Tally all;
+  std::array<Tally, kCallKinds> byKind{};
+  std::size_t failedFaxes = 0;
+  std::size_t misfits = 0;
+  std::size_t unfinishedDocuments = 0;
+  std::string firstDate;  // the earliest and latest call dates, "1996-03-11"; empty without calls
+  std::string lastDate;
+
+  struct KindResult {
+    CallKind kind;
+    std::string result;
+    Tally tally;
+  };
+  // Each kind in turn, OK first, then the other results by name.
+  std::vector<KindResult> byKindAndResult;
+
+  struct Remote {
+    std::string remote;  // in code page 437, as the document shows it
+    Tally tally;
+  };
+  // The ten remote stations with the most calls, most first, equal counts by name; voice calls
+  // show none and are not among them.
+  std::vector<Remote> topRemotes;
+  std::size_t remotes = 0;  // how many different ones there are
+
+  struct Month {
+    std::string month;  // "1996-03"
+    std::array<std::size_t, kChartParts> calls{};
+    std::size_t total() const;
+  };
+  // Every month from the first call's to the last call's, those without calls included, where
+  // the months are months of the calendar and span at most 50 years; otherwise the months that
+  // have calls, in order.
+  std::vector<Month> months;
+};
+
+inline constexpr std::size_t kTopRemotes = 10;
+
+CallSummary summarize(const std::vector<DocumentEntries>& documents);
+
+// Minutes with one decimal, "12.5", from seconds.
+std::string minutesText(double seconds);
+
+// The summary as text for a terminal, in UTF-8 lines of at most 80 columns.
+std::string summaryText(const std::vector<DocumentEntries>& documents,
+                        const CallSummary& summary);
+
+}  // namespace vestibar

@@ -1,0 +1,211 @@
+#include "view/document_reader.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "text/format_using.h"
+#include "text/program_templates.h"
+#include "view/paragraph_reader.h"
+
+namespace vestibar {
+namespace {
+
+// A header paragraph is 244 bytes; a first paragraph this long is no header, and what follows it
+// is not read.
+constexpr std::size_t kLongestHeader = 4096;
+constexpr std::string_view kMissingEnd = "the input ends inside it, before its CR LF";
+constexpr char kWidenedMark = '%';
+
+// Where the fields of a record line stand, taken from the templates that lay it out, and so the
+// columns of the paragraph that the finished document holds for it.
+struct RecordLineLayout {
+  LinePlan recordPart{recordTemplate};
+  LinePlan fileNames{fileNamesTemplate};
+  std::size_t lineWidth = recordPart.width() + LinePlan(recordTailTemplate).width();
+  std::size_t fileNamesShown = fileNames.placements().at(0).width;
+  DocumentColumns columns;
+
+  RecordLineLayout() {
+    // Year, month-day, start, duration, remote, status.
+    const auto& fields = recordPart.placements();
+    columns.date = fields.at(0).column;
+    columns.start = fields.at(2).column;
+    columns.duration = fields.at(3).column;
+    columns.remote = fields.at(4).column;
+    columns.status = fields.at(5).column;
+    columns.fileNames = fileNames.placements().at(0).column;
+    columns.firstLineWidth = recordPart.width();
+    columns.secondLineWidth = fileNames.width() + kMoreFileNamesMark.size();
+  }
+};
+
+const RecordLineLayout& recordLineLayout() {
+  static const RecordLineLayout layout;
+  return layout;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The date "1996-03-11" and the byte 0xFF, as every record line begins; a paragraph of a finished
+// document holds 0x0B, which no record line does.
+bool beginsAsRecordLine(std::string_view paragraph) {
+  constexpr std::string_view kShape = "9999-99-99\xFF";
+  if (paragraph.size() < kShape.size() ||
+      paragraph.find(kParagraphLineSeparator) != std::string_view::npos) {
+    return false;
+  }
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    if (kShape[i] == '9' ? !isDigit(paragraph[i]) : paragraph[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+// How many columns a widened duration ("%10000.0") adds to its line; 0 for one that fits.
+std::size_t wideningOf(std::string_view line) {
+  const DocumentColumns& columns = recordLineLayout().columns;
+  if (line.size() <= columns.duration || line[columns.duration] != kWidenedMark) return 0;
+  const std::size_t end = line.find(' ', columns.duration);
+  return end == std::string_view::npos || end < columns.remote ? 0 : end + 1 - columns.remote;
+}
+
+class FinishedDocument {
+ public:
+  FinishedDocument(const std::string& name, DocumentSink& sink, const ReportLine& report)
+      : name_(name), sink_(sink), report_(report) {}
+
+  bool read(ParagraphReader& reader, std::string& paragraph, ParagraphEnd end,
+            DocumentColumns columns) {
+    sink_.begin(DocumentKind::kFinished);
+    sink_.header(paragraph);
+    if (end != ParagraphEnd::kLineEnd) reportMisfit(kMissingEnd);
+    while (reader.next(paragraph, end)) {
+      ++number_;
+      std::variant<CallEntry, Misfit> read = readCallParagraph(paragraph, columns);
+      if (end != ParagraphEnd::kLineEnd) read = Misfit{std::string(kMissingEnd)};
+      if (const CallEntry* call = std::get_if<CallEntry>(&read)) {
+        sink_.call(paragraph, *call);
+      } else if (const auto header = readHeaderColumns(paragraph)) {
+        // Documents written one after the other into one file: a further header brings its
+        // columns.
+        columns = *header;
+        sink_.header(paragraph);
+      } else {
+        misfit(paragraph, std::get<Misfit>(read).reason);
+      }
+    }
+    sink_.flush();
+    return allFit_;
+  }
+
+ private:
+  void misfit(std::string_view paragraph, std::string_view reason) {
+    sink_.misfit(paragraph, reason, number_);
+    reportMisfit(reason);
+  }
+
+  // A header cut short still gives its columns; it is reported, and shown as the header.
+  void reportMisfit(std::string_view reason) {
+    allFit_ = false;
+    sink_.flush();
+    report_(name_ + ", paragraph " + std::to_string(number_) +
+            ": does not fit the document layout: " + std::string(reason));
+  }
+
+  const std::string& name_;
+  DocumentSink& sink_;
+  const ReportLine& report_;
+  std::size_t number_ = 1;
+  bool allFit_ = true;
+};
+
+class UnfinishedDocument {
+ public:
+  UnfinishedDocument(const std::string& name, DocumentSink& sink, const ReportLine& report)
+      : name_(name), sink_(sink), report_(report) {}
+
+  void read(ParagraphReader& reader, std::string& line, ParagraphEnd end) {
+    sink_.begin(DocumentKind::kUnfinished);
+    do {
+      ++number_;
+      if (end != ParagraphEnd::kLineEnd) {
+        misfit(line, kMissingEnd);
+        continue;
+      }
+      const std::size_t width = recordLineLayout().lineWidth + wideningOf(line);
+      if (line.size() != width) {
+        misfit(line, "it has " + std::to_string(line.size()) + " characters, not " +
+                         std::to_string(width));
+        continue;
+      }
+      const std::string paragraph = recordLineParagraph(line);
+      const std::variant<CallEntry, Misfit> read =
+          readCallParagraph(paragraph, recordLineLayout().columns);
+      if (const CallEntry* call = std::get_if<CallEntry>(&read)) {
+        sink_.call(paragraph, *call);
+      } else {
+        misfit(line, std::get<Misfit>(read).reason);
+      }
+    } while (reader.next(line, end));
+    sink_.flush();
+    report_(name_ +
+            ": left by a vestibar run that did not finish: the calls are unsorted and have no "
+            "header; run vestibar again in its folder");
+  }
+
+ private:
+  void misfit(std::string_view line, std::string_view reason) {
+    sink_.misfit(line, reason, number_);
+    sink_.flush();
+    report_(name_ + ", line " + std::to_string(number_) +
+            ": does not fit the layout of record lines: " + std::string(reason));
+  }
+
+  const std::string& name_;
+  DocumentSink& sink_;
+  const ReportLine& report_;
+  std::size_t number_ = 0;
+};
+
+}  // namespace
+
+std::string recordLineParagraph(std::string_view line) {
+  const RecordLineLayout& layout = recordLineLayout();
+  const auto columns = [&](std::size_t first, std::size_t count) {
+    return line.substr(std::min(first, line.size()), count);
+  };
+  const std::size_t recordPart = layout.recordPart.width();
+  std::string paragraph(columns(0, recordPart));
+  paragraph += kParagraphLineSeparator;
+  std::string fileNames(layout.fileNames.image());
+  const std::string_view shown = columns(recordPart, layout.fileNamesShown);
+  fileNames.replace(layout.columns.fileNames, shown.size(), shown);
+  paragraph += fileNames;
+  const std::string_view mark = columns(recordPart + layout.fileNamesShown,
+                                        kNoMoreFileNamesMark.size());
+  paragraph += mark == kNoMoreFileNamesMark ? kNoMoreFileNamesMark : kMoreFileNamesMark;
+  return paragraph;
+}
+
+bool readDocument(std::istream& input, const std::string& name, DocumentSink& sink,
+                  const ReportLine& report) {
+  ParagraphReader reader(input, name);
+  std::string paragraph;
+  ParagraphEnd end = ParagraphEnd::kLineEnd;
+  if (!reader.next(paragraph, end, kLongestHeader)) {
+    report(name + ": the file is empty");
+    return false;
+  }
+  if (end != ParagraphEnd::kTooLong) {
+    if (const std::optional<DocumentColumns> columns = readHeaderColumns(paragraph)) {
+      return FinishedDocument(name, sink, report).read(reader, paragraph, end, *columns);
+    }
+    if (beginsAsRecordLine(paragraph)) {
+      UnfinishedDocument(name, sink, report).read(reader, paragraph, end);
+      return false;
+    }
+  }
+  report(name + ": not a VESTIBAR document: it does not begin with the column header paragraph");
+  return false;
+}
+
+}  // namespace vestibar
