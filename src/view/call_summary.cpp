@@ -15,8 +15,8 @@ constexpr std::size_t kLongestMonthSpan = 50 * 12;
 // "1996-03" as a count of months, or -1 where it is no month of the calendar.
 long monthNumber(std::string_view month) {
   const auto digits = [](std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   if (month.size() != 7 || month[4] != '-' || !digits(month.substr(0, 4)) ||
       !digits(month.substr(5, 2))) {
@@ -43,8 +43,9 @@ std::vector<CallSummary::Month> monthsOf(std::map<std::string, CallSummary::Mont
   if (byMonth.empty()) return months;
   const long first = monthNumber(byMonth.begin()->first);
   const long last = monthNumber(byMonth.rbegin()->first);
-  const bool calendar = std::all_of(byMonth.begin(), byMonth.end(),
-                                    [](const auto& entry) { return monthNumber(entry.first) >= 0; });
+  const bool calendar = std::all_of(byMonth.begin(), byMonth.end(), [](const auto& entry) {
+    return monthNumber(entry.first) >= 0;
+  });
   if (calendar && last - first <= static_cast<long>(kLongestMonthSpan)) {
     for (long number = first; number <= last; ++number) {
       const std::string month = monthText(number);
@@ -214,12 +215,12 @@ CallSummary summarize(const std::vector<DocumentEntries>& documents) {
 
 std::string minutesText(double seconds) {
   char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, seconds / 60, std::chars_format::fixed, 1);
+  const auto result =
+      std::to_chars(text, text + sizeof text, seconds / 60, std::chars_format::fixed, 1);
   return std::string(text, result.ptr);
 }
 
-std::string summaryText(const std::vector<DocumentEntries>& documents,
-                        const CallSummary& summary) {
+std::string summaryText(const std::vector<DocumentEntries>& documents, const CallSummary& summary) {
   std::string out;
   if (documents.size() == 1) {
     out += "Summary of " + documents.front().name + "\n";
@@ -232,18 +233,22 @@ std::string summaryText(const std::vector<DocumentEntries>& documents,
   } else {
     out += plural(summary.all.calls, "call", "calls") + " from " + summary.firstDate + " to " +
            summary.lastDate + ", " + minutesText(summary.all.seconds) + " minutes in all\n";
-    const std::size_t faxes = summary.byKind[static_cast<std::size_t>(CallKind::kReceivedFax)].calls +
-                              summary.byKind[static_cast<std::size_t>(CallKind::kSentFax)].calls;
-    out += "Failed faxes: " + std::to_string(summary.failedFaxes) + " of " +
-           std::to_string(faxes) + "\n";
+    const std::size_t faxes =
+        summary.byKind[static_cast<std::size_t>(CallKind::kReceivedFax)].calls +
+        summary.byKind[static_cast<std::size_t>(CallKind::kSentFax)].calls;
+    out += "Failed faxes: " + std::to_string(summary.failedFaxes) + " of " + std::to_string(faxes) +
+           "\n";
   }
   if (summary.unfinishedDocuments > 0) {
+    const bool one = summary.unfinishedDocuments == 1;
     out += plural(summary.unfinishedDocuments, "document was", "documents were") +
-           " left by a vestibar run that did not finish: unsorted calls, counted all the same.\n";
+           " left by an unfinished vestibar run; " + (one ? "its" : "their") +
+           " calls are unsorted.\n";
   }
   if (summary.misfits > 0) {
-    out += plural(summary.misfits, "paragraph does", "paragraphs do") +
-           " not fit the document layout and are not counted.\n";
+    out += plural(summary.misfits, "paragraph outside the document layout is",
+                  "paragraphs outside the document layout are") +
+           " not counted.\n";
   }
   if (summary.all.calls == 0) return out;
 
@@ -269,7 +274,8 @@ std::string summaryText(const std::vector<DocumentEntries>& documents,
   out += leftAligned("Remote station", 29) + rightAligned("Calls", 8) +
          rightAligned("Minutes", 11) + "\n";
   for (const auto& remote : summary.topRemotes) {
-    out += leftAligned(utf8(remote.remote), 29) + rightAligned(std::to_string(remote.tally.calls), 8) +
+    out += leftAligned(utf8(remote.remote), 29) +
+           rightAligned(std::to_string(remote.tally.calls), 8) +
            rightAligned(minutesText(remote.tally.seconds), 11) + "\n";
   }
   return out;

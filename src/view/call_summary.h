@@ -89,7 +89,6 @@ CallSummary summarize(const std::vector<DocumentEntries>& documents);
 std::string minutesText(double seconds);
 
 // The summary as text for a terminal, in UTF-8 lines of at most 80 columns.
-std::string summaryText(const std::vector<DocumentEntries>& documents,
-                        const CallSummary& summary);
+std::string summaryText(const std::vector<DocumentEntries>& documents, const CallSummary& summary);
 
 }  // namespace vestibar

@@ -180,8 +180,8 @@ std::string recordLineParagraph(std::string_view line) {
   const std::string_view shown = columns(recordPart, layout.fileNamesShown);
   fileNames.replace(layout.columns.fileNames, shown.size(), shown);
   paragraph += fileNames;
-  const std::string_view mark = columns(recordPart + layout.fileNamesShown,
-                                        kNoMoreFileNamesMark.size());
+  const std::string_view mark =
+      columns(recordPart + layout.fileNamesShown, kNoMoreFileNamesMark.size());
   paragraph += mark == kNoMoreFileNamesMark ? kNoMoreFileNamesMark : kMoreFileNamesMark;
   return paragraph;
 }

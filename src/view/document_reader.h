@@ -83,8 +83,7 @@ class DocumentCollector final : public DocumentSink {
   void header(std::string_view) override {}
   void call(std::string_view, const CallEntry& call) override { document_.rows.emplace_back(call); }
   void misfit(std::string_view paragraph, std::string_view reason, std::size_t number) override {
-    document_.rows.emplace_back(
-        MisfitEntry{std::string(paragraph), std::string(reason), number});
+    document_.rows.emplace_back(MisfitEntry{std::string(paragraph), std::string(reason), number});
   }
   void flush() override {}
 

@@ -160,8 +160,8 @@ void appendChart(std::string& out, const CallSummary& summary) {
 
   out += "<svg class=\"chart\" viewBox=\"0 0 " + coordinate(kChartWidth) + " " +
          coordinate(kChartHeight) +
-         "\" role=\"img\" aria-labelledby=\"chart-title\" "
-         "xmlns=\"http://www.w3.org/2000/svg\"><title id=\"chart-title\">Calls per month, "
+         "\" role=\"img\" aria-labelledby=\"chart-title\"><title id=\"chart-title\">Calls "
+         "per month, "
          "stacked by kind; failed faxes hatched</title><defs>";
   appendHatch(out, "failed-received", "#e69f00", 45);
   appendHatch(out, "failed-sent", "#009e73", -45);
@@ -216,9 +216,8 @@ void appendChart(std::string& out, const CallSummary& summary) {
       if (calls == 0) continue;
       const double y0 = yOf(static_cast<double>(below));
       const double y1 = yOf(static_cast<double>(below + calls));
-      out += "<rect x=\"" + x + "\" y=\"" + coordinate(y1) + "\" width=\"" +
-             coordinate(barWidth) + "\" height=\"" + coordinate(y0 - y1) + "\" fill=\"" +
-             std::string(style.fill) + "\"/>";
+      out += "<rect x=\"" + x + "\" y=\"" + coordinate(y1) + "\" width=\"" + coordinate(barWidth) +
+             "\" height=\"" + coordinate(y0 - y1) + "\" fill=\"" + std::string(style.fill) + "\"/>";
       below += calls;
     }
     out += "</g>";
@@ -312,10 +311,11 @@ void appendNotices(std::string& out, const std::vector<DocumentEntries>& documen
 }
 
 void appendSummary(std::string& out, const CallSummary& summary) {
-  out += "<section id=\"summary\"><h2>Summary</h2><div class=\"tables\">"
-         "<table class=\"kinds\"><caption>Calls by kind and result</caption><thead><tr>"
-         "<th>Kind</th><th>Result</th><th class=\"n\">Calls</th><th class=\"n\">Minutes</th>"
-         "</tr></thead><tbody>";
+  out +=
+      "<section id=\"summary\"><h2>Summary</h2><div class=\"tables\">"
+      "<table class=\"kinds\"><caption>Calls by kind and result</caption><thead><tr>"
+      "<th>Kind</th><th>Result</th><th class=\"n\">Calls</th><th class=\"n\">Minutes</th>"
+      "</tr></thead><tbody>";
   for (const auto& entry : summary.byKindAndResult) {
     const bool failed = entry.result != "OK";
     out += "<tr class=\"" + std::string(kindClass(entry.kind)) +
@@ -333,8 +333,9 @@ void appendSummary(std::string& out, const CallSummary& summary) {
   if (summary.remotes > summary.topRemotes.size()) {
     out += " (" + count(summary.topRemotes.size()) + " of " + count(summary.remotes) + ")";
   }
-  out += "</caption><thead><tr><th class=\"n\">#</th><th>Remote station</th>"
-         "<th class=\"n\">Calls</th><th class=\"n\">Minutes</th></tr></thead><tbody>";
+  out +=
+      "</caption><thead><tr><th class=\"n\">#</th><th>Remote station</th>"
+      "<th class=\"n\">Calls</th><th class=\"n\">Minutes</th></tr></thead><tbody>";
   std::size_t place = 0;
   for (const auto& remote : summary.topRemotes) {
     out += "<tr><td class=\"n\">" + count(++place) + "</td><td class=\"remote\">";
@@ -381,19 +382,21 @@ void appendMisfitRow(std::string& out, const MisfitEntry& misfit, DocumentKind k
 
 void appendCalls(std::string& out, const std::vector<DocumentEntries>& documents,
                  const CallSummary& summary) {
-  out += "<section id=\"calls\"><h2>All calls</h2>"
-         "<div class=\"tools\" id=\"tools\" hidden><label>Filter <input type=\"search\" "
-         "id=\"filter\" placeholder=\"date, number, status, file\" autocomplete=\"off\"></label>"
-         "<span id=\"shown\" aria-live=\"polite\"></span><span class=\"hint\">Click a column "
-         "heading to sort.</span></div>";
+  out +=
+      "<section id=\"calls\"><h2>All calls</h2>"
+      "<div class=\"tools\" id=\"tools\" hidden><label>Filter <input type=\"search\" "
+      "id=\"filter\" placeholder=\"date, number, status, file\" autocomplete=\"off\"></label>"
+      "<span id=\"shown\" aria-live=\"polite\"></span><span class=\"hint\">Click a column "
+      "heading to sort.</span></div>";
   out += "<p class=\"note\">" + plural(summary.all.calls, "call", "calls") +
          ", in the order of the document. Durations are in seconds. "
          "<span class=\"cut\">\xE2\x80\xA6</span> marks file names that go on beyond the 50 "
          "characters the document shows.</p>";
-  out += "<table id=\"call-table\"><colgroup><col class=\"date\"><col class=\"start\">"
-         "<col class=\"duration\"><col class=\"remote\"><col class=\"status\"><col class=\"files\">"
-         "</colgroup><thead><tr><th>Date</th><th>Start</th><th class=\"n\">Seconds</th>"
-         "<th>Remote station</th><th>Status</th><th>File names</th></tr></thead>\n";
+  out +=
+      "<table id=\"call-table\"><colgroup><col class=\"date\"><col class=\"start\">"
+      "<col class=\"duration\"><col class=\"remote\"><col class=\"status\"><col class=\"files\">"
+      "</colgroup><thead><tr><th>Date</th><th>Start</th><th class=\"n\">Seconds</th>"
+      "<th>Remote station</th><th>Status</th><th>File names</th></tr></thead>\n";
   for (const DocumentEntries& document : documents) {
     out += "<tbody>";
     if (documents.size() > 1) {
@@ -679,12 +682,13 @@ std::string htmlPage(const std::vector<DocumentEntries>& documents, const CallSu
   for (const DocumentEntries& document : documents) rows += document.rows.size();
   out.reserve(24 * 1024 + rows * 128);
 
-  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-         "style-src 'unsafe-inline'; script-src 'unsafe-inline'; base-uri 'none'; "
-         "form-action 'none'\">\n"
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-         "<meta name=\"generator\" content=\"vestibar-view ";
+  out +=
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "style-src 'unsafe-inline'; script-src 'unsafe-inline'; base-uri 'none'; "
+      "form-action 'none'\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<meta name=\"generator\" content=\"vestibar-view ";
   appendEscaped(out, version);
   out += "\">\n<title>";
   appendEscaped(out, namesOf(documents));
@@ -701,8 +705,9 @@ std::string htmlPage(const std::vector<DocumentEntries>& documents, const CallSu
   if (summary.months.empty()) {
     out += "<p class=\"none\">The document holds no calls.</p>";
   } else {
-    out += "<p class=\"note\">Each bar stacks one month's calls by kind; the failed faxes are "
-           "hatched.</p>";
+    out +=
+        "<p class=\"note\">Each bar stacks one month's calls by kind; the failed faxes are "
+        "hatched.</p>";
     appendChart(out, summary);
   }
   out += "</section>\n";

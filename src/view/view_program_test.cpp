@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/test_folder.h"
 #include "view/document_fixtures.h"
+#include "view/view_output.h"
 
 namespace vestibar {
 namespace {
@@ -41,17 +44,18 @@ ViewRun view(const std::vector<std::string>& arguments, const std::string& input
 
 // Three calls: a fax with a comma and a quote in its file names, a voice call whose file names go
 // on beyond what the paragraph shows, and a call of 10000 seconds.
-const std::string kFaxParagraph =
-    callParagraph(recordLine("1996-03-11", "09:10:00", " 205.0", "+49 30 8812345",
-                             "R-OK 14400 A4 1DH", "C:\\FAX\\A,B.FAX \"C\""));
-const std::string kVoiceParagraph =
-    callParagraph(recordLine("1996-03-11", "10:02:00", "  42.0", "", "V-OK \xFF \xFF \xFF",
-                             "C:\\VORN\\VOICE\\V0000041.VOC C:\\VORN\\VOICE\\V0000042.VOC"));
-const std::string kLongCallParagraph =
-    callParagraph(recordLine("1996-03-12", "16:40:00", "%10000.0",
-                             "B\x9ARO SCHR\x94"
-                             "DER KG",
-                             "R-OK  9600 A4 1DH", "C:\\VORN\\FAX\\F0000013.FAX"));
+const std::string kFaxLine = recordLine("1996-03-11", "09:10:00", " 205.0", "+49 30 8812345",
+                                        "R-OK 14400 A4 1DH", "C:\\FAX\\A,B.FAX \"C\"");
+const std::string kVoiceLine =
+    recordLine("1996-03-11", "10:02:00", "  42.0", "", "V-OK \xFF \xFF \xFF",
+               "C:\\VORN\\VOICE\\V0000041.VOC C:\\VORN\\VOICE\\V0000042.VOC");
+const std::string kLongCallLine = recordLine("1996-03-12", "16:40:00", "%10000.0",
+                                             "B\x9ARO SCHR\x94"
+                                             "DER KG",
+                                             "R-OK  9600 A4 1DH", "C:\\VORN\\FAX\\F0000013.FAX");
+const std::string kFaxParagraph = callParagraph(kFaxLine);
+const std::string kVoiceParagraph = callParagraph(kVoiceLine);
+const std::string kLongCallParagraph = callParagraph(kLongCallLine);
 const std::string kDocument =
     headerParagraph() + kFaxParagraph + kVoiceParagraph + kLongCallParagraph;
 
@@ -87,6 +91,9 @@ const std::string kDocumentCsv =
     "1996-03-12,16:40:00,10000.0,B\xC3\x9CRO SCHR\xC3\xB6"
     "DER KG,R-OK  9600 A4 1DH,"
     "C:\\VORN\\FAX\\F0000013.FAX,no\r\n";
+
+const std::string kUsageLine =
+    "usage: vestibar-view [--csv | --html | --summary | --xlsx] [-o OUT] [FILE...]\n";
 
 // The first `count` lines of a text, their line ends included.
 std::string linesOf(const std::string& text, std::size_t count) {
@@ -184,10 +191,10 @@ TEST(ViewTest, DocumentCutAtEveryLengthKeepsWhatItHolds) {
     if (length < headerFrom) {
       EXPECT_EQ(text.status, kViewTrouble);
       EXPECT_EQ(text.out, "");
-      EXPECT_EQ(text.err,
-                "vestibar-view: standard input: not a VESTIBAR document: it does not begin with "
-                "the column header paragraph\n");
-      EXPECT_EQ(csv.out, "date,start,duration,remote,status,files,files_cut\r\n");
+      EXPECT_EQ(text.err, length == 0 ? "vestibar-view: standard input: the file is empty\n"
+                                      : "vestibar-view: standard input: not a VESTIBAR document: "
+                                        "it does not begin with the column header paragraph\n");
+      EXPECT_EQ(csv.out, "") << "no header row for a file that is refused";
       continue;
     }
     const std::size_t complete = length < headerSize ? 0 : (length - headerSize) / paragraphSize;
@@ -227,7 +234,6 @@ TEST(ViewTest, InputWithoutTheHeaderParagraphIsNoDocument) {
     std::string bytes;
   };
   const std::vector<Case> cases = {
-      {"empty", ""},
       {"calls alone", kFaxParagraph + kVoiceParagraph},
       {"a log", std::string("\x02\x00\x00\x00", 4) + std::string(300, '\0')},
       {"line feeds alone", lfOnly},
@@ -247,7 +253,20 @@ TEST(ViewTest, InputWithoutTheHeaderParagraphIsNoDocument) {
                             "paragraph\n");
     const ViewRun csv = view({"--csv", name});
     EXPECT_EQ(csv.status, kViewTrouble);
-    EXPECT_EQ(csv.out, "date,start,duration,remote,status,files,files_cut\r\n");
+    EXPECT_EQ(csv.out, "");
+  }
+}
+
+TEST(ViewTest, EmptyFileIsReportedAsEmptyInEveryForm) {
+  TempFolder folder;
+  folder.write("VESTIBAR.DOC", "");
+  const std::string name = (folder / "VESTIBAR.DOC").string();
+  for (const char* form : {"--csv", "--html", "--summary"}) {
+    SCOPED_TRACE(form);
+    const ViewRun run = view({form, name});
+    EXPECT_EQ(run.status, kViewTrouble);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "vestibar-view: " + name + ": the file is empty\n");
   }
 }
 
@@ -264,6 +283,11 @@ TEST(ViewTest, EveryFileInTurnAndEachProblemNamedByItsFile) {
   EXPECT_EQ(run.out, kDocumentCsv +
                          "1996-03-11,10:02:00,42.0,,V-OK,C:\\VORN\\VOICE\\V0000041.VOC "
                          "C:\\VORN\\VOICE\\V0000042.,yes\r\n");
+  EXPECT_EQ(view({"--csv", path("KESTAL.LOG"), path("B.DOC")}).out,
+            linesOf(kDocumentCsv, 1) +
+                "1996-03-11,10:02:00,42.0,,V-OK,C:\\VORN\\VOICE\\V0000041.VOC "
+                "C:\\VORN\\VOICE\\V0000042.,yes\r\n")
+      << "the header row comes once, with the first document";
   EXPECT_EQ(run.err, "vestibar-view: " + path("MISSING.DOC") +
                          ": cannot open: No such file or directory\n"
                          "vestibar-view: " +
@@ -286,7 +310,11 @@ TEST(ViewTest, DocumentsWrittenOneAfterTheOtherAreReadAsOne) {
 TEST(ViewTest, HelpVersionAndBadOptions) {
   const ViewRun help = view({"--help"});
   EXPECT_EQ(help.status, kViewAllFit);
-  EXPECT_EQ(help.out.rfind("usage: vestibar-view [--csv] [FILE...]\n", 0), 0u) << help;
+  EXPECT_EQ(help.out.rfind(kUsageLine, 0), 0u) << help;
+  for (std::size_t at = 0, end = 0; at < help.out.size(); at = end + 1) {
+    end = help.out.find('\n', at);
+    EXPECT_LE(end - at, 80u) << help.out.substr(at, end - at);
+  }
   EXPECT_NE(help.out.find("--version"), std::string::npos) << help;
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(view({"--csv", "--help", "MISSING.DOC"}).out, help.out) << "help reads no file";
@@ -301,8 +329,7 @@ TEST(ViewTest, HelpVersionAndBadOptions) {
     const ViewRun bad = view({option}, kDocument);
     EXPECT_EQ(bad.status, kViewUsage);
     EXPECT_EQ(bad.out, "");
-    EXPECT_EQ(bad.err, "vestibar-view: unknown option " + std::string(option) +
-                           "\nusage: vestibar-view [--csv] [FILE...]\n");
+    EXPECT_EQ(bad.err, "vestibar-view: unknown option " + std::string(option) + "\n" + kUsageLine);
   }
   const ViewRun afterDashes = view({"--", "--csv"});
   EXPECT_EQ(afterDashes.status, kViewTrouble);
@@ -324,6 +351,174 @@ TEST(ViewTest, OutputThatCannotBeWrittenIsReported) {
   const ViewStreams streams{in, out, err};
   EXPECT_EQ(runView({}, streams, "2.00"), kViewTrouble);
   EXPECT_EQ(err.str(), "vestibar-view: cannot write the output\n");
+}
+
+// Lines `first` to `first + count - 1` of a text, counted from 0, their line ends included.
+std::string linesFrom(const std::string& text, std::size_t first, std::size_t count) {
+  return linesOf(text, first + count).substr(linesOf(text, first).size());
+}
+
+// What an unfinished run leaves in VESTIBAR.DOC: the record lines as the logs gave them, unsorted.
+const std::string kUnfinishedLines =
+    kVoiceLine + "\r\n" + kLongCallLine + "\r\n" + kFaxLine + "\r\n";
+// Its calls, in this order, as the finished document shows them.
+const std::string kUnfinishedText = linesFrom(kDocumentText, 5, 2) +
+                                    linesFrom(kDocumentText, 7, 2) + linesFrom(kDocumentText, 3, 2);
+const std::string kUnfinishedCsv = linesOf(kDocumentCsv, 1) + linesFrom(kDocumentCsv, 2, 1) +
+                                   linesFrom(kDocumentCsv, 3, 1) + linesFrom(kDocumentCsv, 1, 1);
+const std::string kUnfinishedWarning =
+    "vestibar-view: standard input: left by a vestibar run that did not finish: the calls are "
+    "unsorted and have no header; run vestibar again in its folder\n";
+
+TEST(ViewTest, UnfinishedRunsRecordLinesAreShownAsCallsWithAWarning) {
+  const ViewRun text = view({}, kUnfinishedLines);
+  EXPECT_EQ(text.status, kViewTrouble) << text;
+  EXPECT_EQ(text.out, kUnfinishedText);
+  EXPECT_EQ(text.err, kUnfinishedWarning);
+  const ViewRun csv = view({"--csv"}, kUnfinishedLines);
+  EXPECT_EQ(csv.status, kViewTrouble) << csv;
+  EXPECT_EQ(csv.out, kUnfinishedCsv);
+  EXPECT_EQ(csv.err, kUnfinishedWarning);
+}
+
+TEST(ViewTest, RecordLinesOutsideTheirLayoutAreReportedByLine) {
+  struct Case {
+    std::string name;
+    std::string line;
+    std::string reason;
+  };
+  std::string noTime = kFaxLine;
+  noTime.replace(11, 8, "09:10   ");
+  const std::vector<Case> cases = {
+      {"short", kFaxLine.substr(0, 60), "it has 60 characters, not 133"},
+      {"long", kFaxLine + "x", "it has 134 characters, not 133"},
+      {"widened but short", kLongCallLine.substr(0, 133), "it has 133 characters, not 135"},
+      {"no start time", noTime, "columns 12 to 20 hold no start time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string lines = kVoiceLine + "\r\n" + c.line + "\r\n" + kFaxLine + "\r\n";
+    const ViewRun csv = view({"--csv"}, lines);
+    EXPECT_EQ(csv.status, kViewTrouble);
+    EXPECT_EQ(csv.err,
+              "vestibar-view: standard input, line 2: does not fit the layout of record "
+              "lines: " +
+                  c.reason + "\n" + kUnfinishedWarning);
+    std::string row;
+    appendCsvTextRow(row, c.line);
+    EXPECT_EQ(csv.out, linesOf(kDocumentCsv, 1) + linesFrom(kDocumentCsv, 2, 1) + row +
+                           linesFrom(kDocumentCsv, 1, 1));
+    const ViewRun text = view({}, lines);
+    EXPECT_EQ(text.out, linesFrom(kDocumentText, 5, 2) + paragraphUtf8(c.line) + "\n" +
+                            linesFrom(kDocumentText, 3, 2));
+  }
+}
+
+// A run that ends while it writes the lines leaves the last one cut anywhere: every whole line is
+// a call, the cut one is reported and still written, and the warning comes last.
+TEST(ViewTest, UnfinishedRunsLinesCutAtEveryLength) {
+  // Where each line ends, its CR LF included; the widened one is two columns longer.
+  std::vector<std::size_t> ends;
+  for (std::size_t at = kUnfinishedLines.find("\r\n"); at != std::string::npos;
+       at = kUnfinishedLines.find("\r\n", at + 2)) {
+    ends.push_back(at + 2);
+  }
+  for (std::size_t length = 0; length <= kUnfinishedLines.size(); ++length) {
+    SCOPED_TRACE("cut at " + std::to_string(length));
+    const ViewRun csv = view({"--csv"}, kUnfinishedLines.substr(0, length));
+    EXPECT_EQ(csv.status, kViewTrouble);
+    if (length < 11) {
+      // Before the date and its 0xFF nothing tells record lines from any other bytes.
+      EXPECT_EQ(csv.out, "");
+      EXPECT_EQ(countOf(csv.err, "\n"), 1u) << csv;
+      continue;
+    }
+    const auto whole =
+        static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), length) - ends.begin());
+    const bool cutLine = length > (whole == 0 ? 0 : ends[whole - 1]);
+    EXPECT_EQ(csv.out.substr(0, linesOf(kUnfinishedCsv, 1 + whole).size()),
+              linesOf(kUnfinishedCsv, 1 + whole));
+    EXPECT_EQ(countOf(csv.out, "\r\n"), 1 + whole + (cutLine ? 1 : 0)) << csv;
+    EXPECT_TRUE(csv.err.ends_with(kUnfinishedWarning)) << csv;
+    EXPECT_EQ(countOf(csv.err, "\n"), cutLine ? 2u : 1u) << csv;
+    if (cutLine) {
+      EXPECT_NE(csv.err.find("line " + std::to_string(whole + 1) + ": "), std::string::npos) << csv;
+    }
+  }
+}
+
+TEST(ViewTest, OutputFileTakesTheFormAndIsMadeOnlyForADocument) {
+  TempFolder folder;
+  folder.write("VESTIBAR.DOC", kDocument);
+  folder.write("KESTAL.LOG", std::string(144, '\0'));
+  const auto path = [&](const char* name) { return (folder / name).string(); };
+
+  const ViewRun csv = view({"--csv", "-o", path("calls.csv"), path("VESTIBAR.DOC")});
+  EXPECT_EQ(csv.status, kViewAllFit) << csv;
+  EXPECT_EQ(csv.out, "");
+  EXPECT_EQ(folder.read("calls.csv"), kDocumentCsv);
+
+  const ViewRun refused = view({"--html", "-o", path("page.html"), path("KESTAL.LOG")});
+  EXPECT_EQ(refused.status, kViewTrouble);
+  EXPECT_FALSE(std::filesystem::exists(folder / "page.html")) << "no page of no document";
+
+  const ViewRun itself = view({"-o", path("VESTIBAR.DOC"), path("VESTIBAR.DOC")});
+  EXPECT_EQ(itself.status, kViewUsage);
+  EXPECT_EQ(itself.err, "vestibar-view: " + path("VESTIBAR.DOC") +
+                            ": is a file to read; -o must name another file\n");
+  EXPECT_EQ(folder.read("VESTIBAR.DOC"), kDocument);
+}
+
+TEST(ViewTest, CommandLinesThatCannotBeCarriedOut) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {{"--csv", "--html"}, "--csv and --html exclude each other\n" + kUsageLine},
+      {{"--summary", "--xlsx", "-o", "x"},
+       "--summary and --xlsx exclude each other\n" + kUsageLine},
+      {{"--html", "-o"}, "-o needs the name of the file to write\n" + kUsageLine},
+      {{"--xlsx", "-o", "calls.xlsx"},
+       "--xlsx is not in this build of vestibar-view, which is made without libxlsxwriter; "
+       "--csv gives the calls as CSV\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ViewRun run = view(c.arguments, kDocument);
+    EXPECT_EQ(run.status, kViewUsage);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "vestibar-view: " + c.report);
+  }
+}
+
+// Stands for the build's writer: the rows it was given, one letter each.
+std::string fakeWorkbook(const std::vector<DocumentEntries>& documents) {
+  std::string rows = "workbook:";
+  for (const DocumentEntries& document : documents) {
+    for (const auto& row : document.rows)
+      rows += std::holds_alternative<CallEntry>(row) ? 'c' : 'm';
+  }
+  return rows;
+}
+
+TEST(ViewTest, SpreadsheetGoesIntoTheFileThatIsNamed) {
+  TempFolder folder;
+  const std::string out = (folder / "calls.xlsx").string();
+  std::istringstream in(kDocument + callParagraph("") + kVoiceParagraph);
+  std::ostringstream output;
+  std::ostringstream errors;
+  EXPECT_EQ(runView({"--xlsx", "-o", out}, {in, output, errors}, "2.00", fakeWorkbook),
+            kViewTrouble);
+  EXPECT_EQ(output.str(), "");
+  EXPECT_EQ(folder.read("calls.xlsx"), "workbook:cccmc");
+
+  std::istringstream again(kDocument);
+  std::ostringstream errorsWithoutFile;
+  EXPECT_EQ(runView({"--xlsx"}, {again, output, errorsWithoutFile}, "2.00", fakeWorkbook),
+            kViewUsage);
+  EXPECT_EQ(errorsWithoutFile.str(),
+            "vestibar-view: --xlsx writes a spreadsheet file: name it with -o OUT\n");
 }
 
 }  // namespace

@@ -36,9 +36,8 @@ struct Column {
 };
 
 // The columns of --csv.
-constexpr Column kColumns[] = {{"date", 11},   {"start", 9},  {"duration", 10},
-                               {"remote", 29}, {"status", 19}, {"files", 52},
-                               {"files_cut", 10}};
+constexpr Column kColumns[] = {{"date", 11},   {"start", 9},  {"duration", 10}, {"remote", 29},
+                               {"status", 19}, {"files", 52}, {"files_cut", 10}};
 constexpr lxw_col_t kLastColumn = std::size(kColumns) - 1;
 
 [[noreturn]] void failWorkbook(std::string_view what) {
@@ -207,9 +206,7 @@ class Sheet {
     ++row_;
   }
 
-  void finish() {
-    check(worksheet_autofilter(sheet_, 0, 0, row_ - 1, kLastColumn));
-  }
+  void finish() { check(worksheet_autofilter(sheet_, 0, 0, row_ - 1, kLastColumn)); }
 
  private:
   static lxw_format* numberFormat(lxw_workbook* workbook, const char* format) {
@@ -236,8 +233,7 @@ class Sheet {
 // The workbook, closed (which writes the file and frees everything) however writing it ends.
 class Workbook {
  public:
-  explicit Workbook(const fs::path& path)
-      : workbook_(workbook_new(path.string().c_str())) {
+  explicit Workbook(const fs::path& path) : workbook_(workbook_new(path.string().c_str())) {
     if (workbook_ == nullptr) failWorkbook("libxlsxwriter cannot start a workbook");
   }
   ~Workbook() {

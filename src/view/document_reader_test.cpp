@@ -1,0 +1,129 @@
+#include "view/document_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "view/document_fixtures.h"
+
+namespace vestibar {
+namespace {
+
+using document_fixtures::callParagraph;
+using document_fixtures::headerParagraph;
+using document_fixtures::recordLine;
+
+struct Line {
+  std::string name;
+  std::string line;
+};
+
+// Record lines of every shape a run writes: a duration that fits and a widened one, file names
+// that go on beyond the 50 shown and some that do not, an empty remote.
+const std::vector<Line> kLines = {
+    {"fax", recordLine("1996-03-11", "09:10:00", " 205.0", "+49 30 8812345", "R-OK 14400 A4 1DH",
+                       "C:\\VORN\\FAX\\F0000012.FAX")},
+    {"widened", recordLine("1996-03-12", "16:40:00", "%10000.0", "B\x9ARO", "R-OK  9600 A4 1DH",
+                           "C:\\VORN\\FAX\\F0000013.FAX")},
+    {"names go on", recordLine("1996-03-11", "10:02:00", "  42.0", "", "V-OK \xFF \xFF \xFF",
+                               std::string(50, 'N') + "MORE")},
+    {"names fill the 50",
+     recordLine("1996-03-11", "10:02:00", "  42.0", "", "T-BUSY", std::string(50, 'N'))},
+    {"widened, names go on",
+     recordLine("1996-03-12", "16:40:00", "%15315.0", "", "V-OK", std::string(53, 'F'))},
+};
+
+TEST(DocumentReaderTest, RecordLineBecomesTheParagraphOfTheFinishedDocument) {
+  for (const Line& line : kLines) {
+    SCOPED_TRACE(line.name);
+    std::string paragraph = callParagraph(line.line);
+    paragraph.resize(paragraph.size() - 2);
+    EXPECT_EQ(recordLineParagraph(line.line), paragraph);
+  }
+}
+
+// Keeps what readDocument gives, and the reports.
+struct Reading {
+  DocumentEntries entries;
+  std::vector<std::string> reports;
+  bool allFit = false;
+};
+
+Reading read(const std::string& bytes) {
+  std::istringstream input(bytes);
+  DocumentCollector collector("VESTIBAR.DOC");
+  Reading reading;
+  reading.allFit = readDocument(input, "VESTIBAR.DOC", collector, [&](std::string_view report) {
+    reading.reports.emplace_back(report);
+  });
+  reading.entries = collector.take();
+  return reading;
+}
+
+bool operator==(const CallEntry& a, const CallEntry& b) {
+  return a.date == b.date && a.start == b.start && a.duration == b.duration &&
+         a.remote == b.remote && a.status == b.status && a.files == b.files &&
+         a.filesCut == b.filesCut;
+}
+
+TEST(DocumentReaderTest, UnfinishedRunsLinesGiveTheCallsOfTheFinishedDocument) {
+  std::string lines;
+  std::string document = headerParagraph();
+  for (const Line& line : kLines) {
+    lines += line.line + "\r\n";
+    document += callParagraph(line.line);
+  }
+  const Reading unfinished = read(lines);
+  const Reading finished = read(document);
+  EXPECT_TRUE(finished.allFit);
+  EXPECT_TRUE(finished.reports.empty());
+  EXPECT_EQ(finished.entries.kind, DocumentKind::kFinished);
+  EXPECT_FALSE(unfinished.allFit);
+  EXPECT_EQ(unfinished.entries.kind, DocumentKind::kUnfinished);
+  EXPECT_EQ(unfinished.reports,
+            std::vector<std::string>{"VESTIBAR.DOC: left by a vestibar run that did not finish: "
+                                     "the calls are unsorted and have no header; run vestibar "
+                                     "again in its folder"});
+  ASSERT_EQ(finished.entries.rows.size(), kLines.size());
+  ASSERT_EQ(unfinished.entries.rows.size(), kLines.size());
+  for (std::size_t i = 0; i < kLines.size(); ++i) {
+    SCOPED_TRACE(kLines[i].name);
+    const auto* fromLine = std::get_if<CallEntry>(&unfinished.entries.rows[i]);
+    const auto* fromParagraph = std::get_if<CallEntry>(&finished.entries.rows[i]);
+    ASSERT_NE(fromLine, nullptr);
+    ASSERT_NE(fromParagraph, nullptr);
+    EXPECT_TRUE(*fromLine == *fromParagraph) << fromLine->files << " | " << fromParagraph->files;
+  }
+}
+
+TEST(DocumentReaderTest, WhatIsNoDocumentReachesNoSink) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string report;
+  };
+  const std::string noDocument =
+      "VESTIBAR.DOC: not a VESTIBAR document: it does not begin with the column header paragraph";
+  const std::vector<Case> cases = {
+      {"empty", "", "VESTIBAR.DOC: the file is empty"},
+      {"the end-of-file mark alone", "\x1A", "VESTIBAR.DOC: the file is empty"},
+      {"a date without its 0xFF", "1996-03-11 09:10:00\r\n", noDocument},
+      {"a paragraph that begins as a record line",
+       callParagraph(kLines[0].line) + headerParagraph(), noDocument},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream input(c.bytes);
+    DocumentCollector collector("VESTIBAR.DOC");
+    std::vector<std::string> reports;
+    EXPECT_FALSE(readDocument(input, "VESTIBAR.DOC", collector,
+                              [&](std::string_view report) { reports.emplace_back(report); }));
+    EXPECT_FALSE(collector.began());
+    EXPECT_EQ(reports, std::vector<std::string>{c.report});
+  }
+}
+
+}  // namespace
+}  // namespace vestibar

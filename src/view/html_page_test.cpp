@@ -1,0 +1,180 @@
+#include "view/html_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vestibar {
+namespace {
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  appendHtmlEscaped(out, text);
+  return out;
+}
+
+std::size_t countOf(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(HtmlPageTest, TextIsEscapedForTextAndAttributes) {
+  struct Case {
+    std::string text;
+    std::string html;
+  };
+  const std::vector<Case> cases = {
+      {"<b>&\"x\" 'y'", "&lt;b&gt;&amp;&quot;x&quot; &#39;y&#39;"},
+      {"&amp;", "&amp;amp;"},
+      {"bell\x07, escape\x1B, CR\r, DEL\x7F", "bell&#x07;, escape&#x1B;, CR&#x0D;, DEL&#x7F;"},
+      {"tab\tand\nline feed", "tab\tand\nline feed"},
+      {"B\xC3\x9CRO \xE2\x94\x80", "B\xC3\x9CRO \xE2\x94\x80"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(escaped(c.text), c.html) << c.text;
+}
+
+TEST(HtmlPageTest, BytesOutsideUtf8BecomeReplacementCharacters) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  struct Case {
+    std::string text;
+    std::string wellFormed;
+  };
+  const std::vector<Case> cases = {
+      {"VESTIBAR.DOC", "VESTIBAR.DOC"},
+      {"\xC3\x9C \xE2\x94\x80 \xF0\x9F\x93\xA0", "\xC3\x9C \xE2\x94\x80 \xF0\x9F\x93\xA0"},
+      {"B\x9ARO.DOC", "B" + kReplacement + "RO.DOC"},
+      {"cut \xE2\x94", "cut " + kReplacement + kReplacement},
+      {"overlong \xC0\xAF", "overlong " + kReplacement + kReplacement},
+      {"surrogate \xED\xA0\x80", "surrogate " + kReplacement + kReplacement + kReplacement},
+      {"too large \xF4\x90\x80\x80",
+       "too large " + kReplacement + kReplacement + kReplacement + kReplacement},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wellFormedUtf8(c.text), c.wellFormed) << c.text;
+}
+
+CallEntry call(std::string date, std::string remote, std::string status, std::string files,
+               bool filesCut = false) {
+  CallEntry entry;
+  entry.date = std::move(date);
+  entry.start = "09:10:00";
+  entry.duration = "205.0";
+  entry.remote = std::move(remote);
+  entry.status = std::move(status);
+  entry.files = std::move(files);
+  entry.filesCut = filesCut;
+  return entry;
+}
+
+std::string pageOf(const std::vector<DocumentEntries>& documents) {
+  return htmlPage(documents, summarize(documents), "2.00");
+}
+
+// The call rows of the page's table: each begins with "<tr class=" and a kind.
+std::size_t callRowsIn(std::string_view page) {
+  const std::string_view table = page.substr(page.find("<table id=\"call-table\""));
+  return countOf(table, "<tr class=\"v") + countOf(table, "<tr class=\"r") +
+         countOf(table, "<tr class=\"t") + countOf(table, "<tr class=\"o");
+}
+
+TEST(HtmlPageTest, RemoteAndFileNamesCannotBreakThePage) {
+  DocumentEntries document;
+  document.name = "A&B <1>.DOC";
+  document.rows.emplace_back(
+      call("1996-03-11", "<b>\"Q\" & 'R'", "R-OK 14400 A4 1DH", "C:\\<script>x</script>", true));
+  document.rows.emplace_back(call("1996-04-01", "+49 30 8812345", "T-BUSY", "X&amp;Y"));
+  document.rows.emplace_back(MisfitEntry{"</pre><i>\x0B\x0B\x0B\x0B", "it has 5 lines, not 2", 4});
+  const std::string page = pageOf({document});
+
+  for (const char* raw : {"<b>", "<script>x", "X&amp;Y", "</pre><i>", "<1>"}) {
+    EXPECT_EQ(page.find(raw), std::string::npos) << raw;
+  }
+  EXPECT_NE(page.find("<h1>A&amp;B &lt;1&gt;.DOC</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<td>&lt;b&gt;&quot;Q&quot; &amp; &#39;R&#39;<td>"), std::string::npos);
+  EXPECT_NE(page.find("<td>C:\\&lt;script&gt;x&lt;/script&gt;<span class=\"cut\">"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td>X&amp;amp;Y</tr>"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"mark\">Paragraph 4 does not fit the document layout: it has 5 "
+                      "lines, not 2</p><pre>&lt;/pre&gt;&lt;i&gt;\n\n\n\n</pre>"),
+            std::string::npos);
+  EXPECT_EQ(callRowsIn(page), 2u);
+  EXPECT_EQ(countOf(page, "<tr class=\"misfit\">"), 1u);
+}
+
+TEST(HtmlPageTest, PageAsksForNothingFromOutside) {
+  DocumentEntries document;
+  document.name = "VESTIBAR.DOC";
+  document.rows.emplace_back(call("1996-03-11", "http://example.com/", "R-OK", "C:\\F.FAX"));
+  const std::string page = pageOf({document});
+  EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src "
+                      "'none';"),
+            std::string::npos);
+  // The one address is the remote station's text, shown in the table of calls and among the
+  // stations with the most calls, and never followed.
+  EXPECT_EQ(countOf(page, "http:"), 2u);
+  EXPECT_NE(page.find("<td>http://example.com/<td>"), std::string::npos);
+  for (const char* reference : {"https:", "src=", "href=", "@import", "@font-face", "//"}) {
+    const std::size_t allowed = std::string_view(reference) == "//" ? 2 : 0;
+    EXPECT_EQ(countOf(page, reference), allowed) << reference;
+  }
+  EXPECT_EQ(countOf(page, "url("), countOf(page, "url(#")) << "only the page's own patterns";
+}
+
+TEST(HtmlPageTest, ChartHasOneBarGroupForEachMonthWithCalls) {
+  DocumentEntries document;
+  document.name = "VESTIBAR.DOC";
+  for (const char* date : {"1996-01-31", "1996-01-02", "1996-04-30", "1997-02-01"}) {
+    document.rows.emplace_back(call(date, "", "V-OK", ""));
+  }
+  const std::string page = pageOf({document});
+  EXPECT_EQ(countOf(page, "<g class=\"month\""), 3u);
+  for (const char* month : {"1996-01", "1996-04", "1997-02"}) {
+    EXPECT_NE(page.find("<g class=\"month\" data-month=\"" + std::string(month) + "\">"),
+              std::string::npos)
+        << month;
+  }
+  EXPECT_NE(page.find("<title>1996-01: 2 calls; voice 2</title>"), std::string::npos);
+}
+
+TEST(HtmlPageTest, DocumentWithoutCallsStillMakesAWholePage) {
+  DocumentEntries document;
+  document.name = "VESTIBAR.DOC";
+  const std::string page = pageOf({document});
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_TRUE(page.ends_with("</html>\n"));
+  EXPECT_NE(page.find("<p class=\"range\">No calls</p>"), std::string::npos);
+  EXPECT_NE(page.find("The document holds no calls."), std::string::npos);
+  EXPECT_EQ(page.find("<svg"), std::string::npos);
+  EXPECT_EQ(callRowsIn(page), 0u);
+}
+
+TEST(HtmlPageTest, UnfinishedDocumentsAndMisfitsAreNoticed) {
+  DocumentEntries finished;
+  finished.name = "VESTIBAR.SIK";
+  finished.rows.emplace_back(call("1996-03-11", "", "V-OK", ""));
+  DocumentEntries unfinished;
+  unfinished.name = "VESTIBAR.DOC";
+  unfinished.kind = DocumentKind::kUnfinished;
+  unfinished.rows.emplace_back(
+      MisfitEntry{"1996-03-12\xFF", "the input ends inside it, before its CR LF", 2});
+  const std::string page = pageOf({finished, unfinished});
+  EXPECT_NE(page.find("<strong>VESTIBAR.DOC was left by a vestibar run that did not "
+                      "finish.</strong>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("<strong>VESTIBAR.SIK was left"), std::string::npos);
+  EXPECT_NE(page.find("<strong>1 paragraph does not fit the document layout.</strong>"),
+            std::string::npos);
+  EXPECT_NE(page.find("Line 2 does not fit the layout of record lines: "), std::string::npos);
+  // Each document has its own part of the table, headed by its name.
+  EXPECT_NE(page.find("<tr class=\"document\"><th colspan=\"6\">VESTIBAR.SIK</th></tr>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr class=\"document\"><th colspan=\"6\">VESTIBAR.DOC</th></tr>"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace vestibar
