@@ -27,6 +27,12 @@ using binary_test::RunResult;
 using binary_test::TempFolder;
 using binary_test::writeFile;
 
+#ifdef VESTIBAR_VIEW_HAS_XLSX
+constexpr bool kViewHasXlsx = true;
+#else
+constexpr bool kViewHasXlsx = false;
+#endif
+
 // Runs `program` in `folder`, with standard input read from `input` (empty: a pipe that stays
 // silent).
 RunResult run(const fs::path& folder, const char* program, std::vector<std::string> arguments,
@@ -223,7 +229,11 @@ TEST(BinaryViewTest, HelpVersionAndBadOptions) {
   TempFolder folder;
   const RunResult help = run(folder.path(), kView, {"--help"});
   EXPECT_EQ(help.exitStatus, 0) << help;
-  EXPECT_EQ(help.out.rfind("usage: vestibar-view [--csv] [FILE...]\n", 0), 0u) << help;
+  EXPECT_EQ(help.out.rfind("usage: vestibar-view [--csv | --html | --summary | --xlsx] [-o OUT] "
+                           "[FILE...]\n",
+                           0),
+            0u)
+      << help;
   const RunResult version = run(folder.path(), kView, {"--version"});
   EXPECT_EQ(version.exitStatus, 0) << version;
   const RunResult converterVersion = run(folder.path(), kVestibar, {"--version"});
@@ -232,6 +242,114 @@ TEST(BinaryViewTest, HelpVersionAndBadOptions) {
   const RunResult bad = run(folder.path(), kView, {"--tsv"});
   EXPECT_EQ(bad.exitStatus, 2) << bad;
   EXPECT_EQ(bad.out, "");
+}
+
+// A run that stops at a damaged record leaves the lines of the records before it in VESTIBAR.DOC,
+// unsorted; the view shows them as the calls the next run will sort.
+TEST(BinaryViewTest, UnfinishedRunsDocumentShowsItsCallsAndAsksForAnotherRun) {
+  LogRecord later = voiceCall("C:\\V\\LATER.VOC", 30);
+  later.day = 9;
+  const LogRecord earlier = voiceCall("C:\\V\\EARLIER.VOC", 61);
+  LogRecord damaged = voiceCall("C:\\V\\DAMAGED.VOC", 5);
+  damaged.speed = 14;  // no speed has this code
+
+  TempFolder folder;
+  writeFile(folder / "KESTAL.LOG", voiceLog({later, earlier, damaged}));
+  writeFile(folder / "VORN.LOG", encodeLayoutBHeader(0));
+  const RunResult failed = run(folder.path(), kVestibar, {});
+  ASSERT_EQ(failed.exitStatus, 1) << failed;
+  ASSERT_NE(failed.err.find("KESTAL.LOG, record 3: speed code 14 has no name"), std::string::npos)
+      << failed;
+
+  // The document that the two good records give once the run finishes.
+  TempFolder good;
+  writeFile(good / "KESTAL.LOG", voiceLog({later, earlier}));
+  const RunResult finished = run(good.path(), kView, {"--csv", convert(good.path()).string()});
+  ASSERT_EQ(finished.exitStatus, 0) << finished;
+  const auto finishedRows = csvRows(finished.out);
+  ASSERT_EQ(finishedRows.size(), 3u);
+
+  const std::string warning =
+      "vestibar-view: VESTIBAR.DOC: left by a vestibar run that did not finish: the calls are "
+      "unsorted and have no header; run vestibar again in its folder\n";
+  const RunResult csv = run(folder.path(), kView, {"--csv", "VESTIBAR.DOC"});
+  EXPECT_EQ(csv.exitStatus, 1) << csv;
+  EXPECT_EQ(csv.err, warning);
+  EXPECT_EQ(csvRows(csv.out),
+            (std::vector<std::vector<std::string>>{kCsvHeader, finishedRows[2], finishedRows[1]}))
+      << "the calls in the order of the log";
+
+  const RunResult text = run(folder.path(), kView, {"VESTIBAR.DOC"});
+  EXPECT_EQ(text.exitStatus, 1) << text;
+  EXPECT_EQ(text.err, warning);
+  EXPECT_EQ(countOf(text.out, "\n"), 4u) << text;
+  EXPECT_NE(text.out.find("1996-01-09 08:00:00   30.0 "), std::string::npos) << text;
+}
+
+// Runs vestibar-view in `folder` with its standard output going to `target`.
+RunResult runWithOutputTo(const fs::path& folder, const std::string& target,
+                          std::vector<std::string> arguments) {
+  RunOptions options;
+  options.arguments = {"-c", "exec \"$0\" \"$@\" > " + target, kView};
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  return runIn(folder, "/bin/sh", options);
+}
+
+TEST(BinaryViewTest, OutputThatCannotBeWrittenSaysWhy) {
+  TempFolder folder;
+  ASSERT_EQ(run(folder.path(), kMakeSampleLogs, {"--generation", "2.23", "."}).exitStatus, 0);
+  convert(folder.path());
+  for (const char* form : {"--csv", "--html", "--summary", "--version"}) {
+    SCOPED_TRACE(form);
+    const RunResult full = runWithOutputTo(folder.path(), "/dev/full", {form, "VESTIBAR.DOC"});
+    EXPECT_EQ(full.exitStatus, 1) << full;
+    EXPECT_EQ(full.err, "vestibar-view: cannot write the output: No space left on device\n");
+  }
+  const RunResult text = runWithOutputTo(folder.path(), "/dev/full", {"VESTIBAR.DOC"});
+  EXPECT_EQ(text.err, "vestibar-view: cannot write the output: No space left on device\n");
+
+  RunOptions limited;
+  limited.arguments = {"--html", "-o", "page.html", "VESTIBAR.DOC"};
+  limited.fileSizeLimit = 4096;
+  const RunResult tooLarge = runIn(folder.path(), kView, limited);
+  EXPECT_EQ(tooLarge.exitStatus, 1) << tooLarge;
+  EXPECT_EQ(tooLarge.err, "vestibar-view: page.html: cannot write: File too large\n");
+}
+
+TEST(BinaryViewTest, SpreadsheetWhereTheBuildHasLibxlsxwriter) {
+  TempFolder folder;
+  ASSERT_EQ(run(folder.path(), kMakeSampleLogs, {"--generation", "3.00", "."}).exitStatus, 0);
+  convert(folder.path());
+  const RunResult xlsx = run(folder.path(), kView, {"--xlsx", "-o", "calls.xlsx", "VESTIBAR.DOC"});
+  if (kViewHasXlsx) {
+    EXPECT_EQ(xlsx.exitStatus, 0) << xlsx;
+    EXPECT_EQ(xlsx.err, "");
+    EXPECT_EQ(readFile(folder / "calls.xlsx").substr(0, 4), std::string("PK\x03\x04", 4))
+        << "a zip archive, as every .xlsx file is";
+  } else {
+    EXPECT_EQ(xlsx.exitStatus, 2) << xlsx;
+    EXPECT_EQ(countOf(xlsx.err, "\n"), 1u) << xlsx;
+    EXPECT_FALSE(fs::exists(folder / "calls.xlsx"));
+  }
+}
+
+// The largest document: 32767 calls in each log. The page must stay small enough to be used;
+// bench/view_page.sh measures how long it takes to make and to load.
+TEST(BinaryViewTest, PageOfTheLargestDocumentHoldsEveryCall) {
+  TempFolder folder;
+  ASSERT_EQ(run(folder.path(), kMakeSampleLogs,
+                {"--generation", "2.23", "--voice", "32767", "--fax", "32767", "."})
+                .exitStatus,
+            0);
+  convert(folder.path());
+  const RunResult page = run(folder.path(), kView, {"--html", "-o", "page.html", "VESTIBAR.DOC"});
+  ASSERT_EQ(page.exitStatus, 0) << page;
+  const std::string html = readFile(folder / "page.html");
+  EXPECT_LT(html.size(), 25u * 1024 * 1024);
+  const std::string_view table =
+      std::string_view(html).substr(html.find("<table id=\"call-table\""));
+  EXPECT_EQ(countOf(table, "</tr>\n"), 65534u);
+  EXPECT_EQ(countOf(html, "\x0B"), 0u);
 }
 
 }  // namespace
