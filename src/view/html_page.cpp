@@ -375,7 +375,8 @@ void appendMisfitRow(std::string& out, const MisfitEntry& misfit, DocumentKind k
          std::string(line ? "Line " : "Paragraph ") + count(misfit.number) + " does not fit the " +
          (line ? "layout of record lines: " : "document layout: ");
   appendEscaped(out, misfit.reason);
-  out += "</p><pre>";
+  // The line feed right after <pre> is not part of its text, which may itself begin with one.
+  out += "</p><pre>\n";
   appendHtmlEscaped(out, paragraphUtf8(misfit.paragraph));
   out += "</pre></td></tr>\n";
 }
@@ -477,7 +478,7 @@ width:19em;margin-left:6px}
 #call-table td:nth-child(3){text-align:right}
 #call-table td:nth-child(6){font-family:"DejaVu Sans Mono",Consolas,Menlo,monospace;
 font-size:.8rem}
-#call-table thead th{position:sticky;top:0;background:#eef1f5;z-index:1}
+#call-table thead th{position:sticky;top:0;background:#eef1f5;z-index:1;white-space:nowrap}
 #call-table thead button{all:unset;cursor:pointer}
 #call-table thead button:focus-visible{outline:2px solid var(--voice)}
 #call-table th[aria-sort=ascending] button::after{content:" \25B2"}
@@ -506,11 +507,13 @@ section{border:0;border-radius:0;padding:0;margin:9pt 0 0;break-inside:avoid}
 .tools{display:none!important}
 .chart{max-height:70mm}
 #call-table{font-size:7.4pt}
-#call-table td{padding:1pt 4pt}
-#call-table td:nth-child(6),tr.misfit pre{font-size:6.8pt}
-#call-table col.date{width:15mm}#call-table col.start{width:12mm}
-#call-table col.duration{width:12mm}#call-table col.remote{width:22%}#call-table col.status{width:30mm}
-#call-table thead th{position:static;background:none;border-bottom:1pt solid #000}
+#call-table td,#call-table th{padding:1pt 3pt}
+#call-table td:nth-child(6),tr.misfit pre{font-size:6.6pt}
+#call-table col.date{width:18mm}#call-table col.start{width:14mm}
+#call-table col.duration{width:15mm}#call-table col.remote{width:22%}
+#call-table col.status{width:33mm}
+#call-table thead th{position:static;background:none;border-bottom:1pt solid #000;
+letter-spacing:0}
 #call-table tbody tr:nth-child(even){background:none}
 tr{break-inside:avoid}
 thead{display:table-header-group}

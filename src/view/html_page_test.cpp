@@ -99,7 +99,7 @@ TEST(HtmlPageTest, RemoteAndFileNamesCannotBreakThePage) {
             std::string::npos);
   EXPECT_NE(page.find("<td>X&amp;amp;Y</tr>"), std::string::npos);
   EXPECT_NE(page.find("<p class=\"mark\">Paragraph 4 does not fit the document layout: it has 5 "
-                      "lines, not 2</p><pre>&lt;/pre&gt;&lt;i&gt;\n\n\n\n</pre>"),
+                      "lines, not 2</p><pre>\n&lt;/pre&gt;&lt;i&gt;\n\n\n\n</pre>"),
             std::string::npos);
   EXPECT_EQ(callRowsIn(page), 2u);
   EXPECT_EQ(countOf(page, "<tr class=\"misfit\">"), 1u);

@@ -1,0 +1,145 @@
+"""Documents for the tests of vestibar-view that run outside C++: the sample sets converted by the
+built vestibar, and documents written byte by byte as the converter lays them out, with the
+texts that a page or a spreadsheet could get wrong."""
+
+import csv
+import io
+import os
+import shutil
+import subprocess
+
+HEADER = (b"Date:     \xffStart:   Time:  Faxnumber/Fax-ID:" + b" " * 19 + b"Note:" + b" " * 12 +
+          b"\x0b" + b" " * 27 + b"Filename/s:" + b" " * 42 + b"\x0b" + b"\xc4" * 80 + b"\r\n")
+
+
+def padded(text, width):
+    return text[:width].ljust(width, b" ")
+
+
+def record_line(date, start, duration, remote, status, files):
+    """A record line without its line end; the duration as written, 6 characters or 8 widened."""
+    return (date + b"\xff" + start + b" " + duration + b" " + padded(remote, 27) + b" " * 9 +
+            padded(status, 17) + padded(files, 53))
+
+
+def paragraph(line):
+    """The paragraph of a record line in the finished document, CR LF included."""
+    mark = b"   " if line[130:133] == b"   " else b"..."
+    return line[:80] + b"\x0b" + b" " * 27 + padded(line[80:130], 50) + mark + b"\r\n"
+
+
+# Calls whose texts must reach a page and a spreadsheet as they are.
+TRICKY_LINES = [
+    record_line(b"1996-05-02", b"09:10:00", b"  61.0", b"<b>\"Q\" & 'R'</b>",
+                b"R-OK 14400 A4 1DH", b"C:\\<script>alert(1)</script>&amp;.FAX"),
+    record_line(b"1996-05-02", b"11:00:00", b" 125.0", b"FAX \"ZENTRALE\"", b"T-BUSY", b""),
+    record_line(b"1996-05-03", b"08:15:00", b"   3.0", b"=SUM(A1:A9)", b"T-NOANSW", b"-1+2"),
+    record_line(b"1996-06-30", b"23:59:00", b"%15315.0", b"+49 30 8812345", b"R-OK  9600 A4 1DN",
+                b"C:\\VORN\\FAX\\F0000001.FAX C:\\VORN\\FAX\\F0000002.FAX C:\\X"),
+    record_line(b"1996-07-01", b"00:00:00", b"   0.0", b"B\x9aRO SCHR\x99DER KG", b"V-OK",
+                b"C:\\VORN\\VOICE\\\x84\x94\x81.VOC"),
+    record_line(b"1996-07-04", b"12:00:00", b"  10.0", b"0211 334455", b"T-NOCARR", b"A,B\x07C"),
+]
+
+
+def tricky_document():
+    """A finished document of the tricky calls with paragraphs that do not fit its layout among
+    them: one split in two by a CR LF, a paragraph of one line, one holding markup."""
+    paragraphs = [paragraph(line) for line in TRICKY_LINES]
+    split = paragraphs[1]
+    paragraphs[1] = split[:40] + b"\r\n" + split[40:]
+    paragraphs.insert(3, b"just one line\r\n")
+    paragraphs.insert(5, b"<i>&amp;</i>\x0b\"quoted\"\r\n")
+    return HEADER + b"".join(paragraphs)
+
+
+def unfinished_document():
+    """What a run that did not finish leaves: the record lines, unsorted, the last one cut."""
+    lines = [TRICKY_LINES[4], TRICKY_LINES[0], TRICKY_LINES[3], TRICKY_LINES[2]]
+    return b"".join(line + b"\r\n" for line in lines) + TRICKY_LINES[5][:70]
+
+
+def converted_sample(tools, folder, arguments):
+    """The VESTIBAR.DOC that the built vestibar makes of the sample tool's logs."""
+    shutil.rmtree(folder, ignore_errors=True)
+    subprocess.run([tools.sample_logs] + arguments + [folder], check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run([tools.vestibar], cwd=folder, check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(folder, "VESTIBAR.DOC")
+
+
+def write(path, data):
+    with open(path, "wb") as out:
+        out.write(data)
+    return path
+
+
+def test_documents(tools, folder):
+    """Name and files of each case: both sample sets, generated sets over ten years, the tricky
+    and the unfinished document, one of no calls, and all of them in one view."""
+    os.makedirs(folder, exist_ok=True)
+    samples = {
+        "sample-2.23": converted_sample(tools, os.path.join(folder, "logs-2.23"),
+                                        ["--generation", "2.23"]),
+        "sample-3.00": converted_sample(tools, os.path.join(folder, "logs-3.00"),
+                                        ["--generation", "3.00"]),
+        "generated-2.23": converted_sample(
+            tools, os.path.join(folder, "logs-generated-2.23"),
+            ["--generation", "2.23", "--voice", "160", "--fax", "240"]),
+        "generated-3.00": converted_sample(
+            tools, os.path.join(folder, "logs-generated-3.00"),
+            ["--generation", "3.00", "--voice", "120", "--fax-in", "160", "--fax-out", "120"]),
+    }
+    tricky = write(os.path.join(folder, "TRICKY.DOC"), tricky_document())
+    unfinished = write(os.path.join(folder, "UNFINISHED.DOC"), unfinished_document())
+    empty = write(os.path.join(folder, "EMPTY.DOC"), HEADER)
+    cases = {name: [path] for name, path in samples.items()}
+    cases["misfits"] = [tricky]
+    cases["unfinished"] = [unfinished]
+    cases["no-calls"] = [empty]
+    cases["all"] = [samples["sample-2.23"], samples["sample-3.00"], tricky, unfinished]
+    return cases
+
+
+def csv_rows(tools, files):
+    """The rows of vestibar-view --csv after its header row."""
+    result = subprocess.run([tools.view, "--csv"] + files, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    if result.returncode not in (0, 1) or not result.stdout:
+        raise AssertionError("--csv failed: %s" % result.stderr.decode(errors="replace"))
+    rows = list(csv.reader(io.StringIO(result.stdout.decode("utf-8"), newline="")))
+    if rows[0] != ["date", "start", "duration", "remote", "status", "files", "files_cut"]:
+        raise AssertionError("--csv header row: %r" % rows[0])
+    return rows[1:]
+
+
+def is_text_row(row):
+    """A paragraph that does not fit: its text in the first field, the others empty."""
+    return all(field == "" for field in row[1:])
+
+
+class Checks:
+    """Gathers what went wrong, so that one run reports all of it."""
+
+    def __init__(self):
+        self.failures = []
+
+    def expect(self, condition, message):
+        if not condition:
+            self.failures.append(message)
+        return condition
+
+    def equal(self, actual, expected, what):
+        return self.expect(actual == expected, "%s: %r, expected %r" % (what, actual, expected))
+
+
+def tools_from(arguments):
+    class Tools:
+        pass
+
+    tools = Tools()
+    tools.view = os.path.abspath(arguments.view)
+    tools.vestibar = os.path.abspath(arguments.vestibar)
+    tools.sample_logs = os.path.abspath(arguments.sample_logs)
+    return tools
