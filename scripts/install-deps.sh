@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what building and testing VESTIBAR needs, when it is missing: cmake, g++, GoogleTest;
-# with --fuzz clang with its libFuzzer runtime; with --package what makes and checks the Debian
-# package (dpkg-shlibdeps and the file command that CPack asks it through, lintian, man).
+# Installs what building and testing VESTIBAR needs, when it is missing: cmake, g++, GoogleTest,
+# and for vestibar-view libxlsxwriter, chromium and openpyxl; with --fuzz clang with its
+# libFuzzer runtime; with --package what makes and checks the Debian package (dpkg-shlibdeps and
+# the file command that CPack asks it through, lintian, man).
 set -euo pipefail
 
 packages=()
@@ -9,6 +10,11 @@ command -v cmake >/dev/null || packages+=(cmake)
 command -v g++ >/dev/null || packages+=(g++)
 command -v make >/dev/null || packages+=(make)
 [ -f /usr/include/gtest/gtest.h ] || packages+=(libgtest-dev)
+# vestibar-view: libxlsxwriter for --xlsx; chromium and openpyxl for the tests of its page and
+# its spreadsheet.
+[ -f /usr/include/xlsxwriter.h ] || packages+=(libxlsxwriter-dev)
+command -v chromium >/dev/null || packages+=(chromium)
+/usr/bin/python3 -c 'import openpyxl' 2>/dev/null || packages+=(python3-openpyxl)
 for option in "$@"; do
   case "$option" in
     --fuzz)

@@ -33,7 +33,7 @@ TRICKY_LINES = [
     record_line(b"1996-05-02", b"09:10:00", b"  61.0", b"<b>\"Q\" & 'R'</b>",
                 b"R-OK 14400 A4 1DH", b"C:\\<script>alert(1)</script>&amp;.FAX"),
     record_line(b"1996-05-02", b"11:00:00", b" 125.0", b"FAX \"ZENTRALE\"", b"T-BUSY", b""),
-    record_line(b"1996-05-03", b"08:15:00", b"   3.0", b"=SUM(A1:A9)", b"T-NOANSW", b"-1+2"),
+    record_line(b"1996-05-03", b"08:15:00", b"   3.0", b"=SUM(A1:A9)", b"T-NOANSW", b"-1+2 _x0041_"),
     record_line(b"1996-06-30", b"23:59:00", b"%15315.0", b"+49 30 8812345", b"R-OK  9600 A4 1DN",
                 b"C:\\VORN\\FAX\\F0000001.FAX C:\\VORN\\FAX\\F0000002.FAX C:\\X"),
     record_line(b"1996-07-01", b"00:00:00", b"   0.0", b"B\x9aRO SCHR\x99DER KG", b"V-OK",

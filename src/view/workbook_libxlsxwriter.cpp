@@ -5,6 +5,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -151,6 +152,27 @@ std::string cellText(std::string text) {
   return text;
 }
 
+bool isHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A spreadsheet reads "_x0007_" in a text as the character it names; libxlsxwriter writes each
+// control character so, but leaves such a text that stands in a cell as it is. Its underscore is
+// written "_x005F_" here, so that the text reads back as it stands.
+std::string withLiteralEscapes(std::string text) {
+  constexpr std::string_view kUnderscore = "_x005F";
+  for (std::size_t at = text.find("_x"); at != std::string::npos; at = text.find("_x", at + 1)) {
+    if (at + 7 <= text.size() && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at) + 2,
+                                             text.begin() + static_cast<std::ptrdiff_t>(at) + 6,
+                                             isHexDigit) &&
+        text[at + 6] == '_') {
+      text.insert(at, kUnderscore);
+      at += kUnderscore.size();
+    }
+  }
+  return text;
+}
+
 std::string utf8(std::string_view cp437Text) {
   std::string text;
   appendCp437AsUtf8(text, cp437Text);
@@ -218,7 +240,7 @@ class Sheet {
   // An empty text leaves the cell empty.
   void text(lxw_col_t column, std::string_view value, lxw_format* format = nullptr) {
     if (value.empty()) return;
-    const std::string cell = cellText(std::string(value));
+    const std::string cell = withLiteralEscapes(cellText(std::string(value)));
     check(worksheet_write_string(sheet_, row_, column, cell.c_str(), format));
   }
 
