@@ -20,8 +20,9 @@ instrumented=("${common[@]}" -fsanitize=fuzzer-no-link,address,undefined -fno-sa
 jobs=$(nproc)
 
 # The program's library: every source but the two mains and the tests, compiled once per flavour.
+# vestibar-view's spreadsheet writers are left out: the view is fuzzed without one.
 mapfile -t sources < <(find src -name '*.cpp' ! -name '*_test.cpp' ! -path src/main.cpp \
-  ! -path src/view_main.cpp | sort)
+  ! -path src/view_main.cpp ! -path 'src/view/workbook_*' | sort)
 compile() { # compile FLAVOUR_DIR FLAGS...
   local out=$1
   shift

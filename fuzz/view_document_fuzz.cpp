@@ -1,13 +1,15 @@
-// Fuzzes vestibar-view, runView, with the input bytes as the document on standard input, once as
-// text and once as CSV. Beyond the sanitizers it checks what the view promises: exit status 0 or
-// 1, a report for every status 1, nothing written of an input that is no document, and otherwise
-// every paragraph written, each line of it on a line of its own.
+// Fuzzes vestibar-view, runView, with the input bytes as the document on standard input, as text,
+// as CSV, as the HTML page and as the summary. Beyond the sanitizers it checks what the view
+// promises: exit status 0 or 1, a report for every status 1, the same reports in every form,
+// nothing written of an input that is no document, a whole page, and otherwise every paragraph
+// written, each line of it on a line of its own.
 
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_checks.h"
 #include "view/view_program.h"
@@ -22,14 +24,13 @@ struct View {
   std::string err;
 };
 
-View view(const std::string& document, bool csv) {
+View view(const std::string& document, std::vector<std::string> arguments) {
   std::istringstream in(document);
   std::ostringstream out;
   std::ostringstream err;
   const vestibar::ViewStreams streams{in, out, err};
   View result;
-  result.status = vestibar::runView(
-      csv ? std::vector<std::string>{"--csv"} : std::vector<std::string>{}, streams, "2.00");
+  result.status = vestibar::runView(arguments, streams, "2.00");
   result.out = out.str();
   result.err = err.str();
   return result;
@@ -82,18 +83,32 @@ void check(const View& run, std::string_view form) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string document(reinterpret_cast<const char*>(data), size);
-  const View text = view(document, false);
-  const View csv = view(document, true);
+  const View text = view(document, {});
+  const View csv = view(document, {"--csv"});
+  const View page = view(document, {"--html"});
+  const View summary = view(document, {"--summary"});
   check(text, "text");
   check(csv, "csv");
-  if (text.err != csv.err) broken("the two forms report differently");
-  const std::string_view header = "date,start,duration,remote,status,files,files_cut\r\n";
-  if (!csv.out.starts_with(header) || !csv.out.ends_with("\r\n")) broken("csv: rows not ended");
-  if (text.err.find("not a VESTIBAR document") != std::string::npos) {
+  check(page, "html");
+  check(summary, "summary");
+  if (text.err != csv.err || text.err != page.err || text.err != summary.err) {
+    broken("the forms report differently");
+  }
+  if (text.err.find("not a VESTIBAR document") != std::string::npos ||
+      text.err.find("the file is empty") != std::string::npos) {
     if (!text.out.empty()) broken("text written of an input that is no document");
-    if (csv.out != header) broken("rows written of an input that is no document");
+    if (!csv.out.empty()) broken("rows written of an input that is no document");
+    if (!page.out.empty()) broken("a page made of an input that is no document");
     return 0;
   }
+  const std::string_view header = "date,start,duration,remote,status,files,files_cut\r\n";
+  if (!csv.out.starts_with(header) || !csv.out.ends_with("\r\n")) broken("csv: rows not ended");
+  if (!page.out.starts_with("<!DOCTYPE html>\n") || !page.out.ends_with("</html>\n")) {
+    broken("html: not a whole page");
+  }
+  // The record lines of an unfinished run come out as the paragraphs they stand for, two lines
+  // each; only a finished document's paragraphs keep their own lines.
+  if (text.err.find("did not finish") != std::string::npos) return 0;
   if (countOf(text.out, "\n") != textLinesOf(document)) broken("text: lines dropped or made up");
   return 0;
 }

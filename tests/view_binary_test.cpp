@@ -346,8 +346,7 @@ TEST(BinaryViewTest, PageOfTheLargestDocumentHoldsEveryCall) {
   ASSERT_EQ(page.exitStatus, 0) << page;
   const std::string html = readFile(folder / "page.html");
   EXPECT_LT(html.size(), 25u * 1024 * 1024);
-  const std::string_view table =
-      std::string_view(html).substr(html.find("<table id=\"call-table\""));
+  const std::string_view table = std::string_view(html).substr(html.find("id=\"call-head\""));
   EXPECT_EQ(countOf(table, "</tr>\n"), 65534u);
   EXPECT_EQ(countOf(html, "\x0B"), 0u);
 }

@@ -76,8 +76,8 @@ def write(path, data):
 
 
 def test_documents(tools, folder):
-    """Name and files of each case: both sample sets, generated sets over ten years, the tricky
-    and the unfinished document, one of no calls, and all of them in one view."""
+    """Name and files of each case: both sample sets, generated sets over ten years and a larger
+    one, the tricky and the unfinished document, one of no calls, and all of them in one view."""
     os.makedirs(folder, exist_ok=True)
     samples = {
         "sample-2.23": converted_sample(tools, os.path.join(folder, "logs-2.23"),
@@ -91,6 +91,11 @@ def test_documents(tools, folder):
             tools, os.path.join(folder, "logs-generated-3.00"),
             ["--generation", "3.00", "--voice", "120", "--fax-in", "160", "--fax-out", "120"]),
     }
+    # More calls than one part of the page's table holds, so that sorting moves rows between
+    # parts.
+    samples["large"] = converted_sample(
+        tools, os.path.join(folder, "logs-large"),
+        ["--generation", "2.23", "--voice", "1200", "--fax", "1300", "--seed", "7"])
     tricky = write(os.path.join(folder, "TRICKY.DOC"), tricky_document())
     unfinished = write(os.path.join(folder, "UNFINISHED.DOC"), unfinished_document())
     empty = write(os.path.join(folder, "EMPTY.DOC"), HEADER)

@@ -2,7 +2,7 @@
 """The page of vestibar-view --html in a real browser: Debian's chromium, headless.
 
 For each document (both sample sets, generated sets, one with paragraphs that do not fit, an
-unfinished run's, one of no calls, and all in one page) it checks that the table holds one row
+unfinished run's, one of no calls, and all in one page; see view_documents.py) it checks that the table holds one row
 per row of --csv with the same texts, that the chart has one bar group per month with calls,
 that the filter box and sorting work, and that there is no script error and no request for
 anything but the page itself. It leaves a screenshot, one of the print layout and a PDF print
@@ -29,8 +29,7 @@ SKIPPED = 77
 # The rows of the table as the DOM holds them: a call's six cells (the file names without the
 # mark of their cut, and whether it is there), or a misfit's text.
 ROWS_SCRIPT = """
-Array.from(document.querySelectorAll('#call-table tbody tr'))
-  .filter(row => row.className !== 'document')
+Array.from(document.querySelectorAll('#calls .part tbody tr'))
   .map(row => {
     if (row.className === 'misfit') {
       return {misfit: row.querySelector('pre').textContent,
@@ -65,7 +64,7 @@ FILTER_SCRIPT = """
   box.value = query;
   box.dispatchEvent(new Event('input'));
   await settle(() => shownText() !== '');
-  const rows = Array.from(document.querySelectorAll('#call-table tbody tr'))
+  const rows = Array.from(document.querySelectorAll('#calls .part tbody tr'))
     .filter(row => row.cells.length === 6);
   const visible = rows.filter(row => !row.hidden);
   const wrong = visible.filter(row => !row.textContent.toLowerCase().includes(query.toLowerCase()))
@@ -84,10 +83,10 @@ FILTER_SCRIPT = """
 # Clicks the heading of the durations twice and gives their order after each click.
 SORT_SCRIPT = """
 (() => {
-  const button = document.querySelectorAll('#call-table thead th')[2].querySelector('button');
-  const seconds = () => Array.from(document.querySelectorAll('#call-table tbody'))
-    .map(body => Array.from(body.rows).filter(row => row.cells.length === 6)
-      .map(row => parseFloat(row.cells[2].textContent)));
+  const button = document.querySelectorAll('#call-head th')[2].querySelector('button');
+  const seconds = () => Array.from(document.querySelectorAll('#calls .document'))
+    .map(part => Array.from(part.querySelectorAll('.part tbody tr'))
+      .filter(row => row.cells.length === 6).map(row => parseFloat(row.cells[2].textContent)));
   button.click();
   const up = seconds();
   button.click();
@@ -162,10 +161,10 @@ def check_script(checks, name, browser, csv_rows):
     checks.equal(filtered["back"], filtered["all"], name + ": rows back after the filter")
     order = browser.evaluate(SORT_SCRIPT)
     for body, values in enumerate(order["up"]):
-        checks.equal(values, sorted(values), name + ": part %d sorted by duration" % body)
+        checks.equal(values, sorted(values), name + ": document %d sorted by duration" % body)
     for body, values in enumerate(order["down"]):
         checks.equal(values, sorted(values, reverse=True),
-                     name + ": part %d sorted by duration, downwards" % body)
+                     name + ": document %d sorted by duration, downwards" % body)
 
 
 def keep_pictures(checks, name, browser, folder):
@@ -228,11 +227,12 @@ def main():
             browser.load(url)
             check_rows(checks, name, browser.evaluate(ROWS_SCRIPT), csv_rows)
             check_chart(checks, name, browser.evaluate(CHART_SCRIPT), csv_rows)
-            # The pictures show the page as it opens, before the script's tools are used.
-            pictures = keep_pictures(checks, name, browser, out)
+            # The pictures show the page as it opens, before the script's tools are used; the
+            # large page's would only take long.
+            pictures = [] if name == "large" else keep_pictures(checks, name, browser, out)
             check_script(checks, name, browser, csv_rows)
             check_quiet(checks, name, browser, url)
-            print("%s: %d rows; %s" % (name, len(csv_rows), ", ".join(pictures)))
+            print("%s: %d rows; %s" % (name, len(csv_rows), ", ".join(pictures) or "no pictures"))
     for failure in checks.failures:
         print("FAILED: " + failure)
     print("%d pages checked in %s; %d failures" % (len(cases), chromium, len(checks.failures)))

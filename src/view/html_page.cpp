@@ -381,6 +381,43 @@ void appendMisfitRow(std::string& out, const MisfitEntry& misfit, DocumentKind k
   out += "</pre></td></tr>\n";
 }
 
+// The table of calls comes in parts of this many rows, each a table of its own in a box that the
+// browser lays out only once it comes into view (content-visibility): a page of 65534 calls then
+// opens in about the time it takes to read it, where one table of them all takes many seconds to
+// lay out. Each part has the same fixed columns, so that they line up as one table.
+constexpr std::size_t kRowsPerPart = 1000;
+// Estimates of a row's height, for the size of a part not yet laid out.
+constexpr std::size_t kCallRowHeight = 22;
+constexpr std::size_t kMisfitRowHeight = 70;
+
+constexpr std::string_view kColumns =
+    "<colgroup><col class=\"date\"><col class=\"start\"><col class=\"duration\">"
+    "<col class=\"remote\"><col class=\"status\"><col class=\"files\"></colgroup>";
+constexpr std::string_view kHeadings =
+    "<tr><th>Date</th><th>Start</th><th class=\"n\">Seconds</th><th>Remote station</th>"
+    "<th>Status</th><th>File names</th></tr>";
+
+template <typename Rows>
+void appendPart(std::string& out, const Rows& rows, std::size_t from, std::size_t to,
+                DocumentKind kind) {
+  std::size_t height = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    height += std::holds_alternative<CallEntry>(rows[i]) ? kCallRowHeight : kMisfitRowHeight;
+  }
+  // The headings of each part show only in print, where each page repeats them.
+  out += "<div class=\"part\" style=\"contain-intrinsic-size:auto " + count(height) +
+         "px\"><table class=\"calls\">" + std::string(kColumns) + "<thead class=\"print\">" +
+         std::string(kHeadings) + "</thead><tbody>\n";
+  for (std::size_t i = from; i < to; ++i) {
+    if (const CallEntry* call = std::get_if<CallEntry>(&rows[i])) {
+      appendCallRow(out, *call);
+    } else {
+      appendMisfitRow(out, std::get<MisfitEntry>(rows[i]), kind);
+    }
+  }
+  out += "</tbody></table></div>\n";
+}
+
 void appendCalls(std::string& out, const std::vector<DocumentEntries>& documents,
                  const CallSummary& summary) {
   out +=
@@ -393,29 +430,23 @@ void appendCalls(std::string& out, const std::vector<DocumentEntries>& documents
          ", in the order of the document. Durations are in seconds. "
          "<span class=\"cut\">\xE2\x80\xA6</span> marks file names that go on beyond the 50 "
          "characters the document shows.</p>";
-  out +=
-      "<table id=\"call-table\"><colgroup><col class=\"date\"><col class=\"start\">"
-      "<col class=\"duration\"><col class=\"remote\"><col class=\"status\"><col class=\"files\">"
-      "</colgroup><thead><tr><th>Date</th><th>Start</th><th class=\"n\">Seconds</th>"
-      "<th>Remote station</th><th>Status</th><th>File names</th></tr></thead>\n";
+  out += "<table class=\"calls\" id=\"call-head\">" + std::string(kColumns) + "<thead>" +
+         std::string(kHeadings) + "</thead></table>\n";
   for (const DocumentEntries& document : documents) {
-    out += "<tbody>";
+    out += "<div class=\"document\">";
     if (documents.size() > 1) {
-      out += "<tr class=\"document\"><th colspan=\"6\">";
+      out += "<h3>";
       appendEscaped(out, document.name);
-      out += "</th></tr>";
+      out += "</h3>";
     }
     out += '\n';
-    for (const auto& row : document.rows) {
-      if (const CallEntry* call = std::get_if<CallEntry>(&row)) {
-        appendCallRow(out, *call);
-      } else {
-        appendMisfitRow(out, std::get<MisfitEntry>(row), document.kind);
-      }
+    for (std::size_t from = 0; from < document.rows.size(); from += kRowsPerPart) {
+      appendPart(out, document.rows, from, std::min(document.rows.size(), from + kRowsPerPart),
+                 document.kind);
     }
-    out += "</tbody>\n";
+    out += "</div>\n";
   }
-  out += "</table></section>";
+  out += "</section>";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -458,8 +489,8 @@ thead th{font-size:.78rem;letter-spacing:.04em;text-transform:uppercase;color:va
 border-bottom:2px solid #c3cbd5}
 .n{text-align:right}
 tfoot th,tfoot td{font-weight:650;border-top:2px solid #c3cbd5;border-bottom:0}
-.kinds tr.x .result,#call-table tr.x td:nth-child(5){color:var(--failed);font-weight:600}
-.kinds tbody td:first-child,#call-table tbody td:first-child{border-left:5px solid var(--other)}
+.kinds tr.x .result,.calls tr.x td:nth-child(5){color:var(--failed);font-weight:600}
+.kinds tbody td:first-child,.calls tbody td:first-child{border-left:5px solid var(--other)}
 tr.v td:first-child{border-left-color:var(--voice)!important}
 tr.r td:first-child{border-left-color:var(--received)!important}
 tr.t td:first-child{border-left-color:var(--sent)!important}
@@ -469,22 +500,24 @@ tr.t td:first-child{border-left-color:var(--sent)!important}
 .tools input{font:inherit;padding:5px 9px;border:1px solid #b9c2cd;border-radius:6px;
 width:19em;margin-left:6px}
 .hint,#shown{color:var(--muted);font-size:.87rem}
-#call-table{width:100%;table-layout:fixed;font-size:.86rem}
-#call-table col.date{width:8.4em}#call-table col.start{width:6.6em}
-#call-table col.duration{width:6.8em}#call-table col.remote{width:22%}
-#call-table col.status{width:13.5em}
-#call-table td{padding:2px 10px;overflow-wrap:anywhere}
-#call-table td:nth-child(-n+3){white-space:nowrap}
-#call-table td:nth-child(3){text-align:right}
-#call-table td:nth-child(6){font-family:"DejaVu Sans Mono",Consolas,Menlo,monospace;
-font-size:.8rem}
-#call-table thead th{position:sticky;top:0;background:#eef1f5;z-index:1;white-space:nowrap}
-#call-table thead button{all:unset;cursor:pointer}
-#call-table thead button:focus-visible{outline:2px solid var(--voice)}
-#call-table th[aria-sort=ascending] button::after{content:" \25B2"}
-#call-table th[aria-sort=descending] button::after{content:" \25BC"}
-#call-table tbody tr:nth-child(even){background:#f7f9fb}
-#call-table tr.document th{background:#e3e9f0;font-size:.95rem}
+table.calls{width:100%;table-layout:fixed;font-size:.86rem}
+.part{content-visibility:auto}
+.calls thead.print{display:none}
+#call-head{position:sticky;top:0;z-index:1}
+.calls col.date{width:8.4em}.calls col.start{width:6.6em}
+.calls col.duration{width:6.8em}.calls col.remote{width:22%}
+.calls col.status{width:13.5em}
+.calls td{padding:2px 10px;overflow-wrap:anywhere}
+.calls td:nth-child(-n+3){white-space:nowrap}
+.calls td:nth-child(3){text-align:right}
+.calls td:nth-child(6){font-family:"DejaVu Sans Mono",Consolas,Menlo,monospace;font-size:.8rem}
+#call-head th{background:#eef1f5;white-space:nowrap}
+#call-head button{all:unset;cursor:pointer}
+#call-head button:focus-visible{outline:2px solid var(--voice)}
+#call-head th[aria-sort=ascending] button::after{content:" \25B2"}
+#call-head th[aria-sort=descending] button::after{content:" \25BC"}
+.calls tbody tr:nth-child(even){background:#f7f9fb}
+.document h3{background:#e3e9f0;font-size:.95rem;margin:10px 0 0;padding:5px 10px}
 .cut{color:var(--failed);font-weight:700;margin-left:2px}
 tr.misfit td{background:#fff6e0;border-left:5px solid var(--failed)!important}
 tr.misfit .mark{margin:2px 0 4px;font-weight:600;color:#7a2e00}
@@ -506,34 +539,44 @@ section{border:0;border-radius:0;padding:0;margin:9pt 0 0;break-inside:avoid}
 #calls{break-inside:auto}
 .tools{display:none!important}
 .chart{max-height:70mm}
-#call-table{font-size:7.4pt}
-#call-table td,#call-table th{padding:1pt 3pt}
-#call-table td:nth-child(6),tr.misfit pre{font-size:6.6pt}
-#call-table col.date{width:18mm}#call-table col.start{width:14mm}
-#call-table col.duration{width:15mm}#call-table col.remote{width:22%}
-#call-table col.status{width:33mm}
-#call-table thead th{position:static;background:none;border-bottom:1pt solid #000;
-letter-spacing:0}
-#call-table tbody tr:nth-child(even){background:none}
+table.calls{font-size:7.4pt}
+.part{content-visibility:visible}
+#call-head{display:none}
+.calls thead.print{display:table-header-group}
+.calls td,.calls th{padding:1pt 3pt}
+.calls td:nth-child(6),tr.misfit pre{font-size:6.6pt}
+.calls col.date{width:18mm}.calls col.start{width:14mm}
+.calls col.duration{width:15mm}.calls col.remote{width:22%}
+.calls col.status{width:33mm}
+.calls thead th{background:none;border-bottom:1pt solid #000;letter-spacing:0}
+.calls tbody tr:nth-child(even){background:none}
+.document h3{background:none;border-bottom:1pt solid #000;padding:2pt 0;font-size:9pt}
 tr{break-inside:avoid}
 thead{display:table-header-group}
 footer{padding:6pt 0 0}
 }
 )";
 
-// Adds the filter box and sorting; the page reads whole without it.
+// Adds the filter box and sorting; the page reads whole without it. Sorting keeps each
+// document's rows among its own parts, and each part its number of rows.
 constexpr std::string_view kScript = R"(
 (function () {
   'use strict';
-  var table = document.getElementById('call-table');
+  var head = document.getElementById('call-head');
   var tools = document.getElementById('tools');
-  if (!table || !tools) return;
-  var bodies = Array.prototype.slice.call(table.tBodies);
-  var rows = [];
-  bodies.forEach(function (body) {
-    Array.prototype.forEach.call(body.rows, function (row) { rows.push(row); });
-  });
+  if (!head || !tools) return;
+  var each = function (list, action) { Array.prototype.forEach.call(list, action); };
   var isCall = function (row) { return row.cells.length === 6; };
+  var documents = Array.prototype.map.call(document.querySelectorAll('#calls .document'),
+    function (element) {
+      return Array.prototype.slice.call(element.querySelectorAll('.part tbody'));
+    });
+  var rows = [];
+  documents.forEach(function (bodies) {
+    bodies.forEach(function (body) { each(body.rows, function (row) { rows.push(row); }); });
+  });
+  var order = new Map();
+  rows.forEach(function (row, i) { order.set(row, i); });
   var calls = rows.filter(isCall).length;
   var box = document.getElementById('filter');
   var shown = document.getElementById('shown');
@@ -544,19 +587,24 @@ constexpr std::string_view kScript = R"(
     if (!texts) texts = rows.map(function (row) { return row.textContent.toLowerCase(); });
     var count = 0;
     for (var i = 0; i < rows.length; i++) {
-      var hide = query !== '' && texts[i].indexOf(query) < 0 && rows[i].className !== 'document';
+      var hide = query !== '' && texts[i].indexOf(query) < 0;
       if (rows[i].hidden !== hide) rows[i].hidden = hide;
       if (!hide && isCall(rows[i])) count++;
     }
+    documents.forEach(function (bodies) {
+      bodies.forEach(function (body) {
+        var empty = !Array.prototype.some.call(body.rows, function (row) { return !row.hidden; });
+        var part = body.closest('.part');
+        if (part.hidden !== empty) part.hidden = empty;
+      });
+    });
     shown.textContent = query === '' ? '' : count + ' of ' + calls + ' calls shown';
   }
   box.addEventListener('input', function () {
     clearTimeout(timer);
     timer = setTimeout(filter, 150);
   });
-  var order = new Map();
-  rows.forEach(function (row, i) { order.set(row, i); });
-  var heads = table.tHead.rows[0].cells;
+  var heads = head.tHead.rows[0].cells;
   var sortedBy = -1;
   var descending = false;
   function keyOf(row, column) {
@@ -569,34 +617,46 @@ constexpr std::string_view kScript = R"(
     descending = sortedBy === column ? !descending : false;
     sortedBy = column;
     var sign = descending ? -1 : 1;
-    bodies.forEach(function (body) {
+    documents.forEach(function (bodies) {
       var keyed = [];
       var rest = [];
-      Array.prototype.forEach.call(body.rows, function (row) {
-        if (isCall(row)) keyed.push({ row: row, key: keyOf(row, column) });
-        else if (row.className !== 'document') rest.push(row);
+      var sizes = bodies.map(function (body) { return body.rows.length; });
+      bodies.forEach(function (body) {
+        each(body.rows, function (row) {
+          if (isCall(row)) keyed.push({ row: row, key: keyOf(row, column) });
+          else rest.push(row);
+        });
       });
       keyed.sort(function (a, b) {
         if (a.key < b.key) return -sign;
         if (a.key > b.key) return sign;
         return order.get(a.row) - order.get(b.row);
       });
-      var sorted = document.createDocumentFragment();
-      keyed.forEach(function (entry) { sorted.appendChild(entry.row); });
-      rest.forEach(function (row) { sorted.appendChild(row); });
-      body.appendChild(sorted);
+      var sorted = keyed.map(function (entry) { return entry.row; }).concat(rest);
+      var at = 0;
+      bodies.forEach(function (body, i) {
+        var part = document.createDocumentFragment();
+        for (var k = 0; k < sizes[i]; k++) part.appendChild(sorted[at++]);
+        body.appendChild(part);
+      });
     });
-    Array.prototype.forEach.call(heads, function (head, i) {
-      if (i === column) head.setAttribute('aria-sort', descending ? 'descending' : 'ascending');
-      else head.removeAttribute('aria-sort');
+    rows = [];
+    documents.forEach(function (bodies) {
+      bodies.forEach(function (body) { each(body.rows, function (row) { rows.push(row); }); });
     });
+    texts = null;
+    each(heads, function (cell, i) {
+      if (i === column) cell.setAttribute('aria-sort', descending ? 'descending' : 'ascending');
+      else cell.removeAttribute('aria-sort');
+    });
+    if (box.value.trim() !== '') filter();
   }
-  Array.prototype.forEach.call(heads, function (head, column) {
+  each(heads, function (cell, column) {
     var button = document.createElement('button');
     button.type = 'button';
-    button.textContent = head.textContent;
-    head.textContent = '';
-    head.appendChild(button);
+    button.textContent = cell.textContent;
+    cell.textContent = '';
+    cell.appendChild(button);
     button.addEventListener('click', function () { sortBy(column); });
   });
   tools.hidden = false;

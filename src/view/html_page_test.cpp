@@ -76,7 +76,7 @@ std::string pageOf(const std::vector<DocumentEntries>& documents) {
 
 // The call rows of the page's table: each begins with "<tr class=" and a kind.
 std::size_t callRowsIn(std::string_view page) {
-  const std::string_view table = page.substr(page.find("<table id=\"call-table\""));
+  const std::string_view table = page.substr(page.find("<table class=\"calls\" id=\"call-head\""));
   return countOf(table, "<tr class=\"v") + countOf(table, "<tr class=\"r") +
          countOf(table, "<tr class=\"t") + countOf(table, "<tr class=\"o");
 }
@@ -152,6 +152,17 @@ TEST(HtmlPageTest, DocumentWithoutCallsStillMakesAWholePage) {
   EXPECT_EQ(callRowsIn(page), 0u);
 }
 
+TEST(HtmlPageTest, TableComesInPartsThatLineUp) {
+  DocumentEntries document;
+  document.name = "VESTIBAR.DOC";
+  for (int i = 0; i < 2500; ++i) document.rows.emplace_back(call("1996-03-11", "", "V-OK", ""));
+  const std::string page = pageOf({document});
+  EXPECT_EQ(callRowsIn(page), 2500u);
+  EXPECT_EQ(countOf(page, "<div class=\"part\""), 3u);
+  // The columns of the heading and of every part.
+  EXPECT_EQ(countOf(page, "<colgroup><col class=\"date\">"), 4u);
+}
+
 TEST(HtmlPageTest, UnfinishedDocumentsAndMisfitsAreNoticed) {
   DocumentEntries finished;
   finished.name = "VESTIBAR.SIK";
@@ -170,10 +181,8 @@ TEST(HtmlPageTest, UnfinishedDocumentsAndMisfitsAreNoticed) {
             std::string::npos);
   EXPECT_NE(page.find("Line 2 does not fit the layout of record lines: "), std::string::npos);
   // Each document has its own part of the table, headed by its name.
-  EXPECT_NE(page.find("<tr class=\"document\"><th colspan=\"6\">VESTIBAR.SIK</th></tr>"),
-            std::string::npos);
-  EXPECT_NE(page.find("<tr class=\"document\"><th colspan=\"6\">VESTIBAR.DOC</th></tr>"),
-            std::string::npos);
+  EXPECT_NE(page.find("<div class=\"document\"><h3>VESTIBAR.SIK</h3>"), std::string::npos);
+  EXPECT_NE(page.find("<div class=\"document\"><h3>VESTIBAR.DOC</h3>"), std::string::npos);
 }
 
 }  // namespace
