@@ -261,8 +261,9 @@ std::string summaryText(const std::vector<DocumentEntries>& documents, const Cal
            rightAligned(std::to_string(tally.calls), 8) +
            rightAligned(minutesText(tally.seconds), 11) + "\n";
   };
-  out += "\n" + leftAligned("Kind", 14) + leftAligned("Result", resultWidth) +
-         rightAligned("Calls", 8) + rightAligned("Minutes", 11) + "\n";
+  out += '\n';
+  out += leftAligned("Kind", 14) + leftAligned("Result", resultWidth) + rightAligned("Calls", 8) +
+         rightAligned("Minutes", 11) + "\n";
   for (const auto& entry : summary.byKindAndResult) {
     out += resultRow(kindName(entry.kind), utf8(entry.result), entry.tally);
   }

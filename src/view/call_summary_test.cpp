@@ -82,9 +82,8 @@ TEST(CallSummaryTest, TheTenRemoteStationsWithTheMostCalls) {
   std::vector<CallEntry> calls;
   // Station N has N calls; "L" and "M" have 5 each, and the name orders them.
   for (int station = 1; station <= 12; ++station) {
-    for (int i = 0; i < station; ++i) {
-      calls.push_back(call("1996-03-11", "T-OK", "1.0", "S" + std::to_string(100 + station)));
-    }
+    const std::string name = std::string("S") + std::to_string(100 + station);
+    for (int i = 0; i < station; ++i) calls.push_back(call("1996-03-11", "T-OK", "1.0", name));
   }
   for (const char* name : {"M", "L"}) {
     for (int i = 0; i < 5; ++i) calls.push_back(call("1996-03-11", "R-OK", "1.0", name));
