@@ -12,22 +12,6 @@ namespace {
 
 constexpr std::size_t kLongestMonthSpan = 50 * 12;
 
-// "1996-03" as a count of months, or -1 where it is no month of the calendar.
-long monthNumber(std::string_view month) {
-  const auto digits = [](std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (month.size() != 7 || month[4] != '-' || !digits(month.substr(0, 4)) ||
-      !digits(month.substr(5, 2))) {
-    return -1;
-  }
-  const long year = std::stol(std::string(month.substr(0, 4)));
-  const long number = std::stol(std::string(month.substr(5, 2)));
-  if (number < 1 || number > 12) return -1;
-  return year * 12 + number - 1;
-}
-
 std::string monthText(long number) {
   const long year = number / 12;
   const long month = number % 12 + 1;
@@ -41,10 +25,10 @@ std::string monthText(long number) {
 std::vector<CallSummary::Month> monthsOf(std::map<std::string, CallSummary::Month> byMonth) {
   std::vector<CallSummary::Month> months;
   if (byMonth.empty()) return months;
-  const long first = monthNumber(byMonth.begin()->first);
-  const long last = monthNumber(byMonth.rbegin()->first);
+  const long first = calendarMonth(byMonth.begin()->first);
+  const long last = calendarMonth(byMonth.rbegin()->first);
   const bool calendar = std::all_of(byMonth.begin(), byMonth.end(), [](const auto& entry) {
-    return monthNumber(entry.first) >= 0;
+    return calendarMonth(entry.first) >= 0;
   });
   if (calendar && last - first <= static_cast<long>(kLongestMonthSpan)) {
     for (long number = first; number <= last; ++number) {
@@ -154,6 +138,18 @@ ChartPart chartPartOf(const CallEntry& call) {
       break;
   }
   return ChartPart::kOther;
+}
+
+long calendarMonth(std::string_view month) {
+  if (month.size() != 7 || month[4] != '-' || month[0] == '-' || month[5] == '-') return -1;
+  long year = 0;
+  long number = 0;
+  const char* text = month.data();
+  if (std::from_chars(text, text + 4, year).ptr != text + 4 ||
+      std::from_chars(text + 5, text + 7, number).ptr != text + 7 || number < 1 || number > 12) {
+    return -1;
+  }
+  return year * 12 + number - 1;
 }
 
 std::size_t CallSummary::Month::total() const {

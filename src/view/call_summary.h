@@ -83,6 +83,10 @@ struct CallSummary {
 
 inline constexpr std::size_t kTopRemotes = 10;
 
+// A month "1996-03" counted in months from the year 0, or -1 where it is no month of the
+// calendar ("1996-13", "19x6-03").
+long calendarMonth(std::string_view month);
+
 CallSummary summarize(const std::vector<DocumentEntries>& documents);
 
 // Minutes with one decimal, "12.5", from seconds.

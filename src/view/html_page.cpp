@@ -104,19 +104,6 @@ MonthLabels monthLabels(double band) {
   return {needed, true};
 }
 
-// The month's place in the calendar, counted from year 0, or -1 for no month of it.
-long calendarMonth(std::string_view month) {
-  if (month.size() != 7 || month[4] != '-') return -1;
-  long year = 0;
-  long number = 0;
-  const char* text = month.data();
-  if (std::from_chars(text, text + 4, year).ptr != text + 4 ||
-      std::from_chars(text + 5, text + 7, number).ptr != text + 7 || number < 1 || number > 12) {
-    return -1;
-  }
-  return year * 12 + number - 1;
-}
-
 std::string monthTitle(const CallSummary::Month& month) {
   std::string title = month.month + ": " + plural(month.total(), "call", "calls");
   const auto& calls = month.calls;
@@ -719,7 +706,7 @@ std::string wellFormedUtf8(std::string_view text) {
       least = 0x10000;
     }
     bool fits = length > 0 && i + length <= text.size();
-    char32_t character = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    char32_t character = length <= 1 ? lead : lead & (0x3Fu >> (length - 1));
     for (std::size_t k = 1; fits && k < length; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
       fits = (next & 0xC0) == 0x80;

@@ -162,9 +162,9 @@ bool isHexDigit(char c) {
 std::string withLiteralEscapes(std::string text) {
   constexpr std::string_view kUnderscore = "_x005F";
   for (std::size_t at = text.find("_x"); at != std::string::npos; at = text.find("_x", at + 1)) {
-    if (at + 7 <= text.size() && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at) + 2,
-                                             text.begin() + static_cast<std::ptrdiff_t>(at) + 6,
-                                             isHexDigit) &&
+    if (at + 7 <= text.size() &&
+        std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at) + 2,
+                    text.begin() + static_cast<std::ptrdiff_t>(at) + 6, isHexDigit) &&
         text[at + 6] == '_') {
       text.insert(at, kUnderscore);
       at += kUnderscore.size();
