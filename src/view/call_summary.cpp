@@ -242,8 +242,9 @@ std::string summaryText(const std::vector<DocumentEntries>& documents, const Cal
            " calls are unsorted.\n";
   }
   if (summary.misfits > 0) {
-    out += plural(summary.misfits, "paragraph outside the document layout is",
-                  "paragraphs outside the document layout are") +
+    // Paragraphs of a finished document, or record lines of an unfinished run's.
+    out += plural(summary.misfits, "entry that does not fit the layout is",
+                  "entries that do not fit the layout are") +
            " not counted.\n";
   }
   if (summary.all.calls == 0) return out;

@@ -160,7 +160,7 @@ TEST(CallSummaryTest, TextFitsATerminal) {
             "Summary of VESTIBAR.DOC\n"
             "4 calls from 1996-03-11 to 1996-03-12, 171.5 minutes in all\n"
             "Failed faxes: 1 of 3\n"
-            "1 paragraph outside the document layout is not counted.\n"
+            "1 entry that does not fit the layout is not counted.\n"
             "\n"
             "Kind          Result   Calls    Minutes\n"
             "voice         OK           1        0.7\n"

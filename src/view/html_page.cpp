@@ -275,7 +275,7 @@ void appendHeader(std::string& out, const std::vector<DocumentEntries>& document
   appendCount(out, "Failed faxes", summary.failedFaxes);
   if (kind(CallKind::kOther) > 0) appendCount(out, "Other", kind(CallKind::kOther));
   out += "<div><dt>Minutes</dt><dd>" + minutesText(summary.all.seconds) + "</dd></div>";
-  if (summary.misfits > 0) appendCount(out, "Misfit paragraphs", summary.misfits);
+  if (summary.misfits > 0) appendCount(out, "Misfits", summary.misfits);
   out += "</dl></header>";
 }
 
@@ -290,10 +290,10 @@ void appendNotices(std::string& out, const std::vector<DocumentEntries>& documen
         "has no header. Run vestibar again in its folder.</p>";
   }
   if (summary.misfits > 0) {
-    out += "<p class=\"notice\"><strong>" +
-           plural(summary.misfits, "paragraph does", "paragraphs do") +
-           " not fit the document layout.</strong> Each shows as a marked row of its own among "
-           "the calls, as the document holds it.</p>";
+    // Paragraphs of a finished document, or record lines of an unfinished run's.
+    out += "<p class=\"notice\"><strong>" + plural(summary.misfits, "entry does", "entries do") +
+           " not fit the layout.</strong> Each shows as a marked row of its own among the calls, "
+           "as the file holds it.</p>";
   }
 }
 

@@ -177,8 +177,7 @@ TEST(HtmlPageTest, UnfinishedDocumentsAndMisfitsAreNoticed) {
                       "finish.</strong>"),
             std::string::npos);
   EXPECT_EQ(page.find("<strong>VESTIBAR.SIK was left"), std::string::npos);
-  EXPECT_NE(page.find("<strong>1 paragraph does not fit the document layout.</strong>"),
-            std::string::npos);
+  EXPECT_NE(page.find("<strong>1 entry does not fit the layout.</strong>"), std::string::npos);
   EXPECT_NE(page.find("Line 2 does not fit the layout of record lines: "), std::string::npos);
   // Each document has its own part of the table, headed by its name.
   EXPECT_NE(page.find("<div class=\"document\"><h3>VESTIBAR.SIK</h3>"), std::string::npos);
