@@ -283,9 +283,10 @@ std::string refusal(const Request& request, WorkbookWriter workbooks) {
     return "--xlsx writes a spreadsheet file: name it with -o OUT";
   }
   if (request.output) {
-    const std::string identity = fileIdentity(*request.output);
+    // The same file under any name, a link's target included: writing it would replace it.
     for (const std::string& file : request.files) {
-      if (!identity.empty() && file != "-" && fileIdentity(file) == identity) {
+      std::error_code noSuchFile;
+      if (file != "-" && std::filesystem::equivalent(*request.output, file, noSuchFile)) {
         return *request.output + ": is a file to read; -o must name another file";
       }
     }

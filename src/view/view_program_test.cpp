@@ -462,11 +462,17 @@ TEST(ViewTest, OutputFileTakesTheFormAndIsMadeOnlyForADocument) {
   EXPECT_EQ(refused.status, kViewTrouble);
   EXPECT_FALSE(std::filesystem::exists(folder / "page.html")) << "no page of no document";
 
-  const ViewRun itself = view({"-o", path("VESTIBAR.DOC"), path("VESTIBAR.DOC")});
-  EXPECT_EQ(itself.status, kViewUsage);
-  EXPECT_EQ(itself.err, "vestibar-view: " + path("VESTIBAR.DOC") +
-                            ": is a file to read; -o must name another file\n");
-  EXPECT_EQ(folder.read("VESTIBAR.DOC"), kDocument);
+  // The document under its own name, through a symbolic link and under a second name.
+  std::filesystem::create_symlink("VESTIBAR.DOC", folder / "LINK.DOC");
+  std::filesystem::create_hard_link(folder / "VESTIBAR.DOC", folder / "SECOND.DOC");
+  for (const char* input : {"VESTIBAR.DOC", "LINK.DOC", "SECOND.DOC"}) {
+    SCOPED_TRACE(input);
+    const ViewRun itself = view({"-o", path("VESTIBAR.DOC"), path(input)});
+    EXPECT_EQ(itself.status, kViewUsage);
+    EXPECT_EQ(itself.err, "vestibar-view: " + path("VESTIBAR.DOC") +
+                              ": is a file to read; -o must name another file\n");
+    EXPECT_EQ(folder.read("VESTIBAR.DOC"), kDocument);
+  }
 }
 
 TEST(ViewTest, CommandLinesThatCannotBeCarriedOut) {
