@@ -242,6 +242,7 @@ TEST(CallParagraphTest, ParagraphsOutsideTheLayoutSayWhy) {
        first.substr(0, 20) + "%" + std::string(59, '1') + '\x0B' + second,
        "columns 21 to 27 hold no duration"},
       {"status without its dash", changed(63, "ROK  "), "columns 64 to 80 hold no status"},
+      {"status of two type letters", changed(63, "RT-OK"), "columns 64 to 80 hold no status"},
       {"empty status", changed(63, std::string(17, ' ')), "columns 64 to 80 hold no status"},
   };
   for (const Case& c : cases) {

@@ -167,6 +167,23 @@ TEST(ViewTest, ParagraphsOutsideTheLayoutAreReportedAndStillWritten) {
                          "\n" + std::string(77, ' ') + "...\",,,,,,\r\n");
 }
 
+// Where the text and its reports go to one place (a terminal, `2>&1`), each report follows the
+// paragraph it is about.
+TEST(ViewTest, ReportOfAParagraphOutsideTheLayoutFollowsThatParagraph) {
+  const std::string misfit = callParagraph("B" + std::string(52, ' '));
+  std::istringstream in(headerParagraph() + kFaxParagraph + misfit + kVoiceParagraph);
+  std::ostringstream both;
+  const ViewStreams streams{in, both, both};
+  runView({}, streams, "2.00");
+  const std::string text = both.str();
+  const std::size_t paragraph = text.find("B" + std::string(52, ' '));
+  const std::size_t report = text.find("paragraph 3: does not fit");
+  ASSERT_NE(paragraph, std::string::npos) << text;
+  ASSERT_NE(report, std::string::npos) << text;
+  EXPECT_LT(paragraph, report) << text;
+  EXPECT_LT(report, text.find("V-OK")) << text;
+}
+
 std::size_t countOf(std::string_view text, std::string_view part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string_view::npos;
