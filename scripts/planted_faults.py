@@ -155,9 +155,7 @@ FAULTS = [
      "  failFileOperation(shown, \"write in this folder\", error);",
      "  failFileOperation(shown, \"write in this folder\", 0 * error);", None),
     ("files: no birth time in the identity", "src/host/files.cpp",
-     "  if ((status.stx_mask & STATX_BTIME) != 0) {", "  if (false) {",
-     "device and file number tell files apart already; the birth time guards against a number "
-     "used again, which no test can bring about"),
+     "  if ((status.stx_mask & STATX_BTIME) != 0) {", "  if (false) {", None),
     ("files: closed standard descriptors left closed", "src/main.cpp",
      "  vestibar::openClosedStandardDescriptors();", "", None),
     # vestibar-view.
