@@ -328,8 +328,6 @@ RunResult makeSampleLogs(const fs::path& where, std::vector<std::string> argumen
 // ---------------------------------------------------------------------------------------------
 // What the program writes
 
-const std::string kErase(79, ' ');
-
 const std::vector<std::string> kHelpLines = {
     "Syntax:      MORVELIN.[EXE] [/H|/?]",
     "",
@@ -511,25 +509,14 @@ FileSet with(FileSet files, const FileSet& more) {
   return files;
 }
 
-const std::vector<std::string> kRunLines223 = {"Processing KESTAL.LOG...",
-                                               kErase,
-                                               "Processing VORN.LOG...",
-                                               kErase,
-                                               "Sorting VESTIBAR.DOC...",
-                                               kErase,
-                                               "Ready.",
-                                               "\a"};
+const std::vector<std::string> kRunLines223 = {"Processing KESTAL.LOG...", "Processing VORN.LOG...",
+                                               "Sorting VESTIBAR.DOC...", "Ready.", "\a"};
 
 const std::vector<std::string> kRunLines300 = {"Processing VORNIN.LOG...",
-                                               kErase,
                                                "Processing VORNOUT.LOG...",
-                                               kErase,
                                                "Processing KESTAL.LOG...",
-                                               kErase,
                                                "Processing VORN.LOG...",
-                                               kErase,
                                                "Sorting VESTIBAR.DOC...",
-                                               kErase,
                                                "Ready.",
                                                "\a"};
 

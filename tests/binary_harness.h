@@ -110,8 +110,6 @@ std::size_t lineCount(std::string_view text);
 // What the program writes
 
 inline constexpr std::string_view kBannerStart = "VESTIBAR.EXE v 2.00";
-// What clears the status row: 79 blanks.
-extern const std::string kErase;
 extern const std::vector<std::string> kHelpLines;
 
 std::string firstLine(std::string_view text);

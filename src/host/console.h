@@ -21,11 +21,18 @@ class Console {
   virtual void endLine() = 0;
   // Sounds the bell (the byte 0x07 to the console).
   virtual void bell() = 0;
+  // Clears the screen line at the cursor with `blanks` blanks and ends the line. A transcript has
+  // no screen to clear and leaves both out, so that it holds the messages alone.
+  virtual void clearLine(int blanks) = 0;
+  // Gives the screen its own attributes back (colours reset, cursor shown), so that what others
+  // write to it next, such as a report on standard error, does not take the program's colours.
+  virtual void restore() = 0;
 };
 
-// The console for standard output: a terminal gets control sequences for the screen operations and
-// has its own attributes restored when the program ends; anything else (a file, a pipe) gets the
-// same text and line ends alone, as a readable transcript that ends with a line end.
+// The console for standard output: a terminal (or a Windows console) gets control sequences for
+// the screen operations and has its own attributes restored when the program ends; anything else
+// (a file, a pipe) gets the messages and the bell alone, each message on a line, as a readable
+// transcript that ends with a line end.
 std::unique_ptr<Console> makeStandardConsole();
 
 }  // namespace vestibar

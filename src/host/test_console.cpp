@@ -24,17 +24,8 @@ void TestConsole::setColours(int foreground, int background) {
   recordEvent("colours " + std::to_string(foreground) + " " + std::to_string(background));
 }
 
-// Like the text screen, a character written into column 80 moves the cursor on to column 1 of
-// the next row at once, scrolling the screen when that was row 25.
 void TestConsole::write(std::string_view text) {
-  for (const char c : text) {
-    screen_[cursorRow_ - 1][cursorColumn_ - 1] = c;
-    if (cursorColumn_ < kColumns) {
-      ++cursorColumn_;
-    } else {
-      endLineOnScreen();
-    }
-  }
+  putOnScreen(text);
   transcript_ += text;
   recordEvent("write " + std::string(text));
 }
@@ -50,9 +41,34 @@ void TestConsole::bell() {
   recordEvent("bell");
 }
 
+// The blanks and the line end reach the screen alone, not the transcript.
+void TestConsole::clearLine(int blanks) {
+  putOnScreen(std::string(static_cast<std::size_t>(std::max(blanks, 0)), ' '));
+  endLineOnScreen();
+  recordEvent("clearLine " + std::to_string(blanks));
+}
+
+void TestConsole::restore() {
+  colours_ = Colours{};
+  recordEvent("restore");
+}
+
 std::string TestConsole::row(int row) const {
   if (row < 1 || row > kRows) return {};
   return screen_[row - 1];
+}
+
+// Like the text screen, a character written into column 80 moves the cursor on to column 1 of
+// the next row at once, scrolling the screen when that was row 25.
+void TestConsole::putOnScreen(std::string_view text) {
+  for (const char c : text) {
+    screen_[cursorRow_ - 1][cursorColumn_ - 1] = c;
+    if (cursorColumn_ < kColumns) {
+      ++cursorColumn_;
+    } else {
+      endLineOnScreen();
+    }
+  }
 }
 
 void TestConsole::endLineOnScreen() {

@@ -32,6 +32,8 @@ class TestConsole final : public Console {
   void write(std::string_view text) override;
   void endLine() override;
   void bell() override;
+  void clearLine(int blanks) override;
+  void restore() override;
 
   // The 80 characters of a screen row, blanks where nothing was written.
   std::string row(int row) const;
@@ -42,11 +44,12 @@ class TestConsole final : public Console {
   // Every text written, with "\n" for each line end: what the plain transcript would hold.
   const std::string& transcript() const { return transcript_; }
   // One entry per operation, in order: "clear", "cursor 3 1", "colours 23 0", "write <text>",
-  // "endLine", "bell"; the TestKeyboard adds "pause".
+  // "endLine", "bell", "clearLine 79", "restore"; the TestKeyboard adds "pause".
   const std::vector<std::string>& events() const { return events_; }
   void recordEvent(std::string event) { events_.push_back(std::move(event)); }
 
  private:
+  void putOnScreen(std::string_view text);
   // Column 1 of the next row, the screen scrolled up when the cursor was on row 25.
   void endLineOnScreen();
   void scrollUp();

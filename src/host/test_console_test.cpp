@@ -49,8 +49,9 @@ TEST(TestConsoleTest, EndLineGoesToColumn1OfTheNextRow) {
 }
 
 // The run clears its message row with 79 blanks: the cursor then lands on row 4. Eighty blanks
-// fill the row, which moves the cursor on by itself, and the line end moves it once more.
-TEST(TestConsoleTest, ErasingRow3With79BlanksLeavesTheNextRow) {
+// fill the row, which moves the cursor on by itself, and the line end moves it once more. The
+// transcript holds the message alone.
+TEST(TestConsoleTest, ClearingRow3With79BlanksLeavesTheNextRow) {
   struct Case {
     int blanks;
     int rowAfter;
@@ -62,9 +63,9 @@ TEST(TestConsoleTest, ErasingRow3With79BlanksLeavesTheNextRow) {
     console.moveCursor(3, 1);
     console.write("Can't find KESTAL.LOG...");
     console.moveCursor(3, 1);
-    console.write(std::string(c.blanks, ' '));
-    console.endLine();
+    console.clearLine(c.blanks);
     EXPECT_EQ(console.row(3), kBlankRow) << c.blanks;
+    EXPECT_EQ(console.transcript(), "row fourCan't find KESTAL.LOG...") << c.blanks;
     EXPECT_EQ(console.row(4), padded("row four")) << c.blanks;
     EXPECT_EQ(console.cursorRow(), c.rowAfter) << c.blanks;
     EXPECT_EQ(console.cursorColumn(), 1) << c.blanks;

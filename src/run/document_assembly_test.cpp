@@ -114,17 +114,11 @@ TEST_F(DocumentAssemblyTest, Version3RunDeletesItsWorkingCopiesAndVersion2KeepsT
 
 TEST_F(DocumentAssemblyTest, ShowsSortingThenReady) {
   assemble("");
-  const std::vector<std::string> expected = {"cursor 3 1",
-                                             "write Sorting VESTIBAR.DOC...",
-                                             "endLine",
-                                             "cursor 3 1",
-                                             "write " + std::string(79, ' '),
-                                             "endLine",
-                                             "colours 7 0",
-                                             "cursor 3 1",
-                                             "write Ready.",
-                                             "endLine",
-                                             "bell"};
+  const std::vector<std::string> expected = {"cursor 3 1",   "write Sorting VESTIBAR.DOC...",
+                                             "endLine",      "cursor 3 1",
+                                             "clearLine 79", "colours 7 0",
+                                             "cursor 3 1",   "write Ready.",
+                                             "endLine",      "bell"};
   EXPECT_EQ(console.events(), expected);
 }
 

@@ -74,7 +74,10 @@ void writeUsage(Console& console) {
   for (const std::string_view line : kUsageText) writeStatusLine(console, line);
 }
 
+// The screen's own attributes come back first, so that the report does not blink in the
+// progress colours.
 void report(Host& host, std::string_view message) {
+  host.console.restore();
   host.errors << "vestibar: " << message << std::endl;
 }
 

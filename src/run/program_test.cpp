@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -128,11 +130,11 @@ TEST(ProgramTest, NoLogsGiveTheHeaderAloneAndReportBothLogsMissing) {
   EXPECT_EQ(run.console.bells(), 3);  // each missing log, and "Ready."
   const std::vector<std::string>& events = run.console.events();
   const std::vector<std::string> voiceMissing = {
-      "cursor 3 1", "colours 23 0", "write Can't find KESTAL.LOG...", "endLine", "bell",
-      "pause",      "cursor 3 1",   "write " + std::string(79, ' '),  "endLine"};
+      "cursor 3 1", "colours 23 0", "write Can't find KESTAL.LOG...", "endLine", "bell", "pause",
+      "cursor 3 1", "clearLine 79"};
   const std::vector<std::string> faxMissing = {
-      "cursor 3 1", "write Can't find VORN.LOG...",  "endLine", "bell", "pause",
-      "cursor 3 1", "write " + std::string(79, ' '), "endLine"};
+      "cursor 3 1",  "write Can't find VORN.LOG...", "endLine", "bell", "pause", "cursor 3 1",
+      "clearLine 79"};
   EXPECT_NE(std::search(events.begin(), events.end(), voiceMissing.begin(), voiceMissing.end()),
             events.end());
   EXPECT_NE(std::search(events.begin(), events.end(), faxMissing.begin(), faxMissing.end()),
@@ -543,6 +545,57 @@ TEST(ProgramTest, KeyboardBreakDuringThePauseEndsTheRun) {
   EXPECT_FALSE(run.wrote("Can't find VORN.LOG..."));
   EXPECT_NE(run.errors.str().find("keyboard break"), std::string::npos);
   EXPECT_EQ(folder.read("VESTIBAR.DOC"), "");
+}
+
+// Standard error that notes what the screen last did when the first byte of a report arrives.
+class ReportWatch final : public std::streambuf {
+ public:
+  explicit ReportWatch(const TestConsole& console) : console_(console) {}
+  const std::string& text() const { return text_; }
+  const std::string& screenBefore() const { return screenBefore_; }
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    if (text_.empty() && !console_.events().empty()) screenBefore_ = console_.events().back();
+    text_ += static_cast<char>(c);
+    return c;
+  }
+
+ private:
+  const TestConsole& console_;
+  std::string text_;
+  std::string screenBefore_;
+};
+
+// On a terminal a report in the progress colours would blink: the attributes go first.
+TEST(ProgramTest, ReportsComeAfterTheScreenAttributesAreReset) {
+  struct Case {
+    const char* name;
+    bool breakInPause;
+    const char* report;
+  };
+  const std::vector<Case> cases = {
+      {"a damaged log", false, "vestibar: VORN.LOG, record 1: speed code 14 has no name\n"},
+      {"the keyboard break", true, "vestibar: stopped by the keyboard break\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    LogRecord bad = call(2, 9, 0, 1, 0);
+    bad.speed = 14;
+    folder.write("VORN.LOG", layoutBLog({bad}));
+    TestConsole console;
+    TestKeyboard keyboard(&console);
+    if (c.breakInPause) keyboard.breakDuringPause(1);
+    ReportWatch watch(console);
+    std::ostream errors(&watch);
+    Host host{folder.path(), console, keyboard, errors};
+    runProgram("", host);
+    EXPECT_EQ(watch.text(), c.report);
+    EXPECT_EQ(watch.screenBefore(), "restore");
+    EXPECT_EQ(console.colours(), (TestConsole::Colours{7, 0}));
+  }
 }
 
 }  // namespace

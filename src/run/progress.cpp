@@ -19,7 +19,7 @@ void writeStatusLine(Console& console, std::string_view text) {
 
 void eraseStatusRow(Console& console) {
   toStatusRow(console);
-  writeStatusLine(console, std::string(79, ' '));
+  console.clearLine(79);
 }
 
 void reportProcessing(Console& console, std::string_view fileName) {

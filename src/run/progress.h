@@ -27,7 +27,7 @@ void toStatusRow(Console& console);
 void writeStatusLine(Console& console, std::string_view text);
 
 // Clears the status row with 79 blanks (the 80th column is never written, so the screen does
-// not scroll) and ends the screen line.
+// not scroll) and ends the screen line; a transcript leaves this out.
 void eraseStatusRow(Console& console);
 
 // "Processing <name>..." at the cursor.

@@ -69,8 +69,8 @@ TEST_F(Version3LogsTest, OnlyIncomingFaxesUseTheirHeaderAndReportTheOtherLogMiss
 
   EXPECT_EQ(folder.read("VORN.LOG"), folder.read("VORNIN.LOG"));
   const std::vector<std::string> missing = {
-      "cursor 3 1", "colours 23 0", "write Can't find VORNOUT.LOG...", "endLine", "bell",
-      "pause",      "cursor 3 1",   "write " + std::string(79, ' '),   "endLine"};
+      "cursor 3 1", "colours 23 0", "write Can't find VORNOUT.LOG...", "endLine", "bell", "pause",
+      "cursor 3 1", "clearLine 79"};
   const auto& events = console.events();
   EXPECT_NE(std::search(events.begin(), events.end(), missing.begin(), missing.end()),
             events.end());

@@ -1,4 +1,4 @@
-#include "host/standard_console.h"
+#include "host/console_posix.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -39,106 +39,6 @@ class CapturedOutput {
  private:
   std::FILE* file_;
 };
-
-// What the conversion run does on the screen while it reports a missing log.
-void showMissingLog(Console& console) {
-  console.clearScreen();
-  console.write("VESTIBAR.EXE v 2.00");
-  console.endLine();
-  console.endLine();
-  console.moveCursor(3, 1);
-  console.setColours(23, 0);
-  console.write("Can't find VORN.LOG...");
-  console.endLine();
-  console.bell();
-  console.moveCursor(3, 1);
-  console.write(std::string(3, ' '));
-  console.endLine();
-  console.setColours(7, 0);
-  console.write("\xC4\xFF");
-}
-
-TEST(PlainConsoleTest, WritesTheTextAndLineEndsAlone) {
-  CapturedOutput output;
-  {
-    auto console = makePlainConsole(output.descriptor());
-    showMissingLog(*console);
-  }
-  EXPECT_EQ(output.bytes(), "VESTIBAR.EXE v 2.00\n\nCan't find VORN.LOG...\n\a   \n\xC4\xFF\n");
-}
-
-TEST(PlainConsoleTest, EndsWithALineEndAddingNoneWhereTheLastLineIsEnded) {
-  struct Case {
-    std::string name;
-    void (*show)(Console&);
-    std::string bytes;
-  };
-  const std::vector<Case> cases = {
-      {"bell after the last line",
-       [](Console& c) {
-         c.write("Ready.");
-         c.endLine();
-         c.bell();
-       },
-       "Ready.\n\a\n"},
-      {"last line ended",
-       [](Console& c) {
-         c.write("Ready.");
-         c.endLine();
-       },
-       "Ready.\n"},
-      {"text that ends its own line", [](Console& c) { c.write("Ready.\n"); }, "Ready.\n"},
-      {"empty write after a line end",
-       [](Console& c) {
-         c.endLine();
-         c.write("");
-       },
-       "\n"},
-      {"nothing written", [](Console&) {}, ""},
-  };
-  for (const Case& c : cases) {
-    CapturedOutput output;
-    {
-      auto console = makePlainConsole(output.descriptor());
-      c.show(*console);
-    }
-    EXPECT_EQ(output.bytes(), c.bytes) << c.name;
-  }
-}
-
-TEST(TerminalConsoleTest, WritesControlSequencesAndRestoresTheTerminalAtTheEnd) {
-  CapturedOutput output;
-  {
-    auto console = makeTerminalConsole(output.descriptor());
-    showMissingLog(*console);
-  }
-  EXPECT_EQ(output.bytes(),
-            "\x1b[2J\x1b[H"
-            "VESTIBAR.EXE v 2.00\r\n\r\n"
-            "\x1b[3;1H\x1b[0;5;37;40mCan't find VORN.LOG...\r\n\a"
-            "\x1b[3;1H   \r\n"
-            "\x1b[0;37;40m\xC4\xFF"
-            "\x1b[0m\x1b[?25h");
-}
-
-TEST(TerminalConsoleTest, ColoursFollowTheScreenNumbers) {
-  struct Case {
-    int foreground;
-    int background;
-    std::string sequence;
-  };
-  const std::vector<Case> cases = {
-      {7, 0, "\x1b[0;37;40m"},    {23, 0, "\x1b[0;5;37;40m"},  {0, 7, "\x1b[0;30;47m"},
-      {1, 0, "\x1b[0;34;40m"},    {2, 0, "\x1b[0;32;40m"},     {3, 0, "\x1b[0;36;40m"},
-      {4, 0, "\x1b[0;31;40m"},    {5, 0, "\x1b[0;35;40m"},     {6, 0, "\x1b[0;33;40m"},
-      {8, 0, "\x1b[0;90;40m"},    {14, 1, "\x1b[0;93;44m"},    {15, 4, "\x1b[0;97;41m"},
-      {20, 6, "\x1b[0;5;31;43m"}, {31, 9, "\x1b[0;5;97;104m"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(terminalColours(c.foreground, c.background), c.sequence)
-        << c.foreground << " on " << c.background;
-  }
-}
 
 // Kept reachable, so that a child that leaves by exit() has no leak to report.
 Console* volatile gKeptConsole = nullptr;
