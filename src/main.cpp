@@ -4,6 +4,7 @@
 #include "host/console.h"
 #include "host/keyboard.h"
 #include "host/standard_descriptors.h"
+#include "host/standard_streams.h"
 #include "run/program.h"
 
 // The command tail is the program's arguments joined by single blanks.
@@ -18,6 +19,7 @@ static std::string commandTail(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   vestibar::openClosedStandardDescriptors();
+  vestibar::useBinaryStandardStreams();
   auto keyboard = vestibar::makeStandardKeyboard();
   auto console = vestibar::makeStandardConsole();
   vestibar::Host host{".", *console, *keyboard, std::cerr};

@@ -24,6 +24,7 @@
 
 #include "host/fatal_error.h"
 #include "host/files.h"
+#include "host/standard_streams.h"
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
 #include "logs/log_encoding.h"
@@ -727,4 +728,7 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace vestibar
 
-int main(int argc, char** argv) { return vestibar::run(argc, argv); }
+int main(int argc, char** argv) {
+  vestibar::useBinaryStandardStreams();
+  return vestibar::run(argc, argv);
+}

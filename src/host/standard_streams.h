@@ -1,0 +1,15 @@
+#pragma once
+
+namespace vestibar {
+
+// Makes standard input, output and error carry bytes as they are, so that a redirected transcript,
+// document or CSV file holds the same bytes on every system. (The Windows C runtime would add a
+// CR before every line end and end its input at a byte 0x1A.)
+void useBinaryStandardStreams();
+
+// Lets a console show the UTF-8 text written to standard output; the console gets its own output
+// code page back when the program ends, by exit or by Ctrl+C. Terminals elsewhere take UTF-8 as
+// their locale says, so nothing changes there.
+void showUtf8OnConsole();
+
+}  // namespace vestibar
