@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing VESTIBAR needs, when it is missing: cmake, g++, GoogleTest,
-# and for vestibar-view libxlsxwriter, chromium and openpyxl; with --fuzz clang with its
-# libFuzzer runtime; with --package what makes and checks the Debian package (dpkg-shlibdeps and
-# the file command that CPack asks it through, lintian, man).
+# the MinGW-w64 cross compiler, Wine and tmux for the Windows build and its tests, and for
+# vestibar-view libxlsxwriter, chromium and openpyxl; with --fuzz clang with its libFuzzer
+# runtime; with --package what makes and checks the Debian package (dpkg-shlibdeps and the file
+# command that CPack asks it through, lintian, man) and the Windows zip (zip, groff).
 set -euo pipefail
 
 packages=()
@@ -10,6 +11,10 @@ command -v cmake >/dev/null || packages+=(cmake)
 command -v g++ >/dev/null || packages+=(g++)
 command -v make >/dev/null || packages+=(make)
 [ -f /usr/include/gtest/gtest.h ] || packages+=(libgtest-dev)
+[ -f /usr/src/googletest/CMakeLists.txt ] || packages+=(googletest)
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || packages+=(g++-mingw-w64-x86-64-posix)
+[ -x /usr/lib/wine/wine64 ] || packages+=(wine64)
+command -v tmux >/dev/null || packages+=(tmux)
 # vestibar-view: libxlsxwriter for --xlsx; chromium and openpyxl for the tests of its page and
 # its spreadsheet.
 [ -f /usr/include/xlsxwriter.h ] || packages+=(libxlsxwriter-dev)
@@ -27,6 +32,8 @@ for option in "$@"; do
       command -v file >/dev/null || packages+=(file)
       command -v lintian >/dev/null || packages+=(lintian)
       command -v man >/dev/null || packages+=(man-db)
+      command -v zip >/dev/null || packages+=(zip)
+      command -v groff >/dev/null || packages+=(groff-base)
       ;;
     *)
       echo "usage: scripts/install-deps.sh [--fuzz] [--package]" >&2

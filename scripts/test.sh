@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Builds VESTIBAR and runs every test in three passes, each in a build folder of its own:
+# Builds VESTIBAR and runs every test in four passes, each in a build folder of its own:
 #   the warnings-as-errors build   RelWithDebInfo, -Werror
 #   the Release build              optimised, -Werror (the optimiser finds warnings of its own)
 #   the sanitizer build            Debug, -Werror, AddressSanitizer and UndefinedBehaviorSanitizer
+#   the Windows build              the MinGW-w64 cross-build, -Werror, its portable tests under
+#                                  Wine; then the Windows programs against the Release build's,
+#                                  file for file, and the console under Wine in a terminal
 # then makes the Debian package and checks it (scripts/check_package.sh).
 # It stops at the first step that fails. Its last line sums up the steps, for example
-#   all N tests passed in the warnings-as-errors, the Release and the sanitizer builds, and the
-#   Debian package passed its checks
-# (one line) or names the step that failed and how; the exit status is then 1.
+#   all N tests passed in the warnings-as-errors, the Release and the sanitizer builds, M in the
+#   Windows build, and the Debian package passed its checks
+# (one line) or names the step that failed and how; the exit status is then 1. VESTIBAR_JOBS sets
+# how many jobs build and test at once (all processors by default).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --package || exit 1
-jobs=$(nproc)
+jobs=${VESTIBAR_JOBS:-$(nproc)}
 
 names=()
 counts=()
@@ -30,7 +34,7 @@ done_passes() {
 fail() {
   local passed=""
   if [ ${#names[@]} -gt 0 ]; then
-    passed=" (before it, all ${counts[0]} tests passed in $(done_passes))"
+    passed=" (before it, all tests passed in $(done_passes))"
   fi
   echo
   echo "FAILED: $1$passed"
@@ -60,9 +64,28 @@ run_pass() {
   counts+=("$total")
 }
 
+# The Windows programs and their tests run under Wine, in a session of their own that ends with
+# the script.
+windows_pass() {
+  # shellcheck source=scripts/wine_session.sh
+  source scripts/wine_session.sh
+  trap wine_stop EXIT
+  wine_start || fail "Wine could not be started for the Windows build"
+  run_pass Windows build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DVESTIBAR_WINE="$VESTIBAR_WINE"
+  echo
+  echo "=== the Windows programs against the Release build's"
+  scripts/compare_windows.sh build/release-check build/windows ||
+    fail "the Windows programs left other files than the Release build's"
+  echo
+  echo "=== the Windows console under Wine in a terminal"
+  scripts/console_windows.sh build/windows || fail "the Windows console test failed"
+}
+
 run_pass warnings-as-errors build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_pass Release build/release-check -DCMAKE_BUILD_TYPE=Release
 run_pass sanitizer build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVESTIBAR_SANITIZE=ON
+windows_pass
 
 echo
 echo "=== the Debian package, in build/package"
@@ -71,8 +94,10 @@ scripts/check_package.sh || fail "the Debian package failed its checks"
 
 echo
 if [ "${counts[0]}" = "${counts[1]}" ] && [ "${counts[1]}" = "${counts[2]}" ]; then
-  echo "all ${counts[0]} tests passed in $(done_passes), and the Debian package passed its checks"
+  echo "all ${counts[0]} tests passed in the ${names[0]}, the ${names[1]} and the ${names[2]}" \
+    "builds, ${counts[3]} in the ${names[3]} build, and the Debian package passed its checks"
 else
-  echo "all tests passed: ${counts[0]} in the ${names[0]}, ${counts[1]} in the ${names[1]} and" \
-    "${counts[2]} in the ${names[2]} build, and the Debian package passed its checks"
+  echo "all tests passed: ${counts[0]} in the ${names[0]}, ${counts[1]} in the ${names[1]}," \
+    "${counts[2]} in the ${names[2]} and ${counts[3]} in the ${names[3]} build, and the Debian" \
+    "package passed its checks"
 fi
