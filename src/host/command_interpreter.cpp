@@ -1,7 +1,5 @@
 #include "host/command_interpreter.h"
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -57,13 +55,6 @@ std::filesystem::path fileInFolder(std::string_view name, const std::filesystem:
     failCommand(what, commandLine);
   }
   return folder / std::filesystem::path(std::string(name));
-}
-
-bool sameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
-  struct stat firstStatus;
-  struct stat secondStatus;
-  return ::stat(first.c_str(), &firstStatus) == 0 && ::stat(second.c_str(), &secondStatus) == 0 &&
-         firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
 }
 
 void copyCommand(const std::filesystem::path& source, const std::filesystem::path& destination) {

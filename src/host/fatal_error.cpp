@@ -7,11 +7,16 @@ namespace vestibar {
 std::string errnoText(int errorNumber) { return std::strerror(errorNumber); }
 
 void failFileOperation(std::string_view fileName, std::string_view operation, int errorNumber) {
+  failFileOperation(fileName, operation, errnoText(errorNumber));
+}
+
+void failFileOperation(std::string_view fileName, std::string_view operation,
+                       std::string_view reason) {
   std::string message(fileName);
   message += ": cannot ";
   message += operation;
   message += ": ";
-  message += errnoText(errorNumber);
+  message += reason;
   throw FatalError(message);
 }
 

@@ -22,4 +22,9 @@ std::string errnoText(int errorNumber);
 [[noreturn]] void failFileOperation(std::string_view fileName, std::string_view operation,
                                     int errorNumber);
 
+// Throws the FatalError "<fileName>: cannot <operation>: <reason>", for a reason that is no
+// errno value (a Windows error, say) in the words of the errno texts.
+[[noreturn]] void failFileOperation(std::string_view fileName, std::string_view operation,
+                                    std::string_view reason);
+
 }  // namespace vestibar

@@ -1,16 +1,7 @@
 #include "host/files.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -18,250 +9,89 @@
 #include "host/change_hook.h"
 #include "host/fatal_error.h"
 
+// The buffers and the order of steps, the same on every system; the system calls themselves are
+// in system_file_*.cpp and files_*.cpp.
+
 namespace vestibar {
 namespace {
 
 constexpr std::size_t kInputBufferSize = 64 * 1024;
 constexpr std::size_t kOutputBufferSize = 256 * 1024;
 
-// The name a message shows: the file's plain name, as the user sees it in the folder.
-std::string displayName(const std::filesystem::path& path) {
-  std::string name = path.filename().string();
-  return name.empty() ? path.string() : name;
-}
-
-[[noreturn]] void failNotRegular(const std::string& name, std::string_view operation, mode_t mode) {
-  if (S_ISDIR(mode)) failFileOperation(name, operation, EISDIR);
-  std::string message = name;
-  message += ": cannot ";
-  message += operation;
-  message += ": Not a regular file";
-  throw FatalError(message);
-}
-
-[[noreturn]] void failSymbolicLink(const std::string& name) {
-  throw FatalError(name +
-                   ": is a symbolic link; the run writes this file and follows no link out of the "
-                   "folder, so remove the link first");
-}
-
-// Opens a regular file for reading. O_NONBLOCK keeps the open of a named pipe from waiting for a
-// writer; the pipe is then refused like every other file that is not a regular one.
-int openForReading(const std::filesystem::path& path, const std::string& name, struct stat& status,
-                   int moreFlags = 0) {
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | moreFlags);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0 && errno == ELOOP && (moreFlags & O_NOFOLLOW) != 0) failSymbolicLink(name);
-  if (descriptor < 0) failFileOperation(name, "open for reading", errno);
-  if (::fstat(descriptor, &status) != 0) {
-    const int error = errno;
-    ::close(descriptor);
-    failFileOperation(name, "open for reading", error);
-  }
-  if (!S_ISREG(status.st_mode)) {
-    ::close(descriptor);
-    failNotRegular(name, "open for reading", status.st_mode);
-  }
-  const int flags = ::fcntl(descriptor, F_GETFL);
-  if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
-  return descriptor;
-}
-
-// One read of up to `size` bytes, taken again when a signal interrupts it; 0 at the end of the
-// file.
-std::size_t readSome(int descriptor, const std::string& name, char* data, std::size_t size) {
-  for (;;) {
-    const ssize_t count = ::read(descriptor, data, size);
-    if (count >= 0) return static_cast<std::size_t>(count);
-    if (errno != EINTR) failFileOperation(name, "read", errno);
-  }
-}
-
 // Reads up to `size` bytes, fewer only at the end of the file.
-std::size_t readFully(int descriptor, const std::string& name, char* data, std::size_t size) {
+std::size_t readFully(SystemFile& file, char* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
-    const std::size_t count = readSome(descriptor, name, data + done, size - done);
+    const std::size_t count = file.readSome(data + done, size - done);
     if (count == 0) break;
     done += count;
   }
   return done;
 }
 
-// Writes all of `size` bytes, however many pieces the system takes them in.
-void writeFully(int descriptor, const std::string& name, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t count = ::write(descriptor, data, size);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      failFileOperation(name, "write", errno);
-    }
-    if (count == 0) failFileOperation(name, "write", ENOSPC);
-    data += count;
-    size -= static_cast<std::size_t>(count);
+// Reads to the end of the file; `sizeHint` is what the file held when it was opened, and a file
+// that grows meanwhile is read to its end all the same. Past `limit` bytes it stops, holding one
+// byte more than the limit.
+std::string readToEnd(SystemFile& file, std::size_t sizeHint,
+                      std::size_t limit = static_cast<std::size_t>(-1) - 1) {
+  std::string bytes;
+  std::size_t capacity = std::min(sizeHint, limit) + 1;
+  std::size_t used = 0;
+  for (;;) {
+    bytes.resize(capacity);
+    used += readFully(file, bytes.data() + used, capacity - used);
+    if (used < capacity || capacity > limit) break;
+    capacity = capacity > limit / 2 ? limit + 1 : capacity * 2;
   }
+  bytes.resize(used);
+  return bytes;
 }
 
-void closeDescriptor(int descriptor, const std::string& name) {
-  // A close interrupted by a signal has released the descriptor on this system; retrying could
-  // close another file's descriptor, so EINTR counts as done.
-  if (::close(descriptor) != 0 && errno != EINTR) failFileOperation(name, "close", errno);
-}
-
-// Closes a descriptor when a failure leaves the function that opened it.
-class DescriptorGuard {
- public:
-  explicit DescriptorGuard(int descriptor) : descriptor_(descriptor) {}
-  ~DescriptorGuard() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  DescriptorGuard(const DescriptorGuard&) = delete;
-  DescriptorGuard& operator=(const DescriptorGuard&) = delete;
-  int release() { return std::exchange(descriptor_, -1); }
-
- private:
-  int descriptor_;
-};
-
-// A write beyond the file-size limit then fails with EFBIG and is reported like a full disk,
-// instead of the signal ending the program without a word. A handler someone installed stays.
-void ignoreFileSizeSignal() {
-  static const bool ignored = [] {
-    struct sigaction action;
-    if (sigaction(SIGXFSZ, nullptr, &action) != 0) return false;
-    if ((action.sa_flags & SA_SIGINFO) != 0 || action.sa_handler != SIG_DFL) return false;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    return sigaction(SIGXFSZ, &action, nullptr) == 0;
-  }();
-  static_cast<void>(ignored);
-}
-
-// Opens a file for writing without following a symbolic link under its name (O_NOFOLLOW), so
-// the run never writes to a file elsewhere; -1 with errno set where it cannot.
-int openNotFollowing(const std::filesystem::path& path, int flags, mode_t mode = 0666) {
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | flags, mode);
-  } while (descriptor < 0 && errno == EINTR);
-  return descriptor;
-}
-
-// As openNotFollowing, where a failure is fatal: a link under the name is named as such.
-int openNotFollowingOrFail(const std::filesystem::path& path, const std::string& name, int flags,
-                           std::string_view operation, mode_t mode = 0666) {
-  const int descriptor = openNotFollowing(path, flags, mode);
-  if (descriptor < 0 && errno == ELOOP) failSymbolicLink(name);
-  if (descriptor < 0) failFileOperation(name, operation, errno);
-  return descriptor;
-}
-
-// Every file the run writes is created exclusively in the folder itself (O_EXCL), after what
-// stood under the name is unlinked where that is asked for: nothing written ever reaches a file of
-// another name. With `permissions`, the file gets exactly these bits, which the umask does not
-// narrow.
-int openForWriting(const std::filesystem::path& path, const std::string& name,
-                   const OutputFile::Options& options) {
-  ignoreFileSizeSignal();
-  if (options.start == OutputFile::Start::kAnew) beforeChange(Change::kRemove, path);
-  if (options.start == OutputFile::Start::kAnew && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    failFileOperation(name, "create", errno);
+// Every file the run writes is created exclusively in the folder itself, after what stood under
+// the name is deleted where that is asked for: nothing written ever reaches a file of another
+// name.
+SystemFile createForWriting(const std::filesystem::path& path, const OutputFile::Options& options) {
+  if (options.start == OutputFile::Start::kAnew) {
+    beforeChange(Change::kRemove, path);
+    removeName(path, "create");
   }
   beforeChange(Change::kCreate, path);
-  const int descriptor = openNotFollowingOrFail(path, name, O_CREAT | O_EXCL, "create",
-                                                options.permissions.value_or(0666));
-  if (options.permissions && ::fchmod(descriptor, *options.permissions) != 0) {
-    const int error = errno;
-    ::close(descriptor);
-    failFileOperation(name, "create", error);
-  }
-  return descriptor;
-}
-
-// A file time as seconds and nanoseconds, "1797830691.95010849".
-std::string timeText(const struct statx_timestamp& time) {
-  std::string text = std::to_string(time.tv_sec);
-  text.append(".").append(std::to_string(time.tv_nsec));
-  return text;
-}
-
-// The facts of the file that a statx() call gave.
-FileFacts factsFrom(const struct statx& status) {
-  FileFacts facts;
-  const mode_t mode = status.stx_mode;
-  facts.kind = S_ISREG(mode)   ? FileKind::kRegular
-               : S_ISLNK(mode) ? FileKind::kSymbolicLink
-               : S_ISDIR(mode) ? FileKind::kFolder
-                               : FileKind::kOther;
-  facts.identity.append(std::to_string(status.stx_dev_major))
-      .append(".")
-      .append(std::to_string(status.stx_dev_minor))
-      .append(":")
-      .append(std::to_string(status.stx_ino));
-  if ((status.stx_mask & STATX_BTIME) != 0) {
-    facts.identity.append(":").append(timeText(status.stx_btime));
-  }
-  facts.changed = timeText(status.stx_ctime);
-  facts.size = static_cast<std::int64_t>(status.stx_size);
-  facts.links = status.stx_nlink;
-  facts.permissions = static_cast<unsigned>(mode & 07777);
-  return facts;
-}
-
-constexpr unsigned kFactsWanted = STATX_BASIC_STATS | STATX_BTIME;
-
-// Lets the disk begin writing the `size` bytes that end at the file's position, without waiting
-// for it. Only a hint: where the system cannot, a sync writes them all.
-void startWriteBack(int descriptor, std::uint64_t size) {
-#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
-  const off_t end = ::lseek(descriptor, 0, SEEK_CUR);
-  if (end < 0 || static_cast<std::uint64_t>(end) < size) return;
-  static_cast<void>(::sync_file_range(descriptor, end - static_cast<off_t>(size),
-                                      static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE));
-#else
-  static_cast<void>(descriptor);
-  static_cast<void>(size);
-#endif
-}
-
-// Takes the disk room for `size` bytes from `start` at once, without changing the file's size or
-// bytes. Only a hint: where the system cannot, the writes take the room as they come.
-void setRoomAside(int descriptor, std::uint64_t start, std::uint64_t size) {
-#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
-  constexpr auto kLargestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
-  if (size == 0 || start > kLargestOffset || size > kLargestOffset - start) return;
-  static_cast<void>(::fallocate(descriptor, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(start),
-                                static_cast<off_t>(size)));
-#else
-  static_cast<void>(descriptor);
-  static_cast<void>(start);
-  static_cast<void>(size);
-#endif
+  return SystemFile::create(path, displayName(path), options.permissions);
 }
 
 }  // namespace
 
-InputFile::InputFile(const std::filesystem::path& path) : name_(displayName(path)) {
-  struct stat status;
-  descriptor_ = openForReading(path, name_, status);
+std::string displayName(const std::filesystem::path& path) {
+  std::string name = path.filename().string();
+  return name.empty() ? path.string() : name;
+}
+
+void failSymbolicLink(const std::string& name) {
+  throw FatalError(name +
+                   ": is a symbolic link; the run writes this file and follows no link out of the "
+                   "folder, so remove the link first");
+}
+
+void failNotRegular(const std::string& name, std::string_view operation, FileKind kind) {
+  failFileOperation(name, operation,
+                    kind == FileKind::kFolder ? "Is a directory" : "Not a regular file");
+}
+
+InputFile::InputFile(const std::filesystem::path& path)
+    : name_(displayName(path)), file_(SystemFile::openForReading(path, name_)) {
   buffer_.resize(kInputBufferSize);
 }
 
-InputFile::~InputFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
+InputFile::~InputFile() = default;
 
 std::size_t InputFile::read(char* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     if (begin_ == end_) {
-      if (atEnd_ || descriptor_ < 0) break;
+      if (atEnd_ || !file_.isOpen()) break;
       // A large request goes straight to the caller's memory once the buffer is used up.
       if (size - done >= buffer_.size()) {
-        const std::size_t count = readFully(descriptor_, name_, data + done, size - done);
+        const std::size_t count = readFully(file_, data + done, size - done);
         done += count;
         if (done < size) atEnd_ = true;
         break;
@@ -279,7 +109,7 @@ std::size_t InputFile::read(char* data, std::size_t size) {
 
 void InputFile::refill() {
   begin_ = 0;
-  end_ = readSome(descriptor_, name_, buffer_.data(), buffer_.size());
+  end_ = file_.readSome(buffer_.data(), buffer_.size());
   if (end_ == 0) atEnd_ = true;
 }
 
@@ -293,14 +123,13 @@ std::string_view InputFile::readInPlace(std::size_t size) {
 }
 
 void InputFile::fillTo(std::size_t size) {
-  if (atEnd_ || descriptor_ < 0) return;
+  if (atEnd_ || !file_.isOpen()) return;
   // The unread bytes move to the front, and the rest of the buffer is filled behind them.
   std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
   end_ -= begin_;
   begin_ = 0;
   while (end_ < size) {
-    const std::size_t count =
-        readSome(descriptor_, name_, buffer_.data() + end_, buffer_.size() - end_);
+    const std::size_t count = file_.readSome(buffer_.data() + end_, buffer_.size() - end_);
     if (count == 0) {
       atEnd_ = true;
       return;
@@ -309,26 +138,20 @@ void InputFile::fillTo(std::size_t size) {
   }
 }
 
-FileFacts InputFile::facts() const {
-  struct statx status;
-  if (descriptor_ < 0 || ::statx(descriptor_, "", AT_EMPTY_PATH, kFactsWanted, &status) != 0) {
-    failFileOperation(name_, "examine", descriptor_ < 0 ? EBADF : errno);
-  }
-  return factsFrom(status);
-}
+FileFacts InputFile::facts() const { return file_.facts(); }
 
 void InputFile::close() {
-  if (descriptor_ < 0) return;
-  const int descriptor = descriptor_;
-  descriptor_ = -1;
+  if (!file_.isOpen()) return;
   begin_ = end_ = 0;
   atEnd_ = true;
-  closeDescriptor(descriptor, name_);
+  file_.close();
 }
 
 OutputFile::OutputFile(const std::filesystem::path& path, const Options& options)
-    : name_(options.shownName.empty() ? displayName(path) : options.shownName), path_(path) {
-  descriptor_ = openForWriting(path, displayName(path), options);
+    : name_(options.shownName.empty() ? displayName(path) : options.shownName),
+      path_(path),
+      file_(createForWriting(path, options)) {
+  file_.setName(name_);
   buffer_.resize(kOutputBufferSize);
   setBuffer(buffer_.data(), buffer_.data() + buffer_.size());
 }
@@ -336,26 +159,17 @@ OutputFile::OutputFile(const std::filesystem::path& path, const Options& options
 // Reached only while a failure is ending the run: what was written so far goes to the file as
 // far as it can, the half-written file stays as the failure left it, and nothing more is reported.
 OutputFile::~OutputFile() {
-  if (descriptor_ < 0) return;
+  if (!file_.isOpen()) return;
   const std::string_view pending = buffered();
-  const char* data = pending.data();
-  std::size_t size = pending.size();
-  while (size > 0) {
-    const ssize_t count = ::write(descriptor_, data, size);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    data += count;
-    size -= static_cast<std::size_t>(count);
-  }
+  file_.writeAllQuietly(pending.data(), pending.size());
   // Room set aside and not written is given back, and a file written anew from its first byte
   // keeps only what was written anew, so that it never holds what it held before.
-  const off_t end = ::lseek(descriptor_, 0, SEEK_CUR);
-  if (startedOver_ || holdsRoomBeyond(end)) static_cast<void>(::ftruncate(descriptor_, end));
-  ::close(descriptor_);
+  const std::int64_t end = file_.position();
+  if (end >= 0 && (startedOver_ || holdsRoomBeyond(end))) file_.cutAtQuietly(end);
 }
 
 void OutputFile::takeOverflow(std::string_view bytes) {
-  if (descriptor_ < 0) failFileOperation(name_, "write", EBADF);
+  if (!file_.isOpen()) failFileOperation(name_, "write", "Bad file descriptor");
   writeBuffered();
   if (bytes.size() >= buffer_.size()) {
     writeToSystem(bytes);
@@ -373,18 +187,18 @@ void OutputFile::writeBuffered() {
 }
 
 void OutputFile::writeToSystem(std::string_view bytes) {
-  writeFully(descriptor_, name_, bytes.data(), bytes.size());
-  if (writingBehind_) startWriteBack(descriptor_, bytes.size());
+  file_.writeAll(bytes.data(), bytes.size());
+  if (writingBehind_) file_.startWriteBack(bytes.size());
 }
 
 void OutputFile::writeBehind() { writingBehind_ = true; }
 
 void OutputFile::reserve(std::uint64_t size) {
-  if (descriptor_ < 0) return;
-  const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
+  if (!file_.isOpen()) return;
+  const std::int64_t position = file_.position();
   if (position < 0) return;
   const std::uint64_t start = static_cast<std::uint64_t>(position) + buffered().size();
-  setRoomAside(descriptor_, start, size);
+  file_.setRoomAside(start, size);
   // Even a reservation that failed may have taken part of the room.
   reservedEnd_ = std::max(reservedEnd_, start + size);
 }
@@ -395,27 +209,20 @@ bool OutputFile::holdsRoomBeyond(std::int64_t end) const {
 }
 
 void OutputFile::flush() {
-  if (descriptor_ < 0) failFileOperation(name_, "write", EBADF);
+  if (!file_.isOpen()) failFileOperation(name_, "write", "Bad file descriptor");
   beforeChange(Change::kWrite, path_);
   writeBuffered();
 }
 
 void OutputFile::sync() {
   flush();
-  int result;
   beforeChange(Change::kSync, path_);
-  do {
-    result = ::fdatasync(descriptor_);
-  } while (result != 0 && errno == EINTR);
-  // A file system that keeps nothing on a disk of its own has nothing to sync.
-  if (result != 0 && errno != EINVAL && errno != EROFS) {
-    failFileOperation(name_, "write to the disk", errno);
-  }
+  file_.syncToDisk();
 }
 
 void OutputFile::startOver() {
   flush();
-  if (::lseek(descriptor_, 0, SEEK_SET) != 0) failFileOperation(name_, "write", errno);
+  file_.seekToStart();
   startedOver_ = true;
 }
 
@@ -423,73 +230,25 @@ void OutputFile::renameTo(const std::filesystem::path& path) {
   renameFile(path_, path);
   path_ = path;
   name_ = displayName(path);
+  file_.setName(name_);
 }
 
-FileFacts OutputFile::facts() const {
-  struct statx status;
-  if (descriptor_ < 0 || ::statx(descriptor_, "", AT_EMPTY_PATH, kFactsWanted, &status) != 0) {
-    failFileOperation(name_, "examine", descriptor_ < 0 ? EBADF : errno);
-  }
-  return factsFrom(status);
-}
+FileFacts OutputFile::facts() const { return file_.facts(); }
 
 void OutputFile::close() {
-  if (descriptor_ < 0) return;
+  if (!file_.isOpen()) return;
   writeBuffered();
   setBuffer(nullptr, nullptr);
   cutAtTheEndWritten();
-  const int descriptor = descriptor_;
-  descriptor_ = -1;
-  closeDescriptor(descriptor, name_);
+  file_.close();
 }
 
 // What the file held beyond the bytes written anew goes, and so does room set aside that was not
 // written; the position is the end of the bytes written, however they came there.
 void OutputFile::cutAtTheEndWritten() {
-  const off_t end = ::lseek(descriptor_, 0, SEEK_CUR);
+  const std::int64_t end = file_.position();
   if (!startedOver_ && !holdsRoomBeyond(end)) return;
-  int result = end < 0 ? -1 : 0;
-  if (result == 0) {
-    do {
-      result = ::ftruncate(descriptor_, end);
-    } while (result != 0 && errno == EINTR);
-  }
-  if (result != 0) {
-    const int error = errno;
-    ::close(std::exchange(descriptor_, -1));
-    failFileOperation(name_, "write", error);
-  }
-}
-
-FileFacts factsOf(const std::filesystem::path& path) {
-  struct statx status;
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kFactsWanted, &status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {};
-    failFileOperation(displayName(path), "examine", errno);
-  }
-  return factsFrom(status);
-}
-
-std::int64_t probeSize(const std::filesystem::path& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT) return 0;
-    failFileOperation(displayName(path), "open", errno);
-  }
-  if (!S_ISREG(status.st_mode)) failNotRegular(displayName(path), "open", status.st_mode);
-  return static_cast<std::int64_t>(status.st_size);
-}
-
-FileKind kindOf(const std::filesystem::path& path) {
-  struct stat status;
-  if (::lstat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return FileKind::kAbsent;
-    failFileOperation(displayName(path), "examine", errno);
-  }
-  if (S_ISREG(status.st_mode)) return FileKind::kRegular;
-  if (S_ISLNK(status.st_mode)) return FileKind::kSymbolicLink;
-  if (S_ISDIR(status.st_mode)) return FileKind::kFolder;
-  return FileKind::kOther;
+  file_.cutAt(end);
 }
 
 void requireRegularOrAbsent(const std::filesystem::path& path) {
@@ -510,126 +269,27 @@ void requireRegularOrAbsent(const std::filesystem::path& path) {
                    "it away first");
 }
 
-void checkWritable(const std::filesystem::path& path) {
-  const std::string name = displayName(path);
-  closeDescriptor(openNotFollowingOrFail(path, name, O_NONBLOCK, "open for writing"), name);
-}
-
-void checkFolderWritable(const std::filesystem::path& folder) {
-  if (::access(folder.c_str(), W_OK | X_OK) == 0) return;
-  const int error = errno;
-  std::string shown = std::filesystem::absolute(folder).lexically_normal().string();
-  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-  failFileOperation(shown, "write in this folder", error);
-}
-
 void renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   beforeChange(Change::kRename, to);
-  if (::rename(from.c_str(), to.c_str()) != 0) {
-    failFileOperation(displayName(from), "rename to " + displayName(to), errno);
-  }
+  renameName(from, to);
 }
 
 void syncFolder(const std::filesystem::path& folder) {
-  int descriptor;
-  do {
-    descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (descriptor < 0 && errno == EINTR);
   beforeChange(Change::kSync, folder);
-  int result = descriptor < 0 ? -1 : ::fsync(descriptor);
-  const int error = errno;
-  if (descriptor >= 0) ::close(descriptor);
-  if (result != 0 && error != EINVAL && error != EROFS) {
-    failFileOperation(displayName(std::filesystem::absolute(folder).lexically_normal()),
-                      "write to the disk", error);
-  }
-}
-
-std::optional<std::uint64_t> freeRoomOf(const std::filesystem::path& folder) {
-  struct statvfs status;
-  if (::statvfs(folder.c_str(), &status) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
-}
-
-bool fileExists(const std::filesystem::path& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) == 0) return true;
-  if (errno == ENOENT || errno == ENOTDIR) return false;
-  failFileOperation(displayName(path), "open", errno);
+  syncNames(folder);
 }
 
 void removeFile(const std::filesystem::path& path) {
   beforeChange(Change::kRemove, path);
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    failFileOperation(displayName(path), "delete", errno);
-  }
+  removeName(path, "delete");
 }
-
-namespace {
-
-// Reads from the descriptor to the end of the file; `sizeHint` is what the file held when it was
-// opened, and a file that grows meanwhile is read to its end all the same.
-std::string readToEnd(int descriptor, const std::string& name, std::size_t sizeHint,
-                      std::size_t limit = static_cast<std::size_t>(-1) - 1) {
-  std::string bytes;
-  std::size_t capacity = std::min(sizeHint, limit) + 1;
-  std::size_t used = 0;
-  for (;;) {
-    bytes.resize(capacity);
-    used += readFully(descriptor, name, bytes.data() + used, capacity - used);
-    if (used < capacity || capacity > limit) break;
-    capacity = capacity > limit / 2 ? limit + 1 : capacity * 2;
-  }
-  bytes.resize(used);
-  return bytes;
-}
-
-}  // namespace
 
 std::string readWholeFile(const std::filesystem::path& path, Links links, std::size_t limit) {
-  const std::string name = displayName(path);
-  struct stat status;
-  const int descriptor =
-      openForReading(path, name, status, links == Links::kRefuse ? O_NOFOLLOW : 0);
-  std::string bytes;
-  try {
-    bytes = readToEnd(descriptor, name, static_cast<std::size_t>(status.st_size), limit);
-  } catch (...) {
-    ::close(descriptor);
-    throw;
-  }
-  closeDescriptor(descriptor, name);
+  SystemFile file = SystemFile::openForReading(path, displayName(path), links);
+  std::string bytes = readToEnd(file, static_cast<std::size_t>(file.sizeWhenOpened()), limit);
+  file.close();
   return bytes;
 }
-
-namespace {
-
-// Lets the system copy up to `limit` bytes from file to file, without passing them through the
-// program, and gives how many it copied: fewer at the end of the input, or where the system
-// cannot make the copy, which the plain copy that follows then finds out and reports. Both
-// positions stand behind the bytes copied.
-std::uint64_t copyInSystem(int input, int output, std::uint64_t limit) {
-  std::uint64_t copied = 0;
-#if defined(__linux__)
-  while (copied < limit) {
-    const std::uint64_t chunk = std::min<std::uint64_t>(limit - copied, 1 << 30);
-    const ssize_t count =
-        ::copy_file_range(input, nullptr, output, nullptr, static_cast<std::size_t>(chunk), 0);
-    if (count > 0) {
-      copied += static_cast<std::uint64_t>(count);
-      continue;
-    }
-    if (count < 0 && errno == EINTR) continue;
-    break;
-  }
-#else
-  static_cast<void>(input);
-  static_cast<void>(output);
-#endif
-  return copied;
-}
-
-}  // namespace
 
 std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit) {
   // What the input holds in its buffer already goes first, through the output's buffer.
@@ -638,10 +298,9 @@ std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limi
   output.write(std::string_view(input.buffer_.data() + input.begin_, buffered));
   input.begin_ += buffered;
   std::uint64_t copied = buffered;
-  if (copied == limit || input.atEnd_ || input.descriptor_ < 0) return copied;
-  if (output.descriptor_ < 0) failFileOperation(output.name_, "write", EBADF);
+  if (copied == limit || input.atEnd_ || !input.file_.isOpen()) return copied;
   output.flush();
-  copied += copyInSystem(input.descriptor_, output.descriptor_, limit - copied);
+  copied += input.file_.copyInSystemTo(output.file_, limit - copied);
   std::array<char, 64 * 1024> block;
   while (copied < limit) {
     const std::size_t wanted =
@@ -655,69 +314,47 @@ std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limi
 }
 
 void copyFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
-  const std::string sourceName = displayName(source);
-  const std::string destinationName = displayName(destination);
-  struct stat status;
-  const int inputDescriptor = openForReading(source, sourceName, status);
-  DescriptorGuard inputGuard(inputDescriptor);
+  SystemFile input = SystemFile::openForReading(source, displayName(source));
   OutputFile::Options options;
-  options.permissions = static_cast<unsigned>(status.st_mode & 07777);
-  const int outputDescriptor = openForWriting(destination, destinationName, options);
-  DescriptorGuard outputGuard(outputDescriptor);
-  const auto size = static_cast<std::uint64_t>(status.st_size);
-  setRoomAside(outputDescriptor, 0, size);
+  options.permissions = input.facts().permissions;
+  SystemFile output = createForWriting(destination, options);
+  const auto size = static_cast<std::uint64_t>(input.sizeWhenOpened());
+  output.setRoomAside(0, size);
   // The plain copy takes over where the system stopped short of the size the file told.
-  if (copyInSystem(inputDescriptor, outputDescriptor, std::numeric_limits<std::uint64_t>::max()) <
-      size) {
+  if (input.copyInSystemTo(output, std::numeric_limits<std::uint64_t>::max()) < size) {
     std::vector<char> piece(kOutputBufferSize);
     for (;;) {
-      const std::size_t count = readFully(inputDescriptor, sourceName, piece.data(), piece.size());
+      const std::size_t count = readFully(input, piece.data(), piece.size());
       if (count == 0) break;
-      writeFully(outputDescriptor, destinationName, piece.data(), count);
+      output.writeAll(piece.data(), count);
     }
   }
-  closeDescriptor(outputGuard.release(), destinationName);
-  closeDescriptor(inputGuard.release(), sourceName);
+  output.close();
+  input.close();
 }
 
 MappedFile::MappedFile(const std::filesystem::path& path) {
-  const std::string name = displayName(path);
-  struct stat status;
-  const int descriptor = openForReading(path, name, status);
-  const auto size = static_cast<std::size_t>(status.st_size);
-  if (size > 0) {
-    int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-    // The pages are wanted all of them, at once rather than one fault at a time.
-    flags |= MAP_POPULATE;
-#endif
-    void* mapping = ::mmap(nullptr, size, PROT_READ, flags, descriptor, 0);
-    if (mapping != MAP_FAILED) {
-      mapping_ = mapping;
-      mappingSize_ = size;
-      bytes_ = std::string_view(static_cast<const char*>(mapping), size);
-    }
-  }
-  if (mapping_ == nullptr) {
+  SystemFile file = SystemFile::openForReading(path, displayName(path));
+  const auto size = static_cast<std::size_t>(file.sizeWhenOpened());
+  if (size > 0) mapping_ = file.map(size);
+  if (mapping_ != nullptr) {
+    mappingSize_ = size;
+    bytes_ = std::string_view(mapping_, size);
+  } else {
     // A file the system cannot map, or one that tells no size, is read instead.
-    try {
-      copy_ = readToEnd(descriptor, name, size);
-    } catch (...) {
-      ::close(descriptor);
-      throw;
-    }
+    copy_ = readToEnd(file, size);
     bytes_ = copy_;
   }
   try {
-    closeDescriptor(descriptor, name);
+    file.close();
   } catch (...) {
-    if (mapping_ != nullptr) ::munmap(mapping_, mappingSize_);
+    if (mapping_ != nullptr) SystemFile::unmap(mapping_, mappingSize_);
     throw;
   }
 }
 
 MappedFile::~MappedFile() {
-  if (mapping_ != nullptr) ::munmap(mapping_, mappingSize_);
+  if (mapping_ != nullptr) SystemFile::unmap(mapping_, mappingSize_);
 }
 
 }  // namespace vestibar

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/streams.h"
+#include "host/system_file.h"
 
 namespace vestibar {
 
@@ -17,25 +18,7 @@ namespace vestibar {
 
 class OutputFile;
 
-// What stands under a name, without following a symbolic link. A name that leads through a
-// regular file (ENOTDIR) stands for nothing.
-enum class FileKind { kAbsent, kRegular, kSymbolicLink, kFolder, kOther };
-
-// What the system tells of one file, its own and not a link's target.
-struct FileFacts {
-  FileKind kind = FileKind::kAbsent;
-  // Tells this file from every other one on the machine, as long as it exists: the disk, the
-  // file's number on it and, where the system keeps it, when the file was made. A copy of the
-  // file, even one that keeps its times, has another identity. Empty for kAbsent.
-  std::string identity;
-  // When the file's bytes or names last changed, to the nanosecond; nobody can set it back.
-  std::string changed;
-  std::int64_t size = 0;
-  // How many names the file has, in this folder and elsewhere.
-  std::uint64_t links = 0;
-  unsigned permissions = 0;
-};
-
+// The facts of what stands under the name, without following a symbolic link.
 FileFacts factsOf(const std::filesystem::path& path);
 
 // A file opened for binary reading, buffered so that callers may read a field at a time.
@@ -60,7 +43,7 @@ class InputFile final : public ByteSource {
   void fillTo(std::size_t size);
 
   std::string name_;
-  int descriptor_ = -1;
+  SystemFile file_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
@@ -133,7 +116,7 @@ class OutputFile final : public ByteSink {
 
   std::string name_;
   std::filesystem::path path_;
-  int descriptor_ = -1;
+  SystemFile file_;
   // Set by startOver(): whatever lies beyond the end written goes at close.
   bool startedOver_ = false;
   bool writingBehind_ = false;
@@ -178,10 +161,13 @@ std::optional<std::uint64_t> freeRoomOf(const std::filesystem::path& folder);
 // Deletes a file; a file that does not exist is left alone. A failed delete is fatal.
 void removeFile(const std::filesystem::path& path);
 
+// Whether both names lead to one and the same file, following symbolic links; false where either
+// stands for nothing.
+bool sameFile(const std::filesystem::path& first, const std::filesystem::path& second);
+
 // The whole content of a file, for the in-process SORT. A missing file is fatal, and so is a
 // symbolic link where links are refused. Past `limit` bytes it stops: the result then holds
 // `limit` + 1 bytes, which tells the caller that the file is longer.
-enum class Links { kFollow, kRefuse };
 std::string readWholeFile(const std::filesystem::path& path, Links links = Links::kFollow,
                           std::size_t limit = static_cast<std::size_t>(-1) - 1);
 
@@ -203,7 +189,7 @@ class MappedFile {
   std::string_view bytes() const { return bytes_; }
 
  private:
-  void* mapping_ = nullptr;
+  const char* mapping_ = nullptr;
   std::size_t mappingSize_ = 0;
   std::string copy_;
   std::string_view bytes_;

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace vestibar {
 
 // An exclusive lock on a folder, held by this process until the object goes: one run at a time
-// converts in a folder. The lock is taken on the folder itself, which no run ever deletes or
-// replaces, so two runs can never hold locks on two different files of the same name. The system
-// drops it when the process ends in any way, so a killed run never blocks the next one.
+// converts in a folder. The system drops it when the process ends in any way, so a killed run
+// never blocks the next one. On POSIX systems the lock is taken on the folder itself (flock),
+// which no run ever deletes or replaces, so two runs can never hold locks on two different files
+// of the same name. Windows cannot lock a folder: there the lock is the file VESTIBAR.LCK in it,
+// hidden, opened for this process alone and deleted by the system when the process ends.
 class FolderLock {
  public:
   enum class State {
@@ -24,14 +28,19 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
+  // The folder's name as a report shows it: its whole path.
+  static std::string shownName(const std::filesystem::path& folder);
+
   State state() const { return state_; }
-  // The system's error number where the state is kFailed.
-  int error() const { return error_; }
+  // Where the state is kFailed, why, in the system's words, and what to do, for example
+  // "Permission denied; the run must be allowed to read the folder ...".
+  const std::string& reason() const { return reason_; }
 
  private:
-  int descriptor_ = -1;
+  // The system's own handle: a descriptor, or a Windows HANDLE; -1 for none.
+  std::intptr_t handle_ = -1;
   State state_ = State::kFailed;
-  int error_ = 0;
+  std::string reason_;
 };
 
 }  // namespace vestibar

@@ -1,7 +1,6 @@
 #include "run/program.h"
 
 #include <array>
-#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -103,14 +102,7 @@ void lockFolder(const FolderLock& lock, const std::filesystem::path& folder) {
     case FolderLock::State::kFailed:
       break;
   }
-  std::string shown = std::filesystem::absolute(folder).lexically_normal().string();
-  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-  throw FatalError(shown + ": cannot lock this folder: " + errnoText(lock.error()) +
-                   (lock.error() == EACCES
-                        ? "; the run must be allowed to read the folder to keep a second run out "
-                          "(chmod u+r), and changes nothing without that"
-                        : "; the run keeps a second run out with a lock, and changes nothing "
-                          "without one: convert in a folder on a local disk"));
+  throw FatalError(FolderLock::shownName(folder) + ": cannot lock this folder: " + lock.reason());
 }
 
 int convert(Host& host) {

@@ -1,0 +1,56 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/fatal_error.h"
+#include "host/folder_lock.h"
+
+namespace vestibar {
+namespace {
+
+std::string reasonOf(int error) {
+  return errnoText(error) +
+         (error == EACCES ? "; the run must be allowed to read the folder to keep a second run out "
+                            "(chmod u+r), and changes nothing without that"
+                          : "; the run keeps a second run out with a lock, and changes nothing "
+                            "without one: convert in a folder on a local disk");
+}
+
+}  // namespace
+
+FolderLock::FolderLock(const std::filesystem::path& folder) {
+  int descriptor;
+  do {
+    descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) {
+    reason_ = reasonOf(errno);
+    return;
+  }
+  handle_ = descriptor;
+  int result;
+  do {
+    result = ::flock(descriptor, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    state_ = State::kHeld;
+  } else if (errno == EWOULDBLOCK) {
+    state_ = State::kTakenElsewhere;
+  } else {
+    reason_ = reasonOf(errno);
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+std::string FolderLock::shownName(const std::filesystem::path& folder) {
+  std::string shown = std::filesystem::absolute(folder).lexically_normal().string();
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  return shown;
+}
+
+}  // namespace vestibar

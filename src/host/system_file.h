@@ -1,0 +1,140 @@
+#pragma once
+
+// The files of the system, as the buffers and the order of steps in files.cpp use them: one small
+// call per function, with one file per system behind them (system_file_posix.cpp,
+// system_file_windows.cpp). Every failure is a FatalError that names the file and the operation
+// in the same words on every system, for example "VESTIBAR.DOC: cannot write: File too large".
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vestibar {
+
+// What stands under a name, without following a symbolic link (on Windows: a symbolic link or a
+// junction). A name that leads through a regular file (ENOTDIR) stands for nothing.
+enum class FileKind { kAbsent, kRegular, kSymbolicLink, kFolder, kOther };
+
+// What the system tells of one file, its own and not a link's target.
+struct FileFacts {
+  FileKind kind = FileKind::kAbsent;
+  // Tells this file from every other one on the machine, as long as it exists: the disk, the
+  // file's number on it and, where the system keeps it, when the file was made. A copy of the
+  // file, even one that keeps its times, has another identity. Empty for kAbsent. It holds no
+  // blank.
+  std::string identity;
+  // When the file's bytes or names last changed, as finely as the system tells; nobody can set
+  // it back. It holds no blank.
+  std::string changed;
+  std::int64_t size = 0;
+  // How many names the file has, in this folder and elsewhere.
+  std::uint64_t links = 0;
+  // The permission bits; on Windows 0444 for a read-only file and 0666 otherwise.
+  unsigned permissions = 0;
+};
+
+// Whether a file is read through a symbolic link under its name, or refused.
+enum class Links { kFollow, kRefuse };
+
+// The name a message shows: the file's plain name, as the user sees it in the folder.
+std::string displayName(const std::filesystem::path& path);
+
+// The reports that every system gives in the same words.
+[[noreturn]] void failSymbolicLink(const std::string& name);
+// "NAME: cannot OPERATION: Is a directory" for a folder, "...: Not a regular file" otherwise.
+[[noreturn]] void failNotRegular(const std::string& name, std::string_view operation,
+                                 FileKind kind);
+
+// One open file of the system. It is closed silently when it goes; close() reports a failure.
+class SystemFile {
+ public:
+  SystemFile() = default;
+  ~SystemFile();
+  SystemFile(SystemFile&& other) noexcept;
+  SystemFile& operator=(SystemFile&& other) noexcept;
+  SystemFile(const SystemFile&) = delete;
+  SystemFile& operator=(const SystemFile&) = delete;
+
+  // A regular file opened for reading; anything else (a folder, a named pipe, which is never
+  // waited for) is refused, and so is a symbolic link with Links::kRefuse.
+  static SystemFile openForReading(const std::filesystem::path& path, const std::string& name,
+                                   Links links = Links::kFollow);
+
+  // A file created exclusively, never through a symbolic link, so that nothing written reaches a
+  // file of another name or outside the folder: a file under the name is a failure. With
+  // `permissions` the file gets exactly these bits (the umask does not narrow them).
+  static SystemFile create(const std::filesystem::path& path, const std::string& name,
+                           std::optional<unsigned> permissions);
+
+  bool isOpen() const;
+  // The name that failures give from now on.
+  void setName(std::string name) { name_ = std::move(name); }
+  const std::string& name() const { return name_; }
+  // The size the file had when it was opened.
+  std::int64_t sizeWhenOpened() const { return sizeWhenOpened_; }
+
+  // Up to `size` bytes, fewer where the system gives fewer; 0 at the end of the file.
+  std::size_t readSome(char* data, std::size_t size);
+  // Writes all of the bytes, however many pieces the system takes them in.
+  void writeAll(const char* data, std::size_t size);
+  // As writeAll, as far as it goes and reporting nothing: for a failure already ending the run.
+  void writeAllQuietly(const char* data, std::size_t size) noexcept;
+  // Where the next byte is read or written; -1 where the file cannot tell.
+  std::int64_t position() const noexcept;
+  void seekToStart();
+  // Ends the file at `end`, which is where the position stays. A failure closes the file.
+  void cutAt(std::int64_t end);
+  void cutAtQuietly(std::int64_t end) noexcept;
+  // Takes the disk room for `size` bytes from `start` at once, without changing the file's size
+  // or bytes. Only a hint: where the system cannot, the writes take the room as they come.
+  void setRoomAside(std::uint64_t start, std::uint64_t size) noexcept;
+  // Returns once the file's bytes are on the disk itself, safe from a power loss.
+  void syncToDisk();
+  // Lets the disk begin writing the `size` bytes that end at the position, without waiting for
+  // it. Only a hint: where the system cannot, a sync writes them all.
+  void startWriteBack(std::uint64_t size) noexcept;
+  // The facts of the open file itself, whatever stands under its name now.
+  FileFacts facts() const;
+  void close();
+
+  // Lets the system copy up to `limit` bytes from this file to `output`, without passing them
+  // through the program, and gives how many it copied: fewer at the end of the input, or where
+  // the system cannot make the copy (0 where it has no such call), which the plain copy that
+  // follows then finds out and reports. Both positions stand behind the bytes copied.
+  std::uint64_t copyInSystemTo(SystemFile& output, std::uint64_t limit) noexcept;
+
+  // The file's first `size` bytes mapped into memory, read only, for as long as unmap() has not
+  // been called; null where the system cannot map the file. The mapping outlives the file.
+  const char* map(std::size_t size) noexcept;
+  static void unmap(const char* data, std::size_t size) noexcept;
+
+ private:
+  SystemFile(std::intptr_t handle, std::string name, std::int64_t size)
+      : handle_(handle), name_(std::move(name)), sizeWhenOpened_(size) {}
+  void closeQuietly() noexcept;
+
+  // The system's own handle: a descriptor, or a Windows HANDLE; -1 for none.
+  std::intptr_t handle_ = -1;
+  std::string name_;
+  std::int64_t sizeWhenOpened_ = 0;
+};
+
+// What files.h does with names, one system call each; files.cpp adds the order of steps.
+
+// Deletes what stands under the name as POSIX unlink does (a hard link elsewhere keeps its bytes,
+// a missing name is no failure); a failure names the file and `operation`.
+void removeName(const std::filesystem::path& path, std::string_view operation);
+// Renames, replacing what stands under the new name in one step.
+void renameName(const std::filesystem::path& from, const std::filesystem::path& to);
+// Returns once the folder's names are on the disk itself.
+void syncNames(const std::filesystem::path& folder);
+
+// For tests: every file written reaches no further than `bytes`; the write that would pass the
+// limit writes the bytes below it, and the next one fails with "File too large", as a file-size
+// limit does. std::nullopt lifts the limit. (POSIX: RLIMIT_FSIZE; Windows: a limit of its own.)
+void limitFileSizeForTests(std::optional<std::uint64_t> bytes);
+
+}  // namespace vestibar

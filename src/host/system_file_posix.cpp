@@ -1,0 +1,302 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "host/fatal_error.h"
+#include "host/files.h"
+#include "host/system_file.h"
+
+namespace vestibar {
+namespace {
+
+// A write beyond the file-size limit then fails with EFBIG and is reported like a full disk,
+// instead of the signal ending the program without a word. A handler someone installed stays.
+void ignoreFileSizeSignal() {
+  static const bool ignored = [] {
+    struct sigaction action;
+    if (sigaction(SIGXFSZ, nullptr, &action) != 0) return false;
+    if ((action.sa_flags & SA_SIGINFO) != 0 || action.sa_handler != SIG_DFL) return false;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGXFSZ, &action, nullptr) == 0;
+  }();
+  static_cast<void>(ignored);
+}
+
+int openRetried(const std::filesystem::path& path, int flags, mode_t mode = 0) {
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+FileKind kindOfMode(mode_t mode) {
+  return S_ISREG(mode)   ? FileKind::kRegular
+         : S_ISLNK(mode) ? FileKind::kSymbolicLink
+         : S_ISDIR(mode) ? FileKind::kFolder
+                         : FileKind::kOther;
+}
+
+// A file time as seconds and nanoseconds, "1797830691.95010849".
+std::string timeText(const struct statx_timestamp& time) {
+  std::string text = std::to_string(time.tv_sec);
+  text.append(".").append(std::to_string(time.tv_nsec));
+  return text;
+}
+
+// The facts of the file that a statx() call gave.
+FileFacts factsFrom(const struct statx& status) {
+  FileFacts facts;
+  facts.kind = kindOfMode(status.stx_mode);
+  facts.identity.append(std::to_string(status.stx_dev_major))
+      .append(".")
+      .append(std::to_string(status.stx_dev_minor))
+      .append(":")
+      .append(std::to_string(status.stx_ino));
+  if ((status.stx_mask & STATX_BTIME) != 0) {
+    facts.identity.append(":").append(timeText(status.stx_btime));
+  }
+  facts.changed = timeText(status.stx_ctime);
+  facts.size = static_cast<std::int64_t>(status.stx_size);
+  facts.links = status.stx_nlink;
+  facts.permissions = static_cast<unsigned>(status.stx_mode & 07777);
+  return facts;
+}
+
+constexpr unsigned kFactsWanted = STATX_BASIC_STATS | STATX_BTIME;
+
+}  // namespace
+
+SystemFile::~SystemFile() { closeQuietly(); }
+
+SystemFile::SystemFile(SystemFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)),
+      name_(std::move(other.name_)),
+      sizeWhenOpened_(other.sizeWhenOpened_) {}
+
+SystemFile& SystemFile::operator=(SystemFile&& other) noexcept {
+  if (this != &other) {
+    closeQuietly();
+    handle_ = std::exchange(other.handle_, -1);
+    name_ = std::move(other.name_);
+    sizeWhenOpened_ = other.sizeWhenOpened_;
+  }
+  return *this;
+}
+
+// O_NONBLOCK keeps the open of a named pipe from waiting for a writer; the pipe is then refused
+// like every other file that is not a regular one.
+SystemFile SystemFile::openForReading(const std::filesystem::path& path, const std::string& name,
+                                      Links links) {
+  const int noFollow = links == Links::kRefuse ? O_NOFOLLOW : 0;
+  const int descriptor = openRetried(path, O_RDONLY | O_NONBLOCK | noFollow);
+  if (descriptor < 0 && errno == ELOOP && noFollow != 0) failSymbolicLink(name);
+  if (descriptor < 0) failFileOperation(name, "open for reading", errno);
+  SystemFile file(descriptor, name, 0);
+  struct stat status;
+  if (::fstat(descriptor, &status) != 0) failFileOperation(name, "open for reading", errno);
+  if (!S_ISREG(status.st_mode))
+    failNotRegular(name, "open for reading", kindOfMode(status.st_mode));
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+  file.sizeWhenOpened_ = static_cast<std::int64_t>(status.st_size);
+  return file;
+}
+
+SystemFile SystemFile::create(const std::filesystem::path& path, const std::string& name,
+                              std::optional<unsigned> permissions) {
+  ignoreFileSizeSignal();
+  const mode_t mode = permissions.value_or(0666);
+  const int descriptor = openRetried(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+  if (descriptor < 0 && errno == ELOOP) failSymbolicLink(name);
+  if (descriptor < 0) failFileOperation(name, "create", errno);
+  SystemFile file(descriptor, name, 0);
+  if (permissions && ::fchmod(descriptor, *permissions) != 0) {
+    failFileOperation(name, "create", errno);
+  }
+  return file;
+}
+
+bool SystemFile::isOpen() const { return handle_ >= 0; }
+
+std::size_t SystemFile::readSome(char* data, std::size_t size) {
+  for (;;) {
+    const ssize_t count = ::read(static_cast<int>(handle_), data, size);
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) failFileOperation(name_, "read", errno);
+  }
+}
+
+void SystemFile::writeAll(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t count = ::write(static_cast<int>(handle_), data, size);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      failFileOperation(name_, "write", errno);
+    }
+    if (count == 0) failFileOperation(name_, "write", ENOSPC);
+    data += count;
+    size -= static_cast<std::size_t>(count);
+  }
+}
+
+void SystemFile::writeAllQuietly(const char* data, std::size_t size) noexcept {
+  while (size > 0) {
+    const ssize_t count = ::write(static_cast<int>(handle_), data, size);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
+    data += count;
+    size -= static_cast<std::size_t>(count);
+  }
+}
+
+std::int64_t SystemFile::position() const noexcept {
+  return handle_ < 0 ? -1 : ::lseek(static_cast<int>(handle_), 0, SEEK_CUR);
+}
+
+void SystemFile::seekToStart() {
+  if (::lseek(static_cast<int>(handle_), 0, SEEK_SET) != 0)
+    failFileOperation(name_, "write", errno);
+}
+
+void SystemFile::cutAt(std::int64_t end) {
+  int result = end < 0 ? -1 : 0;
+  if (result == 0) {
+    do {
+      result = ::ftruncate(static_cast<int>(handle_), end);
+    } while (result != 0 && errno == EINTR);
+  }
+  if (result != 0) {
+    const int error = end < 0 ? EINVAL : errno;
+    closeQuietly();
+    failFileOperation(name_, "write", error);
+  }
+}
+
+void SystemFile::cutAtQuietly(std::int64_t end) noexcept {
+  static_cast<void>(::ftruncate(static_cast<int>(handle_), end));
+}
+
+void SystemFile::setRoomAside(std::uint64_t start, std::uint64_t size) noexcept {
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+  constexpr auto kLargestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  if (size == 0 || start > kLargestOffset || size > kLargestOffset - start) return;
+  static_cast<void>(::fallocate(static_cast<int>(handle_), FALLOC_FL_KEEP_SIZE,
+                                static_cast<off_t>(start), static_cast<off_t>(size)));
+#else
+  static_cast<void>(start);
+  static_cast<void>(size);
+#endif
+}
+
+void SystemFile::syncToDisk() {
+  int result;
+  do {
+    result = ::fdatasync(static_cast<int>(handle_));
+  } while (result != 0 && errno == EINTR);
+  // A file system that keeps nothing on a disk of its own has nothing to sync.
+  if (result != 0 && errno != EINVAL && errno != EROFS) {
+    failFileOperation(name_, "write to the disk", errno);
+  }
+}
+
+void SystemFile::startWriteBack(std::uint64_t size) noexcept {
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+  const off_t end = ::lseek(static_cast<int>(handle_), 0, SEEK_CUR);
+  if (end < 0 || static_cast<std::uint64_t>(end) < size) return;
+  static_cast<void>(::sync_file_range(static_cast<int>(handle_), end - static_cast<off_t>(size),
+                                      static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE));
+#else
+  static_cast<void>(size);
+#endif
+}
+
+FileFacts SystemFile::facts() const {
+  struct statx status;
+  if (handle_ < 0 ||
+      ::statx(static_cast<int>(handle_), "", AT_EMPTY_PATH, kFactsWanted, &status) != 0) {
+    failFileOperation(name_, "examine", handle_ < 0 ? EBADF : errno);
+  }
+  return factsFrom(status);
+}
+
+void SystemFile::close() {
+  if (handle_ < 0) return;
+  const int descriptor = static_cast<int>(std::exchange(handle_, -1));
+  // A close interrupted by a signal has released the descriptor on this system; retrying could
+  // close another file's descriptor, so EINTR counts as done.
+  if (::close(descriptor) != 0 && errno != EINTR) failFileOperation(name_, "close", errno);
+}
+
+void SystemFile::closeQuietly() noexcept {
+  if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
+}
+
+std::uint64_t SystemFile::copyInSystemTo(SystemFile& output, std::uint64_t limit) noexcept {
+  std::uint64_t copied = 0;
+#if defined(__linux__)
+  while (copied < limit) {
+    const std::uint64_t chunk = std::min<std::uint64_t>(limit - copied, 1 << 30);
+    const ssize_t count =
+        ::copy_file_range(static_cast<int>(handle_), nullptr, static_cast<int>(output.handle_),
+                          nullptr, static_cast<std::size_t>(chunk), 0);
+    if (count > 0) {
+      copied += static_cast<std::uint64_t>(count);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    break;
+  }
+#else
+  static_cast<void>(output);
+  static_cast<void>(limit);
+#endif
+  return copied;
+}
+
+const char* SystemFile::map(std::size_t size) noexcept {
+  int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+  // The pages are wanted all of them, at once rather than one fault at a time.
+  flags |= MAP_POPULATE;
+#endif
+  void* mapping = ::mmap(nullptr, size, PROT_READ, flags, static_cast<int>(handle_), 0);
+  return mapping == MAP_FAILED ? nullptr : static_cast<const char*>(mapping);
+}
+
+void SystemFile::unmap(const char* data, std::size_t size) noexcept {
+  ::munmap(const_cast<char*>(data), size);
+}
+
+FileFacts factsOf(const std::filesystem::path& path) {
+  struct statx status;
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kFactsWanted, &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    failFileOperation(displayName(path), "examine", errno);
+  }
+  return factsFrom(status);
+}
+
+void limitFileSizeForTests(std::optional<std::uint64_t> bytes) {
+  static std::optional<struct rlimit> saved;
+  if (!saved) {
+    saved.emplace();
+    ::getrlimit(RLIMIT_FSIZE, &*saved);
+  }
+  struct rlimit limit = *saved;
+  if (bytes) limit.rlim_cur = static_cast<rlim_t>(*bytes);
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+}  // namespace vestibar
