@@ -1,9 +1,6 @@
 #include "host/files.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -19,16 +16,11 @@ namespace vestibar {
 namespace {
 
 using testing::failureOf;
+using testing::FileSizeLimit;
+using testing::patternBytes;
 using testing::readBytes;
 using testing::TempFolder;
 using testing::writeBytes;
-
-// Every byte value, NUL, 0x1A and CR among them, in a sequence that does not repeat every 256.
-std::string patternBytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
-  return bytes;
-}
 
 TEST(InputFileTest, ReadsInOddPiecesAcrossTheBufferBoundary) {
   TempFolder folder;
@@ -92,7 +84,6 @@ TEST(InputFileTest, EmptyFileGivesNothing) {
 TEST(InputFileTest, RefusesWhatCannotBeReadAsAFile) {
   TempFolder folder;
   std::filesystem::create_directory(folder.path() / "FOLDER.LOG");
-  ASSERT_EQ(mkfifo((folder.path() / "PIPE.LOG").c_str(), 0600), 0);
   struct Case {
     std::string name;
     std::string message;
@@ -100,8 +91,6 @@ TEST(InputFileTest, RefusesWhatCannotBeReadAsAFile) {
   const std::vector<Case> cases = {
       {"MISSING.LOG", "MISSING.LOG: cannot open for reading: No such file or directory"},
       {"FOLDER.LOG", "FOLDER.LOG: cannot open for reading: Is a directory"},
-      // Opening a named pipe must neither wait for a writer nor read from it.
-      {"PIPE.LOG", "PIPE.LOG: cannot open for reading: Not a regular file"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(failureOf([&] { InputFile file(folder.path() / c.name); }), c.message) << c.name;
@@ -204,17 +193,6 @@ TEST(FileFactsTest, TellFilesApartByWhatTheyAreNotByTheirNames) {
   EXPECT_NE(factsOf(folder.path() / "VESTIBAR.DOC").changed, changed) << "a write moves it";
 }
 
-TEST(OutputFileTest, CreatesTheFileForEveryoneTheMaskAllows) {
-  TempFolder folder;
-  const mode_t mask = umask(022);
-  umask(mask);
-  OutputFile file(folder.path() / "VESTIBAR.TMP");
-  file.close();
-  struct stat status;
-  ASSERT_EQ(stat((folder.path() / "VESTIBAR.TMP").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
-}
-
 TEST(OutputFileTest, NamesTheFileWhenItCannotBeCreated) {
   TempFolder folder;
   std::filesystem::create_directory(folder.path() / "VESTIBAR.DOC");
@@ -233,33 +211,13 @@ TEST(OutputFileTest, AnUnclosedFileKeepsWhatWasWrittenAndClosesSilently) {
   }
   EXPECT_EQ(readBytes(folder.path() / "VESTIBAR.DOC"), "first line\r\n");
   // ...and bytes that cannot be written are not reported from the destructor.
-  struct rlimit saved;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  struct rlimit none = saved;
-  none.rlim_cur = 0;
-  setrlimit(RLIMIT_FSIZE, &none);
+  const FileSizeLimit none(0);
   EXPECT_EQ(failureOf([&] {
               OutputFile file(folder.path() / "VESTIBAR.TMP");
               file.write("pending");
             }),
             "no failure");
-  setrlimit(RLIMIT_FSIZE, &saved);
 }
-
-// Lowers the file-size limit for one test and puts it back.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    struct rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  struct rlimit saved_;
-};
 
 // The system takes a write that passes the limit only up to the limit, and fails the next one:
 // the short write must not count as complete, wherever in the file the limit falls.
@@ -268,7 +226,7 @@ TEST(OutputFileTest, WriteBeyondTheFileSizeLimitIsAFailedWrite) {
     const char* name;
     std::vector<std::size_t> pieces;  // written in turn, over and over, until `size` bytes
     std::size_t size;
-    rlim_t limit;
+    std::uint64_t limit;
   } cases[] = {
       {"buffered bytes written at close", {10000}, 10000, 4096},
       {"one write larger than the buffer", {1 << 20}, 1 << 20, 100000},
@@ -300,36 +258,6 @@ TEST(OutputFileTest, WriteBeyondTheFileSizeLimitIsAFailedWrite) {
     const std::string kept = readBytes(path);
     EXPECT_EQ(kept.size(), c.limit);
     EXPECT_TRUE(kept == bytes.substr(0, kept.size())) << "the file holds the bytes written";
-  }
-}
-
-// Room set aside changes neither the size nor the bytes, even beyond a file-size limit, and what
-// is not written is given back at close.
-// Room set aside changes neither the size nor the bytes, and what is not written is given back,
-// at close and when a failure ends the run before it.
-TEST(OutputFileTest, RoomSetAsideChangesNothingAndWhatIsNotWrittenIsGivenBack) {
-  for (const bool closed : {true, false}) {
-    SCOPED_TRACE(closed ? "closed" : "left by a failure");
-    TempFolder folder;
-    const std::filesystem::path path = folder.path() / "VESTIBAR.TMP";
-    const std::string bytes = patternBytes(5000);
-    const auto statusOf = [&] {
-      struct stat status;
-      EXPECT_EQ(::stat(path.c_str(), &status), 0);
-      return status;
-    };
-    {
-      OutputFile file(path);
-      file.write(std::string_view(bytes).substr(0, 1000));
-      file.reserve(8 << 20);
-      EXPECT_EQ(statusOf().st_size, 0) << "the written bytes are still in the buffer";
-      file.flush();
-      EXPECT_EQ(statusOf().st_size, 1000) << "the room set aside is no part of the file";
-      file.write(std::string_view(bytes).substr(1000));
-      if (closed) file.close();
-    }
-    EXPECT_EQ(readBytes(path), bytes);
-    EXPECT_LT(statusOf().st_blocks * 512, 1 << 20) << "the room not written is given back";
   }
 }
 

@@ -3,8 +3,8 @@
 // Test support: a temporary folder that is removed with everything in it, and small file helpers.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "host/fatal_error.h"
+#include "host/system_file.h"
 
 namespace vestibar::testing {
 
@@ -27,6 +28,23 @@ inline std::string readBytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Every byte value, NUL, 0x1A and CR among them, in a sequence that does not repeat every 256.
+inline std::string patternBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
+  return bytes;
+}
+
+// Lowers the limit on the size of every file written, for one test, and lifts it again: a write
+// that would pass it fails with "File too large".
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes) { limitFileSizeForTests(bytes); }
+  ~FileSizeLimit() { limitFileSizeForTests(std::nullopt); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+};
+
 // The message of the FatalError the action throws, or "no failure".
 inline std::string failureOf(const std::function<void()>& action) {
   try {
@@ -39,11 +57,19 @@ inline std::string failureOf(const std::function<void()>& action) {
 
 class TempFolder {
  public:
+  // A folder of a new name, made by this object alone: create_directory is false where the name
+  // stands already.
   TempFolder() {
-    std::string pattern =
-        (std::filesystem::path(::testing::TempDir()) / "vestibar-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
-    path_ = pattern;
+    static std::uint64_t made = 0;
+    const auto seed =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::uint64_t number = (seed + ++made * 0x9E3779B97F4A7C15ULL) % 0xFFFFFFFFFULL;
+      path_ = std::filesystem::path(::testing::TempDir()) / ("vestibar-" + std::to_string(number));
+      std::error_code error;
+      if (std::filesystem::create_directory(path_, error)) return;
+    }
+    ADD_FAILURE() << "cannot make a temporary folder";
   }
   ~TempFolder() {
     std::error_code ignored;

@@ -467,6 +467,9 @@ TEST(ProgramTest, LogNamesThatDifferOnlyInLetterCaseAndLowerCaseOldLogsStopTheRu
     SCOPED_TRACE(c.report);
     TempFolder folder;
     for (const auto& [name, bytes] : c.files) folder.write(name, bytes);
+    // Where the file system takes names that differ in case for one (Windows, macOS), two such
+    // logs cannot stand in one folder.
+    if (folder.names().size() < c.files.size()) continue;
     folder.write("VESTIBAR.DOC", "previous");
     const std::set<std::string> names = folder.names();
     ProgramRun run;

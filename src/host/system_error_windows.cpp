@@ -1,0 +1,126 @@
+#include "host/system_error_windows.h"
+
+#include "host/fatal_error.h"
+
+namespace vestibar {
+
+std::string windowsErrorText(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return "Permission denied";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_DELETE_PENDING:
+    case ERROR_USER_MAPPED_FILE:
+      return "Device or resource busy";
+    case ERROR_WRITE_PROTECT:
+      return "Read-only file system";
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+      return "No space left on device";
+    case ERROR_FILE_TOO_LARGE:
+      return "File too large";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return "File exists";
+    case ERROR_DIRECTORY:
+      return "Not a directory";
+    case ERROR_DIR_NOT_EMPTY:
+      return "Directory not empty";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return "Cannot allocate memory";
+    case ERROR_INVALID_HANDLE:
+      return "Bad file descriptor";
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_NEGATIVE_SEEK:
+      return "Invalid argument";
+    case ERROR_NOT_SAME_DEVICE:
+      return "Invalid cross-device link";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "File name too long";
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return "Too many levels of symbolic links";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "Too many open files";
+    case ERROR_NOT_READY:
+      return "No medium found";
+    case ERROR_DEV_NOT_EXIST:
+      return "No such device";
+    case ERROR_BROKEN_PIPE:
+      return "Broken pipe";
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+      return "Operation not supported";
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR:
+      return "Input/output error";
+    default:
+      return "Windows error " + std::to_string(code);
+  }
+}
+
+void failWindows(std::string_view name, std::string_view operation, DWORD code,
+                 const wchar_t* path) {
+  if (code == ERROR_ACCESS_DENIED && path != nullptr) {
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      failFileOperation(name, operation, "Is a directory");
+    }
+  }
+  failFileOperation(name, operation, windowsErrorText(code));
+}
+
+ScopedHandle openToExamine(const wchar_t* path, bool follow) {
+  // Backup semantics let a folder be opened as well; only its attributes are read.
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  return ScopedHandle(
+      CreateFileW(path, FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
+}
+
+bool isLinkTag(DWORD tag) {
+  // The last one is the symbolic link that the Windows Subsystem for Linux makes.
+  return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT || tag == 0xA000001D;
+}
+
+DWORD deleteName(const wchar_t* path) {
+  const DWORD before = GetFileAttributesW(path);
+  if (before != INVALID_FILE_ATTRIBUTES && (before & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+      (before & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return ERROR_ACCESS_DENIED;
+  }
+  const DWORD code = retryWhileHeld([&]() -> DWORD {
+    if (DeleteFileW(path)) return 0;
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(path);
+    // POSIX deletes a file whatever its own permission bits say.
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ==
+            FILE_ATTRIBUTE_READONLY &&
+        SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY)) {
+      if (DeleteFileW(path)) return 0;
+      const DWORD second = GetLastError();
+      SetFileAttributesW(path, attributes);
+      return second;
+    }
+    return error;
+  });
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? 0 : code;
+}
+
+}  // namespace vestibar

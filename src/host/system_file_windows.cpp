@@ -1,0 +1,255 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <utility>
+
+#include "host/fatal_error.h"
+#include "host/files.h"
+#include "host/system_error_windows.h"
+#include "host/system_file.h"
+
+namespace vestibar {
+namespace {
+
+constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+std::atomic<std::uint64_t> gWriteLimit{kNoLimit};
+
+// The largest piece one ReadFile or WriteFile call takes.
+constexpr std::size_t kLargestPiece = 1u << 30;
+
+HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+std::intptr_t valueOf(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+std::string numberOf(const LARGE_INTEGER& value) { return std::to_string(value.QuadPart); }
+
+// What the handle's file is, the link itself where it was opened with
+// FILE_FLAG_OPEN_REPARSE_POINT.
+FileKind kindOfHandle(HANDLE handle, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+        isLinkTag(tag.ReparseTag)) {
+      return FileKind::kSymbolicLink;
+    }
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::kFolder;
+  return GetFileType(handle) == FILE_TYPE_DISK ? FileKind::kRegular : FileKind::kOther;
+}
+
+// The volume's serial number and the file's number on it tell the file apart (_wstat gives no
+// such number). NTFS keeps a sequence number in the file's number that changes whenever its
+// record serves a new file, so no later file takes the identity of a deleted one; the time the
+// file was made is not needed for that (and Wine moves it with every write). The change time
+// plays the part of the ctime.
+bool factsOfHandle(HANDLE handle, FileFacts& facts) {
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic;
+  if (!GetFileInformationByHandle(handle, &info) ||
+      !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    return false;
+  }
+  facts.kind = kindOfHandle(handle, info.dwFileAttributes);
+  facts.identity = std::to_string(info.dwVolumeSerialNumber) + ":" +
+                   std::to_string((std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow);
+  facts.changed = numberOf(basic.ChangeTime);
+  facts.size =
+      static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+  facts.links = info.nNumberOfLinks;
+  facts.permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  return true;
+}
+
+}  // namespace
+
+SystemFile::~SystemFile() { closeQuietly(); }
+
+SystemFile::SystemFile(SystemFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)),
+      name_(std::move(other.name_)),
+      sizeWhenOpened_(other.sizeWhenOpened_) {}
+
+SystemFile& SystemFile::operator=(SystemFile&& other) noexcept {
+  if (this != &other) {
+    closeQuietly();
+    handle_ = std::exchange(other.handle_, -1);
+    name_ = std::move(other.name_);
+    sizeWhenOpened_ = other.sizeWhenOpened_;
+  }
+  return *this;
+}
+
+SystemFile SystemFile::openForReading(const std::filesystem::path& path, const std::string& name,
+                                      Links links) {
+  const DWORD flags = links == Links::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    failWindows(name, "open for reading", GetLastError(), path.c_str());
+  }
+  SystemFile file(valueOf(handle), name, 0);
+  const FileFacts facts = file.facts();
+  if (facts.kind == FileKind::kSymbolicLink) failSymbolicLink(name);
+  if (facts.kind != FileKind::kRegular) failNotRegular(name, "open for reading", facts.kind);
+  file.sizeWhenOpened_ = facts.size;
+  return file;
+}
+
+// CREATE_NEW never opens what stands under the name, a link least of all. A read-only file is
+// made read-only at once: the handle that made it may write all the same.
+SystemFile SystemFile::create(const std::filesystem::path& path, const std::string& name,
+                              std::optional<unsigned> permissions) {
+  const DWORD attributes =
+      permissions && (*permissions & 0200) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                    CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) failWindows(name, "create", GetLastError(), path.c_str());
+  return SystemFile(valueOf(handle), name, 0);
+}
+
+bool SystemFile::isOpen() const { return handle_ != -1; }
+
+std::size_t SystemFile::readSome(char* data, std::size_t size) {
+  DWORD count = 0;
+  if (!ReadFile(handleOf(handle_), data, static_cast<DWORD>(std::min(size, kLargestPiece)), &count,
+                nullptr)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
+    failWindows(name_, "read", code);
+  }
+  return count;
+}
+
+// The test limit behaves as a file-size limit does: the bytes below it are written, and a write
+// that finds no room below it fails.
+void SystemFile::writeAll(const char* data, std::size_t size) {
+  while (size > 0) {
+    std::size_t piece = std::min(size, kLargestPiece);
+    const std::uint64_t limit = gWriteLimit;
+    if (limit != kNoLimit) {
+      const auto at = static_cast<std::uint64_t>(std::max<std::int64_t>(position(), 0));
+      if (at >= limit) failWindows(name_, "write", ERROR_FILE_TOO_LARGE);
+      piece = static_cast<std::size_t>(std::min<std::uint64_t>(piece, limit - at));
+    }
+    DWORD count = 0;
+    if (!WriteFile(handleOf(handle_), data, static_cast<DWORD>(piece), &count, nullptr)) {
+      failWindows(name_, "write", GetLastError());
+    }
+    if (count == 0) failWindows(name_, "write", ERROR_DISK_FULL);
+    data += count;
+    size -= count;
+  }
+}
+
+void SystemFile::writeAllQuietly(const char* data, std::size_t size) noexcept {
+  while (size > 0) {
+    DWORD count = 0;
+    const auto piece = static_cast<DWORD>(std::min(size, kLargestPiece));
+    if (!WriteFile(handleOf(handle_), data, piece, &count, nullptr) || count == 0) return;
+    data += count;
+    size -= count;
+  }
+}
+
+std::int64_t SystemFile::position() const noexcept {
+  LARGE_INTEGER at;
+  if (handle_ == -1 || !SetFilePointerEx(handleOf(handle_), LARGE_INTEGER{}, &at, FILE_CURRENT)) {
+    return -1;
+  }
+  return at.QuadPart;
+}
+
+void SystemFile::seekToStart() {
+  if (!SetFilePointerEx(handleOf(handle_), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
+    failWindows(name_, "write", GetLastError());
+  }
+}
+
+void SystemFile::cutAt(std::int64_t end) {
+  LARGE_INTEGER at;
+  at.QuadPart = end;
+  if (end < 0 || !SetFilePointerEx(handleOf(handle_), at, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(handleOf(handle_))) {
+    const DWORD code = end < 0 ? ERROR_NEGATIVE_SEEK : GetLastError();
+    closeQuietly();
+    failWindows(name_, "write", code);
+  }
+}
+
+void SystemFile::cutAtQuietly(std::int64_t end) noexcept {
+  LARGE_INTEGER at;
+  at.QuadPart = end;
+  if (SetFilePointerEx(handleOf(handle_), at, nullptr, FILE_BEGIN)) SetEndOfFile(handleOf(handle_));
+}
+
+// The allocation size is a hint of the same kind as fallocate's: the file's size stays, and
+// NTFS gives back what lies beyond the end of the file when the file is closed.
+void SystemFile::setRoomAside(std::uint64_t start, std::uint64_t size) noexcept {
+  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max());
+  if (size == 0 || start > kLargest || size > kLargest - start) return;
+  FILE_ALLOCATION_INFO allocation;
+  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(start + size);
+  SetFileInformationByHandle(handleOf(handle_), FileAllocationInfo, &allocation, sizeof allocation);
+}
+
+void SystemFile::syncToDisk() {
+  // A file system that keeps nothing on a disk of its own has nothing to flush.
+  if (!FlushFileBuffers(handleOf(handle_)) && GetLastError() != ERROR_INVALID_FUNCTION) {
+    failWindows(name_, "write to the disk", GetLastError());
+  }
+}
+
+// Windows writes its cache to the disk by itself; FlushFileBuffers waits for what is left.
+void SystemFile::startWriteBack(std::uint64_t) noexcept {}
+
+FileFacts SystemFile::facts() const {
+  FileFacts facts;
+  if (handle_ == -1) failWindows(name_, "examine", ERROR_INVALID_HANDLE);
+  if (!factsOfHandle(handleOf(handle_), facts)) failWindows(name_, "examine", GetLastError());
+  return facts;
+}
+
+void SystemFile::close() {
+  if (handle_ == -1) return;
+  if (!CloseHandle(handleOf(std::exchange(handle_, -1)))) {
+    failWindows(name_, "close", GetLastError());
+  }
+}
+
+void SystemFile::closeQuietly() noexcept {
+  if (handle_ != -1) CloseHandle(handleOf(std::exchange(handle_, -1)));
+}
+
+// Windows has no call that copies between two open files; the plain copy does it all.
+std::uint64_t SystemFile::copyInSystemTo(SystemFile&, std::uint64_t) noexcept { return 0; }
+
+// The view keeps the mapping alive once its handle is closed. While the view exists the file
+// cannot be cut or deleted, which the callers never do.
+const char* SystemFile::map(std::size_t size) noexcept {
+  const ScopedHandle mapping(
+      CreateFileMappingW(handleOf(handle_), nullptr, PAGE_READONLY, 0, 0, nullptr));
+  if (!mapping.isValid()) return nullptr;
+  return static_cast<const char*>(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, size));
+}
+
+void SystemFile::unmap(const char* data, std::size_t) noexcept { UnmapViewOfFile(data); }
+
+FileFacts factsOf(const std::filesystem::path& path) {
+  const ScopedHandle handle = openToExamine(path.c_str(), false);
+  if (!handle.isValid()) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+    failWindows(displayName(path), "examine", code);
+  }
+  FileFacts facts;
+  if (!factsOfHandle(handle.get(), facts))
+    failWindows(displayName(path), "examine", GetLastError());
+  return facts;
+}
+
+void limitFileSizeForTests(std::optional<std::uint64_t> bytes) {
+  gWriteLimit = bytes.value_or(kNoLimit);
+}
+
+}  // namespace vestibar
