@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# Converts the same folders with the Linux programs and with the Windows programs under Wine and
+# compares everything they leave, byte for byte: every file of the folder, the transcript on
+# standard output, the reports on standard error and the exit status, run after run.
+#
+#   scripts/compare_windows.sh LINUX_BUILD WINDOWS_BUILD
+#
+# The folders: the two sample sets; generated logs of both generations and many sizes, some of
+# them empty; damaged logs (cut short, a byte set out of range, a record count that is too large)
+# and the run after the damaged log is mended; reruns over the previous document and its backup;
+# runs that stop before any change (both generations in one folder, a folder under a name the run
+# writes); the requests for help and for the version and an invalid option. The sample logs that
+# vestibar-sample-logs makes are compared too, and so is what vestibar-view makes of every
+# document. VESTIBAR.RUN, which an unfinished run leaves, names files by their identity on the
+# disk, which no two folders share: it is compared with the identities masked.
+# Runs under the caller's Wine session (scripts/wine_session.sh) or in one of its own. Its last
+# line sums up; the exit status is 1 when anything differs.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+linux_build=$(cd "${1:?the Linux build folder}" && pwd)
+windows_build=$(cd "${2:?the Windows build folder}" && pwd)
+jobs=${VESTIBAR_JOBS:-$(nproc)}
+
+if [ -z "${WINEPREFIX:-}" ]; then
+  # shellcheck source=scripts/wine_session.sh
+  source scripts/wine_session.sh
+  trap wine_stop EXIT
+  wine_start || exit 1
+fi
+export VESTIBAR_WINE=${VESTIBAR_WINE:-/usr/lib/wine/wine64}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vestibar-compare.XXXXXX")
+trap 'rm -rf "$work"; [ -n "${wine_server_pid:-}" ] && wine_stop' EXIT
+cases="$work/cases"
+mkdir -p "$cases"
+
+# ------------------------------------------------------------------------------------------------
+# The folders. Each case is a folder of its own under $cases: before/ holds the folder as the
+# first run finds it, runs the number of runs, args the command tail, and mend/ (where it stands)
+# the files put into the folder before the second run.
+
+generate() {  # FOLDER ARGUMENTS...: sample logs from the Linux tool
+  local folder=$1
+  shift
+  "$linux_build/make_sample_logs" "$@" "$folder" >/dev/null
+}
+
+new_case() {  # NAME [RUNS]
+  mkdir -p "$cases/$1/before"
+  echo "${2:-1}" >"$cases/$1/runs"
+  : >"$cases/$1/args"
+}
+
+set_byte() {  # FILE OFFSET VALUE
+  printf "\\x$(printf %02x "$3")" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+# Damages one log of a generated set in one of three ways, chosen by the seed.
+damage() {  # FOLDER LOG SEED
+  local log="$1/$2" seed=$3 size record
+  size=$(stat -c %s "$log")
+  record=245
+  [ "$2" = KESTAL.LOG ] && [ -f "$1/VORN.LOG" ] && record=128
+  RANDOM=$seed
+  case $((seed % 3)) in
+    0) truncate -s $((16 + RANDOM % (size > 16 ? size - 16 : 1))) "$log" ;;
+    1) set_byte "$log" $((16 + (RANDOM % ((size - 16) / record)) * record + RANDOM % record)) 255 ;;
+    2) set_byte "$log" $([ $record = 128 ] && echo 13 || echo 11) 128 ;;
+  esac
+}
+
+make_cases() {
+  local generation seed name
+  for generation in 2.23 3.00; do
+    new_case "sample-$generation"
+    generate "$cases/sample-$generation/before" --generation "$generation"
+  done
+  for seed in $(seq 1 70); do
+    name="generated-2.23-$seed"
+    new_case "$name"
+    generate "$cases/$name/before" --generation 2.23 --voice $((seed * 37 % 400)) \
+      --fax $((seed * 53 % 500)) --seed "$seed"
+    name="generated-3.00-$seed"
+    new_case "$name"
+    generate "$cases/$name/before" --generation 3.00 --voice $((seed * 41 % 300)) \
+      --fax-in $((seed * 29 % 300)) --fax-out $((seed * 31 % 300)) --seed "$seed"
+  done
+  # Damaged logs, then the run after the log is mended: it recovers from what the first left.
+  for seed in $(seq 1 60); do
+    for generation in 2.23 3.00; do
+      name="damaged-$generation-$seed"
+      new_case "$name" 2
+      mkdir -p "$cases/$name/mend"
+      if [ "$generation" = 2.23 ]; then
+        generate "$cases/$name/before" --generation 2.23 --voice $((seed * 13 % 200 + 1)) \
+          --fax $((seed * 17 % 200 + 1)) --seed "$seed"
+        local logs=(KESTAL.LOG VORN.LOG)
+      else
+        generate "$cases/$name/before" --generation 3.00 --voice $((seed * 13 % 200 + 1)) \
+          --fax-in $((seed * 7 % 100 + 1)) --fax-out $((seed * 11 % 100 + 1)) --seed "$seed"
+        local logs=(VORNVM.LOG VORNIN.LOG VORNOUT.LOG)
+      fi
+      local log=${logs[seed % ${#logs[@]}]}
+      cp "$cases/$name/before/$log" "$cases/$name/mend/$log"
+      [ $((seed % 2)) = 0 ] && printf 'MY OLD DOCUMENT\r\n' >"$cases/$name/before/VESTIBAR.DOC"
+      damage "$cases/$name/before" "$log" "$seed"
+    done
+  done
+  # Reruns: the previous document becomes the backup, over an older one.
+  for seed in $(seq 1 30); do
+    generation=$([ $((seed % 2)) = 0 ] && echo 2.23 || echo 3.00)
+    name="rerun-$generation-$seed"
+    new_case "$name" 2
+    generate "$cases/$name/before" --generation "$generation" --voice $((seed * 19 % 150)) \
+      --seed "$seed"
+    [ $((seed % 3)) = 0 ] && printf 'AN OLDER BACKUP\r\n' >"$cases/$name/before/VESTIBAR.SIK"
+  done
+  # Runs that stop before any change.
+  new_case refused-mixed-generations
+  generate "$cases/refused-mixed-generations/before" --generation 3.00
+  generate "$cases/refused-mixed-generations/before" --generation 2.23
+  for name in VESTIBAR.DOC VESTIBAR.SIK VESTIBAR.TMP VESTIBAR.RUN; do
+    for generation in 2.23 3.00; do
+      new_case "refused-folder-$name-$generation"
+      generate "$cases/refused-folder-$name-$generation/before" --generation "$generation"
+      mkdir "$cases/refused-folder-$name-$generation/before/$name"
+    done
+  done
+  new_case missing-logs-none
+  new_case missing-logs-empty
+  : >"$cases/missing-logs-empty/before/KESTAL.LOG"
+  : >"$cases/missing-logs-empty/before/VORNVM.LOG"
+  # The requests of the command line.
+  local tails=("/?" "/h" "--help" "--version" "somefolder") i
+  for i in "${!tails[@]}"; do
+    new_case "request-$i"
+    echo "${tails[i]}" >"$cases/request-$i/args"
+    generate "$cases/request-$i/before" --generation 2.23
+  done
+}
+
+# ------------------------------------------------------------------------------------------------
+# Running a case on one system: the folder is copied, and each run's standard output, standard
+# error and exit status are kept beside it. Standard input holds key presses, which end the pause
+# after a missing log at once.
+
+run_case() {  # NAME linux|windows
+  set -f  # a command tail such as /? is no pattern of file names
+  local name=$1 system=$2 here="$cases/$1/$2"
+  mkdir -p "$here"
+  cp -a "$cases/$name/before" "$here/folder"
+  printf 'kkkkkkkk' >"$here/keys"
+  local runs tail run
+  runs=$(cat "$cases/$name/runs")
+  tail=$(cat "$cases/$name/args")
+  for run in $(seq 1 "$runs"); do
+    if [ "$run" -gt 1 ] && [ -d "$cases/$name/mend" ]; then
+      cp -a "$cases/$name/mend/." "$here/folder/"
+    fi
+    (
+      cd "$here/folder" || exit 1
+      if [ "$system" = linux ]; then
+        # shellcheck disable=SC2086
+        "$linux_build/vestibar" $tail
+      else
+        # shellcheck disable=SC2086
+        "$VESTIBAR_WINE" "$windows_build/VESTIBAR.EXE" $tail
+      fi <"$here/keys" >"$here/run$run.out" 2>"$here/run$run.err"
+      echo $? >"$here/run$run.status"
+    )
+  done
+  # What vestibar-view makes of the document, as text and as CSV.
+  if [ -f "$here/folder/VESTIBAR.DOC" ]; then
+    local option
+    for option in "" --csv; do
+      (
+        cd "$here/folder" || exit 1
+        if [ "$system" = linux ]; then
+          "$linux_build/vestibar-view" $option VESTIBAR.DOC
+        else
+          "$VESTIBAR_WINE" "$windows_build/vestibar-view.exe" $option VESTIBAR.DOC
+        fi >"$here/view$option.out" 2>"$here/view$option.err" </dev/null
+        echo $? >"$here/view$option.status"
+      )
+    done
+  fi
+  # The identities of the files a mark names differ from disk to disk.
+  if [ -f "$here/folder/VESTIBAR.RUN" ]; then
+    sed -E -i 's/^([A-Z]+\.[A-Z]+) [^ \r]+/\1 IDENTITY/; s/ complete [^ \r]+/ complete TIME/' \
+      "$here/folder/VESTIBAR.RUN"
+  fi
+}
+
+# The sample logs that the Windows tool makes must be the Linux tool's, byte for byte.
+compare_sample_tools() {
+  local arguments=(
+    "--generation 2.23" "--generation 3.00" "--generation 2.23 --voice 500 --fax 700 --seed 9"
+    "--generation 3.00 --voice 300 --fax-in 200 --fax-out 250 --seed 4" "--help" "--generation 9"
+  )
+  local i status=0
+  for i in "${!arguments[@]}"; do
+    mkdir -p "$work/tools/$i"
+    (
+      cd "$work/tools/$i" || exit 1
+      # shellcheck disable=SC2086
+      "$linux_build/make_sample_logs" ${arguments[i]} linux >linux.out 2>linux.err
+      echo $? >linux.status
+      # shellcheck disable=SC2086
+      "$VESTIBAR_WINE" "$windows_build/vestibar-sample-logs.exe" ${arguments[i]} windows \
+        >windows.out 2>windows.err </dev/null
+      echo $? >windows.status
+      # The usage lines name the tool as it was started.
+      sed -i 's/vestibar-sample-logs\.exe/make_sample_logs/g' windows.out windows.err
+      for part in out err status; do
+        cmp -s "linux.$part" "windows.$part" || { echo "sample tool ${arguments[i]}: $part differs"; exit 1; }
+      done
+      if [ -d linux ] || [ -d windows ]; then
+        diff -r linux windows >/dev/null || { echo "sample tool ${arguments[i]}: logs differ"; exit 1; }
+      fi
+    ) || status=1
+  done
+  return $status
+}
+
+export -f run_case
+export linux_build windows_build cases
+
+make_cases
+names=$(ls "$cases")
+count=$(echo "$names" | wc -l)
+echo "$names" | xargs -P "$jobs" -I{} bash -c 'run_case {} linux && run_case {} windows'
+
+differing=0
+for name in $names; do
+  if ! diff -r "$cases/$name/linux" "$cases/$name/windows" >"$cases/$name/diff" 2>&1; then
+    differing=$((differing + 1))
+    echo "--- $name: the Windows build left other bytes"
+    head -20 "$cases/$name/diff"
+  fi
+done
+tools_status=0
+compare_sample_tools || tools_status=1
+
+kinds=$(echo "$names" | sed 's/-.*//' | sort | uniq -c | awk '{printf "%s%s %s", sep, $1, $2; sep=", "}')
+failed_runs=$(cat "$cases"/*/linux/run1.status | grep -cv '^0$')
+if [ "$differing" -eq 0 ] && [ "$tools_status" -eq 0 ]; then
+  echo "the Windows build left the Linux build's bytes in all $count folders ($kinds;" \
+    "$failed_runs first runs ended with a failure)"
+else
+  echo "FAILED: $differing of $count folders differ between the Linux and the Windows build"
+  exit 1
+fi

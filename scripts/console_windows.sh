@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Runs VESTIBAR.EXE under Wine in an 80x25 terminal (tmux) and looks at the screen as a user
+# would: the banner on row 1, the progress on row 3 blinking, the pause after a missing log that
+# a key ends, "Ready." in the quiet colours, and Ctrl+C between two steps, which ends the run with
+# exit status 130 and a report in the terminal's own colours. Wine draws the console itself, so
+# the screens are compared, not the bytes.
+#
+#   scripts/console_windows.sh WINDOWS_BUILD
+#
+# Runs under the caller's Wine session (scripts/wine_session.sh) or in one of its own.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${1:?the Windows build folder}" && pwd)
+command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
+
+if [ -z "${WINEPREFIX:-}" ]; then
+  # shellcheck source=scripts/wine_session.sh
+  source scripts/wine_session.sh
+  wine_start || exit 1
+fi
+wine=${VESTIBAR_WINE:-/usr/lib/wine/wine64}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vestibar-console.XXXXXX")
+# Each terminal has a tmux server of its own, so that one that is ending cannot take the next.
+sockets=()
+socket=""
+cleanup() {
+  local each
+  for each in "${sockets[@]}"; do tmux -L "$each" kill-server 2>/dev/null; done
+  rm -rf "$work"
+  [ -n "${wine_server_pid:-}" ] && wine_stop
+}
+trap cleanup EXIT
+
+failures=0
+check() {  # DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what"
+    echo "--- the screen:"
+    tmux -L "$socket" capture-pane -p -e -t console | cat -v
+    failures=$((failures + 1))
+  fi
+}
+
+screen() { tmux -L "$socket" capture-pane -p -t console; }
+row() { screen | sed -n "$1p"; }
+attributed_row() { tmux -L "$socket" capture-pane -p -e -t console | sed -n "$1p"; }
+# Whether the row's text is drawn blinking (SGR 5, alone or among other attributes).
+blinks() { attributed_row "$1" | grep -Eq $'\e\\[([0-9;]*;)?5(;[0-9;]*)?m'; }
+# The first row that shows the text, or nothing.
+row_of() { screen | grep -nF -- "$1" | head -1 | cut -d: -f1; }
+# Whether the first row that shows the text blinks.
+blinks_at() {
+  local at
+  at=$(row_of "$1")
+  [ -n "$at" ] && blinks "$at"
+}
+not() { ! "$@"; }
+starts_with() { [[ "$1" == "$2"* ]]; }
+
+wait_for() {  # TEXT [SECONDS]
+  local tries=$((${2:-30} * 20))
+  until screen | grep -qF -- "$1"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.05
+  done
+}
+
+# Starts the program in the folder, in a fresh 80x25 terminal; the shell then shows its status.
+start() {  # FOLDER
+  [ -n "$socket" ] && tmux -L "$socket" kill-server 2>/dev/null
+  socket="vestibar-console-$$-${#sockets[@]}"
+  sockets+=("$socket")
+  tmux -L "$socket" new-session -d -s console -x 80 -y 25 \
+    "cd '$1' && '$wine' '$build/VESTIBAR.EXE'; echo \"status \$?\"; sleep 600" ||
+    echo "tmux did not start a terminal" >&2
+}
+
+now() { date +%s%N; }
+
+echo "=== a run without logs: two pauses, each ended by a key"
+mkdir -p "$work/no-logs"
+start "$work/no-logs"
+check "the first missing log is shown" wait_for "Can't find KESTAL.LOG..."
+started=$(now)
+check "the banner stands on row 1" starts_with "$(row 1)" "VESTIBAR.EXE v 2.00"
+check "row 2 is empty" test -z "$(row 2 | tr -d ' ')"
+check "the message stands on row 3" test "$(row_of "Can't find KESTAL.LOG...")" = 3
+check "the message blinks" blinks 3
+tmux -L "$socket" send-keys -t console k
+check "the second missing log is shown" wait_for "Can't find VORN.LOG..."
+tmux -L "$socket" send-keys -t console k
+check "the run ends" wait_for "status 0"
+ended=$(now)
+# Without the keys the two pauses take two seconds.
+check "the keys ended the pauses" test $(((ended - started) / 1000000)) -lt 1600
+check "\"Ready.\" stands on row 3" test "$(row_of "Ready.")" = 3
+check "\"Ready.\" does not blink" not blinks_at "Ready."
+check "what the shell writes after the run does not blink" not blinks_at "status 0"
+check "the document was written" test -s "$work/no-logs/VESTIBAR.DOC"
+
+echo "=== Ctrl+C in the pause after a missing log"
+mkdir -p "$work/break"
+printf '\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0' >"$work/break/KESTAL.LOG"
+start "$work/break"
+check "the missing fax log is shown" wait_for "Can't find VORN.LOG..."
+tmux -L "$socket" send-keys -t console C-c
+check "the run ends with exit status 130" wait_for "status 130"
+check "the break is reported" wait_for "vestibar: stopped by the keyboard break"
+check "the message blinks until the break" blinks_at "Can't find VORN.LOG..."
+check "the report does not blink" not blinks_at "vestibar: stopped by the keyboard break"
+check "the run is left unfinished, with its mark" test -f "$work/break/VESTIBAR.RUN"
+
+if [ "$failures" -gt 0 ]; then
+  echo "FAILED: $failures checks of the Windows console"
+  exit 1
+fi
+echo "the Windows console showed every screen as it should"
