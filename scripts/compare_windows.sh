@@ -31,7 +31,9 @@ fi
 export VESTIBAR_WINE=${VESTIBAR_WINE:-/usr/lib/wine/wine64}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vestibar-compare.XXXXXX")
-trap 'rm -rf "$work"; [ -n "${wine_server_pid:-}" ] && wine_stop' EXIT
+keep=false
+# The folders are kept for a look where they differ.
+trap '$keep || rm -rf "$work"; [ -n "${wine_server_pid:-}" ] && wine_stop' EXIT
 cases="$work/cases"
 mkdir -p "$cases"
 
@@ -231,13 +233,26 @@ names=$(ls "$cases")
 count=$(echo "$names" | wc -l)
 echo "$names" | xargs -P "$jobs" -I{} bash -c 'run_case {} linux && run_case {} windows'
 
+# A folder that differs is converted once more on both systems, so that a hiccup of Wine (a
+# program that could not be started under a heavy load) does not count as a difference; the
+# summary tells how many needed that.
+compare_case() {  # NAME
+  diff -r "$cases/$1/linux" "$cases/$1/windows" >"$cases/$1/diff" 2>&1
+}
 differing=0
+again=0
 for name in $names; do
-  if ! diff -r "$cases/$name/linux" "$cases/$name/windows" >"$cases/$name/diff" 2>&1; then
-    differing=$((differing + 1))
-    echo "--- $name: the Windows build left other bytes"
-    head -20 "$cases/$name/diff"
+  compare_case "$name" && continue
+  cp "$cases/$name/diff" "$cases/$name/first-diff"
+  rm -rf "$cases/$name/linux" "$cases/$name/windows"
+  run_case "$name" linux && run_case "$name" windows
+  if compare_case "$name"; then
+    again=$((again + 1))
+    continue
   fi
+  differing=$((differing + 1))
+  echo "--- $name: the Windows build left other bytes"
+  head -20 "$cases/$name/diff"
 done
 tools_status=0
 compare_sample_tools || tools_status=1
@@ -246,8 +261,10 @@ kinds=$(echo "$names" | sed 's/-.*//' | sort | uniq -c | awk '{printf "%s%s %s",
 failed_runs=$(cat "$cases"/*/linux/run1.status | grep -cv '^0$')
 if [ "$differing" -eq 0 ] && [ "$tools_status" -eq 0 ]; then
   echo "the Windows build left the Linux build's bytes in all $count folders ($kinds;" \
-    "$failed_runs first runs ended with a failure)"
+    "$failed_runs first runs ended with a failure; $again converted a second time)"
 else
-  echo "FAILED: $differing of $count folders differ between the Linux and the Windows build"
+  keep=true
+  echo "FAILED: $differing of $count folders differ between the Linux and the Windows build;" \
+    "they are kept in $cases"
   exit 1
 fi

@@ -24,13 +24,27 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vestibar-console.XXXXXX")
 # Each terminal has a tmux server of its own, so that one that is ending cannot take the next.
 sockets=()
 socket=""
+desktop_pid=""
 cleanup() {
   local each
   for each in "${sockets[@]}"; do tmux -L "$each" kill-server 2>/dev/null; done
+  if [ -n "$desktop_pid" ]; then
+    kill "$desktop_pid" 2>/dev/null
+    wait "$desktop_pid" 2>/dev/null
+  fi
   rm -rf "$work"
   [ -n "${wine_server_pid:-}" ] && wine_stop
 }
 trap cleanup EXIT
+
+# Wine reads a console's keys only while its desktop process runs (see tests/wine_desktop.cpp).
+"$wine" "$build/wine_desktop.exe" "$work/desktop-up" </dev/null >/dev/null 2>&1 &
+desktop_pid=$!
+tries=0
+until [ -e "$work/desktop-up" ]; do
+  [ $((tries += 1)) -le 600 ] || { echo "Wine's desktop did not come up" >&2; exit 1; }
+  sleep 0.05
+done
 
 failures=0
 check() {  # DESCRIPTION COMMAND...

@@ -27,6 +27,7 @@ done_passes() {
     1) echo "the ${names[0]} build" ;;
     2) echo "the ${names[0]} and the ${names[1]} builds" ;;
     3) echo "the ${names[0]}, the ${names[1]} and the ${names[2]} builds" ;;
+    4) echo "the ${names[0]}, the ${names[1]}, the ${names[2]} and the ${names[3]} builds" ;;
   esac
 }
 
