@@ -148,6 +148,7 @@ make_cases() {
 # after a missing log at once.
 
 run_case() {  # NAME linux|windows
+  local -
   set -f  # a command tail such as /? is no pattern of file names
   local name=$1 system=$2 here="$cases/$1/$2"
   mkdir -p "$here"
@@ -233,9 +234,10 @@ names=$(ls "$cases")
 count=$(echo "$names" | wc -l)
 echo "$names" | xargs -P "$jobs" -I{} bash -c 'run_case {} linux && run_case {} windows'
 
-# A folder that differs is converted once more on both systems, so that a hiccup of Wine (a
-# program that could not be started under a heavy load) does not count as a difference; the
-# summary tells how many needed that.
+# A folder that differs is converted once more on both systems, so that a hiccup of Wine itself
+# does not count as a difference: under a heavy load its loader sometimes fails as a program
+# ends ("Inconsistency detected by ld.so: dl-fini.c"), with exit status 127 and no output. What
+# differed the first time is shown, and the summary tells how many folders needed a second try.
 compare_case() {  # NAME
   diff -r "$cases/$1/linux" "$cases/$1/windows" >"$cases/$1/diff" 2>&1
 }
@@ -248,6 +250,8 @@ for name in $names; do
   run_case "$name" linux && run_case "$name" windows
   if compare_case "$name"; then
     again=$((again + 1))
+    echo "--- $name differed once and not a second time:"
+    head -40 "$cases/$name/first-diff"
     continue
   fi
   differing=$((differing + 1))

@@ -19,6 +19,7 @@ jobs=${VESTIBAR_JOBS:-$(nproc)}
 
 names=()
 counts=()
+ctest_options=()
 
 # The passes done so far in words: "the X build", "the X and the Y builds", "the X, the Y and
 # the Z builds".
@@ -53,7 +54,8 @@ run_pass() {
   cmake --build "$folder" -j "$jobs" || fail "the $name build did not build"
   local log="$folder/test-summary.log"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$folder" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+    ctest --test-dir "$folder" --output-on-failure -j "$jobs" "${ctest_options[@]}" 2>&1 |
+    tee "$log"
   local status=${PIPESTATUS[0]}
   local total failed
   total=$(sed -n 's/.* tests failed out of \([0-9][0-9]*\).*/\1/p' "$log" | tail -n 1)
@@ -72,6 +74,9 @@ windows_pass() {
   source scripts/wine_session.sh
   trap wine_stop EXIT
   wine_start || fail "Wine could not be started for the Windows build"
+  # Under a heavy load Wine's own loader sometimes fails as a program ends (see
+  # scripts/compare_windows.sh); a test that fails is run once more, and ctest names it.
+  ctest_options=(--repeat until-pass:2)
   run_pass Windows build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DVESTIBAR_WINE="$VESTIBAR_WINE"
   echo
@@ -80,7 +85,10 @@ windows_pass() {
     fail "the Windows programs left other files than the Release build's"
   echo
   echo "=== the Windows console under Wine in a terminal"
-  scripts/console_windows.sh build/windows || fail "the Windows console test failed"
+  if ! scripts/console_windows.sh build/windows; then
+    echo "=== the Windows console once more, in case Wine itself failed"
+    scripts/console_windows.sh build/windows || fail "the Windows console test failed"
+  fi
 }
 
 run_pass warnings-as-errors build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo
