@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 output=build/package
 
-scripts/install-deps.sh
+scripts/install-deps.sh --package
 version=$(sed -n 's/.*programVersion = "\([0-9.]*\)".*/\1/p' src/run/start_up.h)
 name="vestibar-$version-win64"
 
