@@ -479,10 +479,14 @@ TEST(ViewTest, OutputFileTakesTheFormAndIsMadeOnlyForADocument) {
   EXPECT_EQ(refused.status, kViewTrouble);
   EXPECT_FALSE(std::filesystem::exists(folder / "page.html")) << "no page of no document";
 
-  // The document under its own name, through a symbolic link and under a second name.
-  std::filesystem::create_symlink("VESTIBAR.DOC", folder / "LINK.DOC");
+  // The document under its own name, under a second name and through a symbolic link, where
+  // the system makes one (Wine does not).
   std::filesystem::create_hard_link(folder / "VESTIBAR.DOC", folder / "SECOND.DOC");
-  for (const char* input : {"VESTIBAR.DOC", "LINK.DOC", "SECOND.DOC"}) {
+  std::vector<const char*> inputs = {"VESTIBAR.DOC", "SECOND.DOC"};
+  std::error_code noLink;
+  std::filesystem::create_symlink("VESTIBAR.DOC", folder / "LINK.DOC", noLink);
+  if (!noLink) inputs.push_back("LINK.DOC");
+  for (const char* input : inputs) {
     SCOPED_TRACE(input);
     const ViewRun itself = view({"-o", path("VESTIBAR.DOC"), path(input)});
     EXPECT_EQ(itself.status, kViewUsage);
