@@ -88,6 +88,34 @@ TEST(UnfinishedRunTest, StopBeforeEveryChangeLosesNothingAndTheRerunRecovers) {
   }
 }
 
+// A version 2.23 log that another program copies over a working copy while the run writes its
+// final document. The new file takes the deleted one's number at once, so only the birth time
+// tells them apart; under Wine, whose file number is the inode and which has no birth time, the
+// two cannot be told apart (NTFS gives a record used again another sequence number in the file
+// number), so this stays with the POSIX tests.
+const fs::path* folderOfTheRun = nullptr;
+void copyLogOverTheVoiceCopy(Change change, const fs::path& path) {
+  if (change != Change::kSync || path.filename() != "VESTIBAR.DOC") return;
+  fs::remove(*folderOfTheRun / "KESTAL.LOG");
+  testing::writeBytes(*folderOfTheRun / "KESTAL.LOG", logs223().at("KESTAL.LOG"));
+}
+
+// The run deletes its working copies only while they are the files it made: a log put under such
+// a name meanwhile stays.
+TEST(UnfinishedRunTest, LogPutOverAWorkingCopyWhileTheRunGoesOnStays) {
+  TempFolder folder;
+  writeAll(folder, logs300());
+  folderOfTheRun = &folder.path();
+  setChangeHook(copyLogOverTheVoiceCopy);
+  ProgramRun run;
+  run.run(folder);
+  setChangeHook(nullptr);
+  EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+  EXPECT_EQ(folder.read("KESTAL.LOG"), logs223().at("KESTAL.LOG"));
+  EXPECT_FALSE(folder.has("VORN.LOG"));
+  EXPECT_EQ(folder.read("VESTIBAR.DOC"), cleanDocument(logs300()));
+}
+
 // Every name the run writes, planted as a symbolic link to a file outside the folder, or as a
 // named pipe: the run stops before any change.
 TEST(UnfinishedRunTest, NamesTheRunWritesMustNotBeLinksOrPipes) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "host/change_hook.h"
 #include "host/files.h"
 #include "host/folder_lock.h"
 #include "logs/layout_a.h"
@@ -37,31 +36,6 @@ TEST(UnfinishedRunTest, BreakAtEveryStepBoundaryLosesNothingAndTheRerunRecovers)
       }
     }
   }
-}
-
-// A version 2.23 log that another program copies over a working copy while the run writes its
-// final document.
-const fs::path* folderOfTheRun = nullptr;
-void copyLogOverTheVoiceCopy(Change change, const fs::path& path) {
-  if (change != Change::kSync || path.filename() != "VESTIBAR.DOC") return;
-  fs::remove(*folderOfTheRun / "KESTAL.LOG");
-  testing::writeBytes(*folderOfTheRun / "KESTAL.LOG", logs223().at("KESTAL.LOG"));
-}
-
-// The run deletes its working copies only while they are the files it made: a log put under such
-// a name meanwhile stays.
-TEST(UnfinishedRunTest, LogPutOverAWorkingCopyWhileTheRunGoesOnStays) {
-  TempFolder folder;
-  writeAll(folder, logs300());
-  folderOfTheRun = &folder.path();
-  setChangeHook(copyLogOverTheVoiceCopy);
-  ProgramRun run;
-  run.run(folder);
-  setChangeHook(nullptr);
-  EXPECT_EQ(run.status, kExitDone) << run.errors.str();
-  EXPECT_EQ(folder.read("KESTAL.LOG"), logs223().at("KESTAL.LOG"));
-  EXPECT_FALSE(folder.has("VORN.LOG"));
-  EXPECT_EQ(folder.read("VESTIBAR.DOC"), cleanDocument(logs300()));
 }
 
 TEST(UnfinishedRunTest, TwoUnfinishedRunsInARowStillKeepThePreviousDocument) {
