@@ -139,7 +139,7 @@ TEST(ViewTest, ParagraphsOutsideTheLayoutAreReportedAndStillWritten) {
   const std::string record = recordLine("1996-01-02", "08:00:00", "  10.0", "", "V-OK", "A");
   const std::string withA = callParagraph(record.substr(0, 81));
   const std::string empty = callParagraph("");
-  const std::string withB = callParagraph("B" + std::string(52, ' '));
+  const std::string withB = callParagraph(std::string("B").append(52, ' '));
   const std::string document = headerParagraph() + empty + kFaxParagraph + withA + withB;
 
   const ViewRun text = view({}, document);
@@ -153,7 +153,8 @@ TEST(ViewTest, ParagraphsOutsideTheLayoutAreReportedAndStillWritten) {
   const std::string withAText = "1996-01-02 08:00:00   10.0" + std::string(37, ' ') +
                                 "V-OK             \n" + std::string(27, ' ') + "A" +
                                 std::string(49, ' ') + "...\n";
-  const std::string withBText = "B" + std::string(52, ' ') + "\n" + std::string(77, ' ') + "...\n";
+  const std::string withBText =
+      std::string("B").append(52, ' ') + "\n" + std::string(77, ' ') + "...\n";
   EXPECT_EQ(text.out, kHeaderText + emptyText +
                           linesOf(kDocumentText, 5).substr(kHeaderText.size()) + withAText +
                           withBText);
@@ -170,13 +171,13 @@ TEST(ViewTest, ParagraphsOutsideTheLayoutAreReportedAndStillWritten) {
 // Where the text and its reports go to one place (a terminal, `2>&1`), each report follows the
 // paragraph it is about.
 TEST(ViewTest, ReportOfAParagraphOutsideTheLayoutFollowsThatParagraph) {
-  const std::string misfit = callParagraph("B" + std::string(52, ' '));
+  const std::string misfit = callParagraph(std::string("B").append(52, ' '));
   std::istringstream in(headerParagraph() + kFaxParagraph + misfit + kVoiceParagraph);
   std::ostringstream both;
   const ViewStreams streams{in, both, both};
   runView({}, streams, "2.00");
   const std::string text = both.str();
-  const std::size_t paragraph = text.find("B" + std::string(52, ' '));
+  const std::size_t paragraph = text.find(std::string("B").append(52, ' '));
   const std::size_t report = text.find("paragraph 3: does not fit");
   ASSERT_NE(paragraph, std::string::npos) << text;
   ASSERT_NE(report, std::string::npos) << text;
