@@ -20,9 +20,10 @@ instrumented=("${common[@]}" -fsanitize=fuzzer-no-link,address,undefined -fno-sa
 jobs=$(nproc)
 
 # The program's library: every source but the two mains and the tests, compiled once per flavour.
-# vestibar-view's spreadsheet writers are left out: the view is fuzzed without one.
-mapfile -t sources < <(find src -name '*.cpp' ! -name '*_test.cpp' ! -path src/main.cpp \
-  ! -path src/view_main.cpp ! -path 'src/view/workbook_*' | sort)
+# vestibar-view's spreadsheet writers are left out: the view is fuzzed without one. The host
+# facilities of Windows are left out too: the fuzzing runs on this system.
+mapfile -t sources < <(find src -name '*.cpp' ! -name '*_test.cpp' ! -name '*_windows.cpp' \
+  ! -path src/main.cpp ! -path src/view_main.cpp ! -path 'src/view/workbook_*' | sort)
 compile() { # compile FLAVOUR_DIR FLAGS...
   local out=$1
   shift

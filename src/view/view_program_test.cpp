@@ -149,8 +149,8 @@ TEST(ViewTest, ParagraphsOutsideTheLayoutAreReportedAndStillWritten) {
             "first line has 0 characters, not 80\n"
             "vestibar-view: standard input, paragraph 5: does not fit the document layout: its "
             "first line has 53 characters, not 80\n");
-  const std::string emptyText = "\n" + std::string(77, ' ') + "...\n";
-  const std::string withAText = "1996-01-02 08:00:00   10.0" + std::string(37, ' ') +
+  const std::string emptyText = std::string("\n").append(77, ' ') + "...\n";
+  const std::string withAText = std::string("1996-01-02 08:00:00   10.0").append(37, ' ') +
                                 "V-OK             \n" + std::string(27, ' ') + "A" +
                                 std::string(49, ' ') + "...\n";
   const std::string withBText =
