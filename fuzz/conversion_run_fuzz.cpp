@@ -42,6 +42,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -110,7 +111,8 @@ const std::string kLeftoverWithoutBackupNotice =
 constexpr int kChildDied = 86;
 
 const fs::path& baseFolder() {
-  static const fs::path base = [] {
+  // Never destroyed: the exit handler that removes the folder runs after the static objects go.
+  static const fs::path* const base = [] {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =
         std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vestibar-fuzz-XXXXXX";
@@ -120,9 +122,9 @@ const fs::path& baseFolder() {
       std::error_code ignored;
       fs::remove_all(baseFolder(), ignored);
     });
-    return fs::path(pattern);
+    return new fs::path(pattern);
   }();
-  return base;
+  return *base;
 }
 
 void writeFile(const fs::path& path, std::string_view bytes) {
@@ -222,20 +224,29 @@ Outcome runWithFileSizeLimit(const fs::path& folder, const Disturbance& disturba
     std::string_view rest = outcome.report;
     while (!rest.empty()) {
       const ssize_t written = ::write(report[1], rest.data(), rest.size());
+      if (written < 0 && errno == EINTR) continue;
       if (written <= 0) ::_exit(kChildDied);
       rest.remove_prefix(static_cast<std::size_t>(written));
     }
     ::_exit(outcome.status);
   }
   ::close(report[1]);
+  // The fuzzer's own timer signals interrupt the waits.
   Outcome outcome;
   char buffer[4096];
-  for (ssize_t count; (count = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+  for (;;) {
+    const ssize_t count = ::read(report[0], buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
     outcome.report.append(buffer, static_cast<std::size_t>(count));
   }
   ::close(report[0]);
   int status = 0;
-  if (::waitpid(child, &status, 0) != child) broken("cannot wait for the run");
+  pid_t waited;
+  do {
+    waited = ::waitpid(child, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited != child) broken("cannot wait for the run");
   const std::string limit = std::to_string(disturbance.fileSizeLimit);
   if (!WIFEXITED(status)) {
     broken("the run with a file-size limit of " + limit + " bytes ended by signal " +
