@@ -202,65 +202,163 @@ Outcome runHere(const fs::path& folder, const Disturbance& disturbance) {
   return {status, errors.str()};
 }
 
-// A file-size limit holds for every file the process writes, so the run goes to a child
-// process: the fuzzer itself then writes a failing input whole. The child leaves reporting a
-// crash to the parent, which keeps the input.
-Outcome runWithFileSizeLimit(const fs::path& folder, const Disturbance& disturbance) {
-  int report[2];
-  if (::pipe(report) != 0) broken("cannot make a pipe");
-  const pid_t child = ::fork();
-  if (child < 0) broken("cannot fork");
-  if (child == 0) {
-    ::close(report[0]);
+// Reads or writes all `size` bytes; the fuzzer's own timer signals interrupt the calls.
+bool readExactly(int descriptor, void* data, std::size_t size) {
+  char* at = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t count = ::read(descriptor, at, size);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    at += count;
+    size -= static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+bool writeExactly(int descriptor, const void* data, std::size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t count = ::write(descriptor, at, size);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    at += count;
+    size -= static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+std::string readToEnd(int descriptor) {
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+// A file-size limit holds for every file the process writes, so a run under one goes to a child
+// process: the fuzzer then still writes a failing input whole. Forking the fuzzer, with all the
+// memory it holds, costs many times the run, so a small helper process forked at the start forks
+// each child. A child that crashes leaves its report on stderr and the finding to the fuzzer.
+class LimitedRuns {
+ public:
+  static LimitedRuns& instance() {
+    static LimitedRuns runs;
+    return runs;
+  }
+
+  Outcome run(const fs::path& folder, const Disturbance& disturbance) const {
+    Request request{disturbance.breakAtPause, disturbance.breakAtCheck,
+                    static_cast<std::uint64_t>(disturbance.fileSizeLimit),
+                    static_cast<std::uint32_t>(folder.native().size())};
+    if (!writeExactly(requests_, &request, sizeof request) ||
+        !writeExactly(requests_, folder.native().data(), folder.native().size())) {
+      broken("cannot reach the helper process of the limited runs");
+    }
+    Reply reply;
+    Outcome outcome;
+    if (!readExactly(replies_, &reply, sizeof reply)) broken("the helper process is gone");
+    outcome.report.resize(reply.reportSize);
+    if (!readExactly(replies_, outcome.report.data(), reply.reportSize)) {
+      broken("the helper process is gone");
+    }
+    const std::string limit = std::to_string(disturbance.fileSizeLimit);
+    if (reply.signal != 0) {
+      broken("the run with a file-size limit of " + limit + " bytes ended by signal " +
+             std::to_string(reply.signal));
+    }
+    if (reply.status == kChildDied) {
+      broken("the run with a file-size limit of " + limit + " bytes crashed; see above");
+    }
+    outcome.status = reply.status;
+    return outcome;
+  }
+
+ private:
+  struct Request {
+    std::int32_t breakAtPause;
+    std::int32_t breakAtCheck;
+    std::uint64_t fileSizeLimit;
+    std::uint32_t folderSize;
+  };
+  struct Reply {
+    std::int32_t status;
+    std::int32_t signal;
+    std::uint32_t reportSize;
+  };
+
+  LimitedRuns() {
+    int requests[2];
+    int replies[2];
+    if (::pipe(requests) != 0 || ::pipe(replies) != 0) broken("cannot make a pipe");
+    const pid_t helper = ::fork();
+    if (helper < 0) broken("cannot fork");
+    if (helper == 0) {
+      ::close(requests[1]);
+      ::close(replies[0]);
+      serve(requests[0], replies[1]);
+    }
+    ::close(requests[0]);
+    ::close(replies[1]);
+    requests_ = requests[1];
+    replies_ = replies[0];
+  }
+
+  // Ends when the fuzzer does, which closes the requests.
+  [[noreturn]] static void serve(int requests, int replies) {
     __sanitizer_set_death_callback([] { ::_exit(kChildDied); });
     std::signal(SIGABRT, SIG_DFL);
     // A write beyond the limit then fails, as on a full disk, instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit;
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = disturbance.fileSizeLimit;
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(kChildDied);
-    const Outcome outcome = runHere(folder, disturbance);
-    std::string_view rest = outcome.report;
-    while (!rest.empty()) {
-      const ssize_t written = ::write(report[1], rest.data(), rest.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) ::_exit(kChildDied);
-      rest.remove_prefix(static_cast<std::size_t>(written));
+    for (Request request; readExactly(requests, &request, sizeof request);) {
+      std::string folder(request.folderSize, '\0');
+      if (!readExactly(requests, folder.data(), folder.size())) break;
+      int report[2];
+      if (::pipe(report) != 0) ::_exit(kChildDied);
+      const pid_t child = ::fork();
+      if (child < 0) ::_exit(kChildDied);
+      if (child == 0) {
+        ::close(report[0]);
+        struct rlimit limit;
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(request.fileSizeLimit);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(kChildDied);
+        Disturbance disturbance;
+        disturbance.breakAtPause = request.breakAtPause;
+        disturbance.breakAtCheck = request.breakAtCheck;
+        const Outcome outcome = runHere(folder, disturbance);
+        if (!writeExactly(report[1], outcome.report.data(), outcome.report.size())) {
+          ::_exit(kChildDied);
+        }
+        ::_exit(outcome.status);
+      }
+      ::close(report[1]);
+      const std::string bytes = readToEnd(report[0]);
+      ::close(report[0]);
+      int status = 0;
+      pid_t waited;
+      do {
+        waited = ::waitpid(child, &status, 0);
+      } while (waited < 0 && errno == EINTR);
+      Reply reply{kChildDied, 0, static_cast<std::uint32_t>(bytes.size())};
+      if (waited == child && WIFEXITED(status)) reply.status = WEXITSTATUS(status);
+      if (waited == child && WIFSIGNALED(status)) reply.signal = WTERMSIG(status);
+      if (!writeExactly(replies, &reply, sizeof reply) ||
+          !writeExactly(replies, bytes.data(), bytes.size())) {
+        break;
+      }
     }
-    ::_exit(outcome.status);
+    ::_exit(0);
   }
-  ::close(report[1]);
-  // The fuzzer's own timer signals interrupt the waits.
-  Outcome outcome;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = ::read(report[0], buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    outcome.report.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(report[0]);
-  int status = 0;
-  pid_t waited;
-  do {
-    waited = ::waitpid(child, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  if (waited != child) broken("cannot wait for the run");
-  const std::string limit = std::to_string(disturbance.fileSizeLimit);
-  if (!WIFEXITED(status)) {
-    broken("the run with a file-size limit of " + limit + " bytes ended by signal " +
-           std::to_string(WTERMSIG(status)));
-  }
-  if (WEXITSTATUS(status) == kChildDied) {
-    broken("the run with a file-size limit of " + limit + " bytes crashed; see above");
-  }
-  outcome.status = WEXITSTATUS(status);
-  return outcome;
-}
+
+  int requests_ = -1;
+  int replies_ = -1;
+};
 
 Outcome runOnce(const fs::path& folder, const Disturbance& disturbance) {
-  if (disturbance.fileSizeLimit != 0) return runWithFileSizeLimit(folder, disturbance);
+  if (disturbance.fileSizeLimit != 0) return LimitedRuns::instance().run(folder, disturbance);
   return runHere(folder, disturbance);
 }
 
@@ -527,6 +625,12 @@ void place(const fs::path& folder, const std::vector<std::string>& names,
 }
 
 }  // namespace
+
+// The helper process of the limited runs is forked while the fuzzer is still small.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  LimitedRuns::instance();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
