@@ -60,6 +60,7 @@
 
 #include "fuzz/folder_account.h"
 #include "fuzz/fuzz_checks.h"
+#include "host/fatal_error.h"
 #include "host/files.h"
 #include "host/test_console.h"
 #include "run/program.h"
@@ -165,7 +166,12 @@ std::string withFacts(std::string_view text, const fs::path& folder) {
       const std::string_view name = end == std::string_view::npos ? "" : rest.substr(4, end - 4);
       if (!name.empty() && name != "." && name != ".." &&
           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos) {
-        const vestibar::FileFacts facts = vestibar::factsOf(folder / name);
+        vestibar::FileFacts facts;
+        try {
+          facts = vestibar::factsOf(folder / name);
+        } catch (const vestibar::FatalError&) {
+          // A name that no file can have (too long, say): it stands for nothing.
+        }
         result += identity ? facts.identity : facts.changed;
         at += end + 1;
         continue;
