@@ -92,10 +92,10 @@ class MarkText {
     if (mark == nullptr) return;
     tooLong_ = mark->bytes.size() > kLongestMark;
     std::string_view rest = mark->bytes;
-    while (!rest.empty()) {
-      const std::size_t end = rest.find('\n');
+    // Bytes after the last line end are a line that a failed write cut short: they name nothing.
+    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
       std::string_view line = rest.substr(0, end);
-      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+      rest.remove_prefix(end + 1);
       if (line.ends_with('\r')) line.remove_suffix(1);
       const std::size_t blank = line.find(' ');
       Entry entry;
