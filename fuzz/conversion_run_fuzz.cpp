@@ -27,14 +27,16 @@
 //              VESTIBAR.TMP, VESTIBAR.RUN, the repaired logs), separated by kSeparator
 //
 // After the first run, however it ended, the last run follows with nothing in its way; before
-// it, the logs may be repaired and the user may act on the folder. Every run
-// is checked against what the folder told before it (fuzz/folder_account.h): a run that must
-// refuse ends with status 1 and leaves the folder as it was; every run leaves the user's logs as
-// they are; a run that finishes leaves the document that a clean folder of the same logs gives,
-// the last finished document before it in VESTIBAR.SIK and nothing else; a run that does not
-// finish keeps the last finished document in VESTIBAR.DOC or VESTIBAR.SIK and leaves a folder
-// that tells the next run so, in which that run need not refuse. A run with nothing in its way
-// finishes wherever a clean folder of its logs converts, and otherwise fails as that one does.
+// it, the logs may be repaired and the user may act on the folder. Every run is checked against
+// what the folder told before it (fuzz/folder_account.h): a run that must refuse ends with
+// status 1 and leaves the folder as it was; every run leaves the user's logs as they are; a run
+// that finishes leaves the document that a clean folder of the same logs gives, the last
+// finished document before it in VESTIBAR.SIK, nothing else, and a word on stderr exactly when
+// it dropped an unfinished run's document; a run that does not finish keeps the last finished
+// document in VESTIBAR.DOC or VESTIBAR.SIK and leaves a folder that tells the next run so, in
+// which that run need not refuse. A run with nothing in its way finishes wherever a clean folder
+// of its logs converts, and otherwise fails as that one does. A backup that an unfinished run
+// made and the user put back is the finished document.
 
 #include <sanitizer/common_interface_defs.h>
 #include <sys/resource.h>
