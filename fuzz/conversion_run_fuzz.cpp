@@ -482,7 +482,9 @@ class Runs {
       if (!bytes.empty() && !holds(after, name, bytes)) finding(name + " was changed");
     }
     if (!standing.refusals.empty()) {
-      if (outcome.status != vestibar::kExitFailure) {
+      // A keyboard break may come first, as the refusal in a folder without logs shows what is
+      // missing, with its pauses, before it stops.
+      if (outcome.status != vestibar::kExitFailure && outcome.status != vestibar::kExitBreak) {
         finding("ended with status " + std::to_string(outcome.status) +
                 " where it must refuse: " + standing.refusals.front());
       }
