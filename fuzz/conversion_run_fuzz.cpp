@@ -499,10 +499,11 @@ class Runs {
       backupMadeUnfinished_.clear();
       return;
     }
+    // The run kept the finished document as the backup: renamed, or the second name dropped.
     const StoredFile* document = fileNamed(before, kDocumentName);
     const StoredFile* backup = fileNamed(after, kBackupName);
-    if (document != nullptr && backup != nullptr &&
-        backup->facts.identity == document->facts.identity) {
+    if (document != nullptr && !document->bytes.empty() && !standing.documentIsLeftover &&
+        backup != nullptr && backup->facts.identity == document->facts.identity) {
       backupMadeUnfinished_ = backup->facts.identity;
     }
     if (!disturbance.any()) {
@@ -539,6 +540,10 @@ class Runs {
     for (const auto& [name, file] : after) {
       line += " " + name + " (" + std::to_string(file.bytes.size()) + ")";
     }
+    for (const auto& [name, file] : after) {
+      line += "\n  " + name + " " + file.facts.identity + " changed " + file.facts.changed;
+    }
+    if (const StoredFile* mark = fileNamed(after, kMarkName)) line += "\n" + mark->bytes;
     std::fprintf(stderr, "%s\n%s", line.c_str(), outcome.report.c_str());
   }
 
