@@ -437,14 +437,10 @@ class Runs {
     }
     if (error) broken("cannot put VESTIBAR.SIK back");
     const Standing standing = standingOf(filesOf(folder_));
-    if (madeUnfinished) {
-      if (!standing.refusals.empty()) {
-        finding("after the backup it made was put back, the next run must refuse: " +
-                standing.refusals.front());
-      }
-      if (standing.lastFinished != lastFinished_) {
-        finding("after the backup it made was put back, the folder tells another document");
-      }
+    if (madeUnfinished && (!standing.documentKnown || standing.lastFinished != lastFinished_)) {
+      finding(
+          "after the backup it made was put back, the folder does not tell that it is the "
+          "last finished document");
     }
     documentKnown_ = standing.documentKnown;
     lastFinished_ = standing.lastFinished;

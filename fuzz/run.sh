@@ -145,6 +145,11 @@ seed 300-leftover-copies "e7 04 00 00 00 00" "${b[@]}" "${b[0]}" "$samples/300s/
 # A break, then the damaged fax log repaired; the logs taken away after a broken version-3 run.
 seed 223-break-repair "84 01 04 00 00 00" "${a[0]}" "$parts/cut-VORN.LOG" "$finished" "${a[@]}"
 seed 300-logs-taken-away "85 01 05 00 00 00" "${b[@]}" "$finished" /dev/null /dev/null /dev/null
+seed 300-fax-logs-taken-away "85 01 05 00 00 00" /dev/null "${b[1]}" "${b[2]}" "$finished" /dev/null \
+  /dev/null /dev/null
+# Version 2.23 logs copied over the working copies of a broken version-3 run.
+seed 300-logs-copied-over-copies "87 01 05 00 00 00" "${b[@]}" /dev/null /dev/null "$finished" \
+  "${b[@]}" "${a[@]}"
 # Files of at most 1800 bytes, then two runs; two broken runs in a row.
 seed 300-file-size-limit "85 00 00 08 07 00" "${b[@]}" "$finished"
 seed 223-two-breaks "a4 00 03 00 00 05" "${a[@]}" "$finished" "$parts/half-written"
