@@ -203,9 +203,9 @@ std::unique_ptr<OutputFile> startDocument(const FileTable& files, RunMark& mark,
       result.leftoverDocument = leftover && previous.size > 0;
       removeFile(document);
     } else if (factsOf(backup).identity == previous.identity) {
+      removeFile(document);
       // Noted as for a rename, so that the backup put back by hand is a finished document.
       mark.noteBackup(previous);
-      removeFile(document);
     } else {
       mark.noteBackup(previous);
       renameFile(document, backup);
