@@ -20,9 +20,13 @@
 //              bit 4  before the last run, the user puts VESTIBAR.SIK back as VESTIBAR.DOC: by
 //                     a rename, or with bit 5 by a hard link
 //              bit 6  before the last run, the folder is copied: every file made anew
+//              bit 7  byte 6 follows
 //   byte 2     the first run meets a keyboard break when it looks for one for this time (0: never)
 //   bytes 3-4  the first run may write files of at most this many bytes (little-endian; 0: any)
 //   byte 5     a middle run follows, broken as byte 2 says for the first one (0: none)
+//   byte 6     the first run's change (a file made, renamed, deleted, written to or synced) with
+//              the number in bits 0-6 fails as a failing system call would, or with bit 7 the
+//              process dies right before it, as a killed one does (0: none)
 //   the rest   the files' bytes in the order above (logs, VESTIBAR.DOC, VESTIBAR.SIK,
 //              VESTIBAR.TMP, VESTIBAR.RUN, the repaired logs), separated by kSeparator
 //
@@ -62,6 +66,7 @@
 
 #include "fuzz/folder_account.h"
 #include "fuzz/fuzz_checks.h"
+#include "host/change_hook.h"
 #include "host/fatal_error.h"
 #include "host/files.h"
 #include "host/test_console.h"
@@ -101,6 +106,8 @@ constexpr std::uint8_t kRepairAnew = 8;
 constexpr std::uint8_t kBackupPutBack = 16;
 constexpr std::uint8_t kPutBackByLink = 32;
 constexpr std::uint8_t kFolderCopied = 64;
+constexpr std::uint8_t kTroubleAtChange = 128;
+constexpr std::uint8_t kDieAtChange = 128;
 constexpr std::size_t kOptionBytes = 5;
 
 const std::string kLeftoverNotice =
@@ -110,8 +117,10 @@ const std::string kLeftoverWithoutBackupNotice =
     "vestibar: converted; the previous run had not finished, so its VESTIBAR.DOC was not kept as a "
     "backup (there was no finished document to keep)\n";
 
-// A run in a child process that dies of a sanitizer report exits with this status.
+// A run in a child process that dies of a sanitizer report exits with this status, and one that
+// dies at a change as asked with the other.
 constexpr int kChildDied = 86;
+constexpr int kKilled = 87;
 
 const fs::path& baseFolder() {
   // Never destroyed: the exit handler that removes the folder runs after the static objects go.
@@ -184,20 +193,36 @@ std::string withFacts(std::string_view text, const fs::path& folder) {
   return result;
 }
 
-// What stands in a run's way: a keyboard break, a limit on the size of the files it writes.
+// What stands in a run's way: a keyboard break, a limit on the size of the files it writes, a
+// change that fails or that the process does not live to make.
 struct Disturbance {
   int breakAtPause = 0;
   int breakAtCheck = 0;
   rlim_t fileSizeLimit = 0;
+  int troubleAtChange = 0;
+  bool dieAtChange = false;
 
   bool breaks() const { return breakAtPause != 0 || breakAtCheck != 0; }
-  bool any() const { return breaks() || fileSizeLimit != 0; }
+  bool any() const { return breaks() || fileSizeLimit != 0 || troubleAtChange != 0; }
+  // Runs that would change the fuzzer's own process go to a child.
+  bool needsChild() const { return fileSizeLimit != 0 || (troubleAtChange != 0 && dieAtChange); }
 };
 
 struct Outcome {
   int status = -1;
   std::string report;
+  bool killed = false;
 };
+
+// The file layer asks before each change; the run's trouble waits for its change.
+int changesToTrouble = 0;
+bool dieAtTrouble = false;
+
+void troubleAtChange(vestibar::Change, const fs::path& path) {
+  if (changesToTrouble == 0 || --changesToTrouble != 0) return;
+  if (dieAtTrouble) ::_exit(kKilled);
+  throw vestibar::FatalError(path.filename().string() + ": cannot change: Input/output error");
+}
 
 Outcome runHere(const fs::path& folder, const Disturbance& disturbance) {
   vestibar::TestConsole console;
@@ -206,7 +231,11 @@ Outcome runHere(const fs::path& folder, const Disturbance& disturbance) {
   if (disturbance.breakAtCheck != 0) keyboard.breakAtCheck(disturbance.breakAtCheck);
   std::ostringstream errors;
   vestibar::Host host{folder, console, keyboard, errors};
+  changesToTrouble = disturbance.troubleAtChange;
+  dieAtTrouble = disturbance.dieAtChange;
+  vestibar::setChangeHook(disturbance.troubleAtChange != 0 ? troubleAtChange : nullptr);
   const int status = vestibar::runProgram("", host);
+  vestibar::setChangeHook(nullptr);
   return {status, errors.str()};
 }
 
@@ -247,19 +276,23 @@ std::string readToEnd(int descriptor) {
 }
 
 // A file-size limit holds for every file the process writes, so a run under one goes to a child
-// process: the fuzzer then still writes a failing input whole. Forking the fuzzer, with all the
-// memory it holds, costs many times the run, so a small helper process forked at the start forks
-// each child. A child that crashes leaves its report on stderr and the finding to the fuzzer.
-class LimitedRuns {
+// process, and so does one that dies at a change: the fuzzer then still writes a failing input
+// whole, and lives on. Forking the fuzzer, with all the memory it holds, costs many times the
+// run, so a small helper process forked at the start forks each child. A child that crashes
+// leaves its report on stderr and the finding to the fuzzer.
+class ChildRuns {
  public:
-  static LimitedRuns& instance() {
-    static LimitedRuns runs;
+  static ChildRuns& instance() {
+    static ChildRuns runs;
     return runs;
   }
 
   Outcome run(const fs::path& folder, const Disturbance& disturbance) const {
-    Request request{disturbance.breakAtPause, disturbance.breakAtCheck,
+    Request request{disturbance.breakAtPause,
+                    disturbance.breakAtCheck,
                     static_cast<std::uint64_t>(disturbance.fileSizeLimit),
+                    disturbance.troubleAtChange,
+                    disturbance.dieAtChange ? 1 : 0,
                     static_cast<std::uint32_t>(folder.native().size())};
     if (!writeExactly(requests_, &request, sizeof request) ||
         !writeExactly(requests_, folder.native().data(), folder.native().size())) {
@@ -272,14 +305,11 @@ class LimitedRuns {
     if (!readExactly(replies_, outcome.report.data(), reply.reportSize)) {
       broken("the helper process is gone");
     }
-    const std::string limit = std::to_string(disturbance.fileSizeLimit);
     if (reply.signal != 0) {
-      broken("the run with a file-size limit of " + limit + " bytes ended by signal " +
-             std::to_string(reply.signal));
+      broken("the run in a child process ended by signal " + std::to_string(reply.signal));
     }
-    if (reply.status == kChildDied) {
-      broken("the run with a file-size limit of " + limit + " bytes crashed; see above");
-    }
+    if (reply.status == kChildDied) broken("the run in a child process crashed; see above");
+    outcome.killed = reply.status == kKilled;
     outcome.status = reply.status;
     return outcome;
   }
@@ -289,6 +319,8 @@ class LimitedRuns {
     std::int32_t breakAtPause;
     std::int32_t breakAtCheck;
     std::uint64_t fileSizeLimit;
+    std::int32_t troubleAtChange;
+    std::int32_t dieAtChange;
     std::uint32_t folderSize;
   };
   struct Reply {
@@ -297,7 +329,7 @@ class LimitedRuns {
     std::uint32_t reportSize;
   };
 
-  LimitedRuns() {
+  ChildRuns() {
     int requests[2];
     int replies[2];
     if (::pipe(requests) != 0 || ::pipe(replies) != 0) broken("cannot make a pipe");
@@ -329,13 +361,17 @@ class LimitedRuns {
       if (child < 0) ::_exit(kChildDied);
       if (child == 0) {
         ::close(report[0]);
-        struct rlimit limit;
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = static_cast<rlim_t>(request.fileSizeLimit);
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(kChildDied);
+        if (request.fileSizeLimit != 0) {
+          struct rlimit limit;
+          ::getrlimit(RLIMIT_FSIZE, &limit);
+          limit.rlim_cur = static_cast<rlim_t>(request.fileSizeLimit);
+          if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(kChildDied);
+        }
         Disturbance disturbance;
         disturbance.breakAtPause = request.breakAtPause;
         disturbance.breakAtCheck = request.breakAtCheck;
+        disturbance.troubleAtChange = request.troubleAtChange;
+        disturbance.dieAtChange = request.dieAtChange != 0;
         const Outcome outcome = runHere(folder, disturbance);
         if (!writeExactly(report[1], outcome.report.data(), outcome.report.size())) {
           ::_exit(kChildDied);
@@ -366,7 +402,7 @@ class LimitedRuns {
 };
 
 Outcome runOnce(const fs::path& folder, const Disturbance& disturbance) {
-  if (disturbance.fileSizeLimit != 0) return LimitedRuns::instance().run(folder, disturbance);
+  if (disturbance.needsChild()) return ChildRuns::instance().run(folder, disturbance);
   return runHere(folder, disturbance);
 }
 
@@ -480,7 +516,8 @@ class Runs {
     if (!standing.refusals.empty()) {
       // A keyboard break may come first, as the refusal in a folder without logs shows what is
       // missing, with its pauses, before it stops.
-      if (outcome.status != vestibar::kExitFailure && outcome.status != vestibar::kExitBreak) {
+      if (outcome.status != vestibar::kExitFailure && outcome.status != vestibar::kExitBreak &&
+          !outcome.killed) {
         finding("ended with status " + std::to_string(outcome.status) +
                 " where it must refuse: " + standing.refusals.front());
       }
@@ -531,8 +568,13 @@ class Runs {
     if (disturbance.fileSizeLimit != 0) {
       line += " files up to " + std::to_string(disturbance.fileSizeLimit) + " bytes;";
     }
+    if (disturbance.troubleAtChange != 0) {
+      line += (disturbance.dieAtChange ? " dies at change " : " fails at change ") +
+              std::to_string(disturbance.troubleAtChange) + ";";
+    }
     for (const std::string& refusal : standing.refusals) line += " must refuse: " + refusal + ";";
-    line += " status " + std::to_string(outcome.status) + "; left";
+    line +=
+        outcome.killed ? " killed; left" : " status " + std::to_string(outcome.status) + "; left";
     for (const auto& [name, file] : after) {
       line += " " + name + " (" + std::to_string(file.bytes.size()) + ")";
     }
@@ -544,7 +586,7 @@ class Runs {
   }
 
   void checkStatusAndReport(const Outcome& outcome, const Disturbance& disturbance) const {
-    if (outcome.status == vestibar::kExitDone) return;
+    if (outcome.status == vestibar::kExitDone || outcome.killed) return;
     if (outcome.status != vestibar::kExitFailure &&
         !(outcome.status == vestibar::kExitBreak && disturbance.breaks())) {
       finding("exit status " + std::to_string(outcome.status));
@@ -620,6 +662,7 @@ struct Options {
   int firstBreak = 0;
   rlim_t fileSizeLimit = 0;
   int middleBreak = 0;
+  std::uint8_t changeTrouble = 0;
 };
 
 // Each named part as a file of the folder: an empty part as an empty file or none.
@@ -639,7 +682,7 @@ void place(const fs::path& folder, const std::vector<std::string>& names,
 
 // The helper process of the limited runs is forked while the fuzzer is still small.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  LimitedRuns::instance();
+  ChildRuns::instance();
   return 0;
 }
 
@@ -654,7 +697,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.firstBreak = byteAt(2);
     options.fileSizeLimit = byteAt(3) + 256u * byteAt(4);
     options.middleBreak = byteAt(5);
-    offset = std::min(size, 1 + kOptionBytes);
+    std::size_t optionBytes = kOptionBytes;
+    if ((options.more & kTroubleAtChange) != 0) options.changeTrouble = byteAt(optionBytes++ + 1);
+    offset = std::min(size, 1 + optionBytes);
   }
   const std::vector<std::string_view> parts =
       splitParts(std::string_view(reinterpret_cast<const char*>(data) + offset, size - offset));
@@ -695,6 +740,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((options.flags & kBreakAtFirstPause) != 0) first.breakAtPause = 1;
   first.breakAtCheck = options.firstBreak;
   first.fileSizeLimit = options.fileSizeLimit;
+  first.troubleAtChange = options.changeTrouble & 127;
+  first.dieAtChange = (options.changeTrouble & kDieAtChange) != 0;
   runs.run(first);
   if (options.middleBreak != 0) {
     Disturbance middle;

@@ -155,6 +155,9 @@ seed 300-file-size-limit "85 00 00 08 07 00" "${b[@]}" "$finished"
 seed 223-two-breaks "a4 00 03 00 00 05" "${a[@]}" "$finished" "$parts/half-written"
 # VESTIBAR.DOC and VESTIBAR.SIK one file, as a de-duplicating tool leaves them.
 seed 223-one-file "a4 02 00 00 00 00" "${a[@]}" "$finished" "$finished"
+# A change of the first run that fails (the 10th), or that the process does not live to make.
+seed 223-change-fails "84 80 00 00 00 00 0a" "${a[@]}" "$finished"
+seed 300-killed-at-change "85 80 00 00 00 00 94" "${b[@]}" "$finished"
 # After a broken run the user puts the backup back by a rename or a link, or copies the folder.
 seed 223-backup-put-back "84 10 03 00 00 00" "${a[@]}" "$finished"
 seed 300-backup-linked-back "85 30 04 00 00 00" "${b[@]}" "$finished"

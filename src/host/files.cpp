@@ -531,11 +531,12 @@ void renameFile(const std::filesystem::path& from, const std::filesystem::path& 
 }
 
 void syncFolder(const std::filesystem::path& folder) {
+  // Before the open, so that a hook that fails the sync leaves no descriptor open.
+  beforeChange(Change::kSync, folder);
   int descriptor;
   do {
     descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (descriptor < 0 && errno == EINTR);
-  beforeChange(Change::kSync, folder);
   int result = descriptor < 0 ? -1 : ::fsync(descriptor);
   const int error = errno;
   if (descriptor >= 0) ::close(descriptor);
