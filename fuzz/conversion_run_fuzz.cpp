@@ -54,8 +54,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -82,7 +84,10 @@ using vestibar::fuzz::FolderFiles;
 using vestibar::fuzz::kBackupName;
 using vestibar::fuzz::kDocumentName;
 using vestibar::fuzz::kMarkName;
+using vestibar::fuzz::kVoiceCopyName;
+using vestibar::fuzz::kVoiceMailName;
 using vestibar::fuzz::kWorkFileName;
+using vestibar::fuzz::MarkText;
 using vestibar::fuzz::Standing;
 using vestibar::fuzz::standingOf;
 using vestibar::fuzz::StoredFile;
@@ -438,6 +443,21 @@ class CleanRuns {
   std::map<Logs, CleanRun> runs_;
 };
 
+// Returns once a file written now gets a later change time than `changed` ("seconds.nanoseconds"),
+// which the system takes from a clock that moves on in ticks: as a user's copy made after the run.
+void waitPast(const std::string& changed) {
+  const std::size_t point = changed.find('.');
+  const long long seconds = std::atoll(changed.substr(0, point).c_str());
+  const long long nanoseconds =
+      point == std::string::npos ? 0 : std::atoll(changed.substr(point + 1).c_str());
+  for (;;) {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > seconds || (now.tv_sec == seconds && now.tv_nsec > nanoseconds)) return;
+    ::usleep(500);
+  }
+}
+
 bool holds(const FolderFiles& files, std::string_view name, const std::string& bytes) {
   const StoredFile* file = fileNamed(files, name);
   return file != nullptr && file->bytes == bytes;
@@ -480,6 +500,25 @@ class Runs {
     }
     documentKnown_ = standing.documentKnown;
     lastFinished_ = standing.lastFinished;
+  }
+
+  // The user replaces the logs. A log written over a complete working copy, as cp writes over a
+  // file, is the user's: the copy was noted complete, and the file has changed since.
+  void repair(const std::function<void()>& replaceLogs) {
+    const FolderFiles before = filesOf(folder_);
+    const StoredFile* copy = fileNamed(before, kVoiceCopyName);
+    const StoredFile* voiceMail = fileNamed(before, kVoiceMailName);
+    const bool completeCopy = copy != nullptr && voiceMail != nullptr && !copy->bytes.empty() &&
+                              copy->bytes == voiceMail->bytes &&
+                              MarkText(before).namesAsThisFile(kVoiceCopyName, before);
+    if (completeCopy) waitPast(copy->facts.changed);
+    replaceLogs();
+    const FolderFiles after = filesOf(folder_);
+    const StoredFile* now = fileNamed(after, kVoiceCopyName);
+    if (completeCopy && now != nullptr && now->facts.identity == copy->facts.identity &&
+        MarkText(after).namesAsThisFile(kVoiceCopyName, after)) {
+      finding("KESTAL.LOG written over the complete working copy is still taken for the copy");
+    }
   }
 
   // Every file made anew with its bytes, as a copy of the folder has them: the mark names none
@@ -749,7 +788,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runs.run(middle);
   }
   if ((options.more & kRepair) != 0) {
-    place(folder, logs, parts, next, emptyIsAFile, (options.more & kRepairAnew) != 0);
+    runs.repair(
+        [&] { place(folder, logs, parts, next, emptyIsAFile, (options.more & kRepairAnew) != 0); });
   }
   if ((options.more & kBackupPutBack) != 0)
     runs.putBackupBack((options.more & kPutBackByLink) != 0);

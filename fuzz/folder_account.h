@@ -26,8 +26,11 @@ inline constexpr std::string_view kDocumentName = "VESTIBAR.DOC";
 inline constexpr std::string_view kBackupName = "VESTIBAR.SIK";
 inline constexpr std::string_view kWorkFileName = "VESTIBAR.TMP";
 inline constexpr std::string_view kMarkName = "VESTIBAR.RUN";
-// The version-2.23 logs, whose names a version-3 run uses for its working copies.
+// The version-2.23 logs, whose names a version-3 run uses for its working copies: the voice
+// log is a copy of the voice-mail log.
 inline constexpr std::string_view kWorkingCopyNames[] = {"KESTAL.LOG", "VORN.LOG"};
+inline constexpr std::string_view kVoiceCopyName = kWorkingCopyNames[0];
+inline constexpr std::string_view kVoiceMailName = "VORNVM.LOG";
 inline constexpr std::string_view kVersion3LogNames[] = {"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG"};
 // No run writes a longer mark; a run refuses a longer one.
 inline constexpr std::size_t kLongestMark = 4096;
