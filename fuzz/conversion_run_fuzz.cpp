@@ -516,6 +516,7 @@ class Runs {
     const FolderFiles after = filesOf(folder_);
     const StoredFile* now = fileNamed(after, kVoiceCopyName);
     if (completeCopy && now != nullptr && now->facts.identity == copy->facts.identity &&
+        now->facts.changed != copy->facts.changed &&
         MarkText(after).namesAsThisFile(kVoiceCopyName, after)) {
       finding("KESTAL.LOG written over the complete working copy is still taken for the copy");
     }
