@@ -1,14 +1,47 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers), replays
 # every kept regression input, then fuzzes each target for its share of the time.
-#   fuzz/run.sh [SECONDS_TOTAL]     default 60, shared evenly by the targets
-# A finding (crash, sanitizer report, leak, timeout, out of memory) is saved under
+#   fuzz/run.sh [--workers N] [SECONDS_TOTAL] [TARGET...]
+# SECONDS_TOTAL (default 60) is shared evenly by the targets named (default: all). With
+# --workers N above 1, each target is fuzzed by N processes at once (libFuzzer's -fork=N), which
+# share the corpus; for long rounds, e.g. fuzz/run.sh --workers 6 3600 gives each target
+# 15 minutes. A finding (crash, sanitizer report, leak, timeout, out of memory) is saved under
 # fuzz/regressions/<target>/ so that it is replayed from then on, and the script fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+all_targets=(read_layout_a_fuzz read_layout_b_fuzz conversion_run_fuzz view_document_fuzz)
+workers=1
+while [ $# -gt 0 ]; do
+  case $1 in
+  --workers)
+    workers=${2:?--workers needs a number}
+    shift 2
+    ;;
+  --workers=*)
+    workers=${1#--workers=}
+    shift
+    ;;
+  *) break ;;
+  esac
+done
+if ! [[ $workers =~ ^[1-9][0-9]*$ ]]; then
+  echo "fuzz/run.sh: --workers needs a whole number from 1 on, not '$workers'" >&2
+  exit 2
+fi
 total=${1:-60}
-targets=(read_layout_a_fuzz read_layout_b_fuzz conversion_run_fuzz view_document_fuzz)
+[ $# -eq 0 ] || shift
+if ! [[ $total =~ ^[0-9]+$ ]]; then
+  echo "fuzz/run.sh: SECONDS_TOTAL must be a whole number, not '$total'" >&2
+  exit 2
+fi
+if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
+for target in "${targets[@]}"; do
+  if [ ! -f "fuzz/$target.cpp" ]; then
+    echo "fuzz/run.sh: no fuzz target '$target' (they are: ${all_targets[*]})" >&2
+    exit 2
+  fi
+done
 
 scripts/install-deps.sh --fuzz >&2
 
@@ -17,11 +50,11 @@ mkdir -p "$build/objects" "$build/plain"
 cxx=${CXX_FUZZ:-clang++}
 common=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$root/src" -I"$root")
 instrumented=("${common[@]}" -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
-jobs=$(nproc)
+jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
 
-# The program's library: every source but the two mains and the tests, compiled once per flavour.
-# vestibar-view's spreadsheet writers are left out: the view is fuzzed without one. The host
-# facilities of Windows are left out too: the fuzzing runs on this system.
+# The program's library: every source but the two mains, the tests and the Windows port's own
+# files, compiled once per flavour. vestibar-view's spreadsheet writers are left out: the view is
+# fuzzed without one.
 mapfile -t sources < <(find src -name '*.cpp' ! -name '*_test.cpp' ! -name '*_windows.cpp' \
   ! -path src/main.cpp ! -path src/view_main.cpp ! -path 'src/view/workbook_*' | sort)
 compile() { # compile FLAVOUR_DIR FLAGS...
@@ -35,7 +68,7 @@ echo "Building the fuzz targets in $build" >&2
 rm -f "$build"/objects/*.o "$build"/plain/*.o
 compile "$build/objects" "${instrumented[@]}"
 compile "$build/plain" "${common[@]}" -O2
-for target in "${targets[@]}"; do
+for target in "${all_targets[@]}"; do
   "$cxx" "${instrumented[@]}" -fsanitize=fuzzer "fuzz/$target.cpp" "$build"/objects/*.o \
     -o "$build/$target"
 done
@@ -61,12 +94,21 @@ for set in 300 300s; do
     cp "$samples/$set/$log.LOG" "$seeds/read_layout_b_fuzz/$log-$set"
   done
 done
+# The documents that converting the small sets gives.
+for set in 223s 300s; do
+  cp -r "$samples/$set" "$samples/$set-converted"
+  (cd "$samples/$set-converted" && "$build/vestibar" </dev/null >/dev/null)
+  cp "$samples/$set-converted/VESTIBAR.DOC" "$seeds/view_document_fuzz/DOC-$set"
+done
+
+# Inputs of the whole-run target: a header of flag and option bytes (in hex), then the files.
 separator=$'\n@@FILE@@\n'
-seed() { # seed NAME FLAGS FILE...
-  local name=$1 flags=$2
+seed() { # seed NAME "HEX BYTES" FILE...
+  local name=$1 header=$2
   shift 2
   {
-    printf "\\x$flags"
+    local byte
+    for byte in $header; do printf "\\x$byte"; done
     local first=1
     for file in "$@"; do
       [ "$first" -eq 1 ] || printf '%s' "$separator"
@@ -75,28 +117,66 @@ seed() { # seed NAME FLAGS FILE...
     done
   } >"$seeds/conversion_run_fuzz/$name"
 }
-seed 223 00 "$samples/223s/KESTAL.LOG" "$samples/223s/VORN.LOG"
-seed 300 01 "$samples/300s/VORNVM.LOG" "$samples/300s/VORNIN.LOG" "$samples/300s/VORNOUT.LOG"
-seed 223-previous 04 "$samples/223s/KESTAL.LOG" "$samples/223s/VORN.LOG" "$samples/223/VORN.LOG"
-seed 300-mixed 03 "$samples/300s/VORNVM.LOG" "$samples/300s/VORNIN.LOG" "$samples/300s/VORNOUT.LOG" \
-  /dev/null /dev/null
+parts="$seeds/parts"
+mkdir -p "$parts"
+a=("$samples/223s/KESTAL.LOG" "$samples/223s/VORN.LOG")
+b=("$samples/300s/VORNVM.LOG" "$samples/300s/VORNIN.LOG" "$samples/300s/VORNOUT.LOG")
+finished="$samples/223s-converted/VESTIBAR.DOC"
+head -c 900 "$finished" >"$parts/half-written"
+head -c 1000 "$samples/223s/VORN.LOG" >"$parts/cut-VORN.LOG"
+first_line='VESTIBAR.RUN: a vestibar run began to change these files and did not finish\r\n'
+printf "$first_line"'VESTIBAR.DOC @ID:VESTIBAR.DOC@\r\n' >"$parts/mark-document"
+printf "$first_line"'VESTIBAR.SIK @ID:VESTIBAR.DOC@\r\nVESTIBAR.DOC 0.0:1\r\n' >"$parts/mark-kept-backup"
+printf "$first_line"'KESTAL.LOG @ID:KESTAL.LOG@\r\nKESTAL.LOG @ID:KESTAL.LOG@ complete @CH:KESTAL.LOG@\r\nVORN.LOG @ID:VORN.LOG@\r\nVESTIBAR.DOC @ID:VESTIBAR.DOC@\r\n' \
+  >"$parts/mark-copies"
+seed 223 00 "${a[@]}"
+seed 300 01 "${b[@]}"
+seed 223-previous 04 "${a[@]}" "$samples/223/VORN.LOG"
+seed 300-mixed 03 "${b[@]}" /dev/null /dev/null
 seed 223-break 18 /dev/null "$samples/223s/VORN.LOG"
-# The documents that converting the small sets gives.
-for set in 223s 300s; do
-  cp -r "$samples/$set" "$samples/$set-converted"
-  (cd "$samples/$set-converted" && "$build/vestibar" </dev/null >/dev/null)
-  cp "$samples/$set-converted/VESTIBAR.DOC" "$seeds/view_document_fuzz/DOC-$set"
-done
+# A document an unfinished run left, with the backup it kept; the backup moved back by hand.
+seed 223-leftover-document "e4 00 00 00 00 00" "${a[@]}" "$parts/half-written" "$finished" \
+  "$parts/mark-document"
+seed 223-backup-moved-back "e4 00 00 00 00 00" "${a[@]}" "$finished" "$parts/half-written" \
+  "$parts/mark-kept-backup"
+# Working copies and a document of an unfinished version-3 run, and a leftover VESTIBAR.TMP.
+seed 300-leftover-copies "e7 04 00 00 00 00" "${b[@]}" "${b[0]}" "$samples/300s/VORNIN.LOG" \
+  "$parts/half-written" "$finished" "$samples/300s/VORNOUT.LOG" "$parts/mark-copies"
+# A break, then the damaged fax log repaired; the logs taken away after a broken version-3 run.
+seed 223-break-repair "84 01 04 00 00 00" "${a[0]}" "$parts/cut-VORN.LOG" "$finished" "${a[@]}"
+seed 300-logs-taken-away "85 01 05 00 00 00" "${b[@]}" "$finished" /dev/null /dev/null /dev/null
+seed 300-fax-logs-taken-away "85 01 05 00 00 00" /dev/null "${b[1]}" "${b[2]}" "$finished" /dev/null \
+  /dev/null /dev/null
+# Version 2.23 logs copied over the working copies of a broken version-3 run.
+seed 300-logs-copied-over-copies "87 01 05 00 00 00" "${b[@]}" /dev/null /dev/null "$finished" \
+  "${b[@]}" "${a[@]}"
+# Files of at most 1800 bytes, then two runs; two broken runs in a row.
+seed 300-file-size-limit "85 00 00 08 07 00" "${b[@]}" "$finished"
+seed 223-two-breaks "a4 00 03 00 00 05" "${a[@]}" "$finished" "$parts/half-written"
+# VESTIBAR.DOC and VESTIBAR.SIK one file, as a de-duplicating tool leaves them.
+seed 223-one-file "a4 02 00 00 00 00" "${a[@]}" "$finished" "$finished"
+# A change of the first run that fails (the 10th), or that the process does not live to make.
+seed 223-change-fails "84 80 00 00 00 00 0a" "${a[@]}" "$finished"
+seed 300-killed-at-change "85 80 00 00 00 00 94" "${b[@]}" "$finished"
+# After a broken run the user puts the backup back by a rename or a link, or copies the folder.
+seed 223-backup-put-back "84 10 03 00 00 00" "${a[@]}" "$finished"
+seed 300-backup-linked-back "85 30 04 00 00 00" "${b[@]}" "$finished"
+seed 300-folder-copied "85 40 04 00 00 00" "${b[@]}" "$finished"
 
-# The run's working folders go to memory where there is such a folder.
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+# The runs' working folders go to memory where there is such a folder, in a folder of this round
+# that goes with it (a crash leaves the folder of its input behind).
+scratch_base=/tmp
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch_base=/dev/shm; fi
+TMPDIR=$(mktemp -d "$scratch_base/vestibar-fuzz-round.XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 options=(-timeout=10 -rss_limit_mb=2048 -detect_leaks=1)
 
 status=0
 echo "Replaying the kept regression inputs" >&2
-for target in "${targets[@]}"; do
+for target in "${all_targets[@]}"; do
   kept="fuzz/regressions/$target"
   [ -d "$kept" ] || continue
   mapfile -t inputs < <(find "$kept" -type f | sort)
@@ -121,16 +201,24 @@ for target in "${targets[@]}"; do
   extra=()
   [ "$target" = conversion_run_fuzz ] && extra=(-dict=fuzz/conversion_run.dict -max_len=20000)
   [ "$target" != conversion_run_fuzz ] && extra=(-max_len=8192)
-  echo "Fuzzing $target for ${share}s" >&2
+  parallel=()
+  [ "$workers" -gt 1 ] && parallel=(-fork="$workers")
+  echo "Fuzzing $target for ${share}s with $workers worker(s)" >&2
   before=$(find "$artifacts" -type f | wc -l)
   set +e
-  "$build/$target" "${options[@]}" "${extra[@]}" -max_total_time="$share" -print_final_stats=1 \
-    -artifact_prefix="$artifacts" "$corpus" "$seeds/$target" >"$build/$target.log" 2>&1
+  "$build/$target" "${options[@]}" "${extra[@]}" "${parallel[@]}" -max_total_time="$share" \
+    -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" "$seeds/$target" \
+    >"$build/$target.log" 2>&1
   code=$?
   set -e
   after=$(find "$artifacts" -type f | wc -l)
-  executions=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/$target.log" |
-    grep -o '[0-9]*$' | tail -n 1)
+  if [ "$workers" -gt 1 ]; then
+    # The forking fuzzer adds up its workers' executions in its status lines, "#N: cov: ...".
+    executions=$(grep -oE '^#[0-9]+:' "$build/$target.log" | tr -d '#:' | sort -n | tail -n 1)
+  else
+    executions=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/$target.log" |
+      grep -o '[0-9]*$' | tail -n 1)
+  fi
   if [ "$code" -ne 0 ] || [ "$after" -gt "$before" ]; then
     summary+=("$target: FINDING after ${executions:-?} executions (exit $code); input kept in $artifacts")
     echo "FINDING in $target; log: $build/$target.log" >&2

@@ -204,6 +204,8 @@ std::unique_ptr<OutputFile> startDocument(const FileTable& files, RunMark& mark,
       removeFile(document);
     } else if (factsOf(backup).identity == previous.identity) {
       removeFile(document);
+      // Noted as for a rename, so that the backup put back by hand is a finished document.
+      mark.noteBackup(previous);
     } else {
       mark.noteBackup(previous);
       renameFile(document, backup);

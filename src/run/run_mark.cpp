@@ -51,8 +51,10 @@ RunMark::RunMark(const FileTable& files) : files_(files) {
   }
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
+    const std::size_t end = text.find('\n', start);
+    // A last line without its end was cut short by a write that failed (a full disk, say): the
+    // change it belongs to was never made, so it names nothing.
+    if (end == std::string::npos) break;
     std::string_view line = std::string_view(text).substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     start = end + 1;
