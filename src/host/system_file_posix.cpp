@@ -78,23 +78,6 @@ constexpr unsigned kFactsWanted = STATX_BASIC_STATS | STATX_BTIME;
 
 }  // namespace
 
-SystemFile::~SystemFile() { closeQuietly(); }
-
-SystemFile::SystemFile(SystemFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      name_(std::move(other.name_)),
-      sizeWhenOpened_(other.sizeWhenOpened_) {}
-
-SystemFile& SystemFile::operator=(SystemFile&& other) noexcept {
-  if (this != &other) {
-    closeQuietly();
-    handle_ = std::exchange(other.handle_, -1);
-    name_ = std::move(other.name_);
-    sizeWhenOpened_ = other.sizeWhenOpened_;
-  }
-  return *this;
-}
-
 // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; the pipe is then refused
 // like every other file that is not a regular one.
 SystemFile SystemFile::openForReading(const std::filesystem::path& path, const std::string& name,

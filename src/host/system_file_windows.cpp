@@ -63,23 +63,6 @@ bool factsOfHandle(HANDLE handle, FileFacts& facts) {
 
 }  // namespace
 
-SystemFile::~SystemFile() { closeQuietly(); }
-
-SystemFile::SystemFile(SystemFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      name_(std::move(other.name_)),
-      sizeWhenOpened_(other.sizeWhenOpened_) {}
-
-SystemFile& SystemFile::operator=(SystemFile&& other) noexcept {
-  if (this != &other) {
-    closeQuietly();
-    handle_ = std::exchange(other.handle_, -1);
-    name_ = std::move(other.name_);
-    sizeWhenOpened_ = other.sizeWhenOpened_;
-  }
-  return *this;
-}
-
 SystemFile SystemFile::openForReading(const std::filesystem::path& path, const std::string& name,
                                       Links links) {
   const DWORD flags = links == Links::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
