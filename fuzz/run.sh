@@ -158,6 +158,7 @@ seed 223-one-file "a4 02 00 00 00 00" "${a[@]}" "$finished" "$finished"
 # A change of the first run that fails (the 10th), or that the process does not live to make.
 seed 223-change-fails "84 80 00 00 00 00 0a" "${a[@]}" "$finished"
 seed 300-killed-at-change "85 80 00 00 00 00 94" "${b[@]}" "$finished"
+seed 300-killed-near-the-end "85 80 00 00 00 00 a4" "${b[@]}" "$finished"
 # After a broken run the user puts the backup back by a rename or a link, or copies the folder.
 seed 223-backup-put-back "84 10 03 00 00 00" "${a[@]}" "$finished"
 seed 300-backup-linked-back "85 30 04 00 00 00" "${b[@]}" "$finished"

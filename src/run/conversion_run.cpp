@@ -203,9 +203,11 @@ std::unique_ptr<OutputFile> startDocument(const FileTable& files, RunMark& mark,
       result.leftoverDocument = leftover && previous.size > 0;
       removeFile(document);
     } else if (factsOf(backup).identity == previous.identity) {
-      removeFile(document);
-      // Noted as for a rename, so that the backup put back by hand is a finished document.
+      // Noted before the name goes, as for a rename: the backup, put back by hand after a run
+      // that did not finish, is then a finished document, even where a later run named its own
+      // VESTIBAR.DOC in the mark.
       mark.noteBackup(previous);
+      removeFile(document);
     } else {
       mark.noteBackup(previous);
       renameFile(document, backup);
