@@ -183,7 +183,8 @@ ConversionCase carriageReturnsSplitTheRecordLine() {
 }
 
 TEST(BinaryConversionTest, RunsShowTheirStepsAndLeaveExactlyTheirFiles) {
-  const std::string previous = kHeaderParagraph + "an older run's entries\r\n";
+  // A finished document of another folder's logs.
+  const std::string& previous = kDocument300;
   const std::vector<ConversionCase> cases = {
       {"generation 2.23 writes the sorted document and keeps the logs", logs223(), kRunLines223,
        with(logs223(), {{"VESTIBAR.DOC", kDocument223}})},
@@ -192,9 +193,9 @@ TEST(BinaryConversionTest, RunsShowTheirStepsAndLeaveExactlyTheirFiles) {
       {"a previous document with content is backed up",
        with(logs223(), {{"VESTIBAR.DOC", previous}, {"VESTIBAR.SIK", "the backup before that"}}),
        kRunLines223, with(logs223(), {{"VESTIBAR.DOC", kDocument223}, {"VESTIBAR.SIK", previous}})},
-      {"a previous document of one byte is backed up",
-       with(logs223(), {{"VESTIBAR.DOC", "x"}, {"VESTIBAR.SIK", "the backup before that"}}),
-       kRunLines223, with(logs223(), {{"VESTIBAR.DOC", kDocument223}, {"VESTIBAR.SIK", "x"}})},
+      {"a previous document of one byte is backed up where there is no backup yet",
+       with(logs223(), {{"VESTIBAR.DOC", "x"}}), kRunLines223,
+       with(logs223(), {{"VESTIBAR.DOC", kDocument223}, {"VESTIBAR.SIK", "x"}})},
       {"an empty previous document leaves an older backup alone",
        with(logs223(), {{"VESTIBAR.DOC", ""}, {"VESTIBAR.SIK", "an older backup"}}), kRunLines223,
        with(logs223(), {{"VESTIBAR.DOC", kDocument223}, {"VESTIBAR.SIK", "an older backup"}})},
@@ -412,7 +413,8 @@ TEST(BinaryFailureTest, Version223LogsBesideVersion3LogsAreNeverOverwritten) {
 }
 
 TEST(BinaryFailureTest, FolderWhereAFileMustBeWrittenIsReportedByName) {
-  const std::string previous = kHeaderParagraph + "an older run's entries\r\n";
+  // A finished document of another folder's logs.
+  const std::string& previous = kDocument300;
   struct Case {
     FileSet before;
     std::string folderName;

@@ -65,30 +65,40 @@ void copyCommand(const std::filesystem::path& source, const std::filesystem::pat
 }
 
 void sortText(std::string_view text, const std::filesystem::path& input,
-              const std::filesystem::path& output) {
+              const std::filesystem::path& output, MadeFiles& made) {
   if (text.size() > kLongestSortedText) {
     throw FatalError(input.filename().string() + ": cannot sort: 4 GiB or more");
   }
   OutputFile file(output);
+  made[output.filename().string()] = file.facts().identity;
   // The sorted lines take as many bytes as the input, one more where its last line has no end.
   file.reserve(text.size());
   sortLines(text, file);
   file.close();
 }
 
-void sortFile(const std::filesystem::path& input, const std::filesystem::path& output) {
+void sortFile(const std::filesystem::path& input, const std::filesystem::path& output,
+              MadeFiles& made) {
+  const auto madeInput = made.find(input.filename().string());
+  const std::string identity = madeInput == made.end() ? std::string() : madeInput->second;
   if (sameFile(input, output)) {
     // Creating the output empties the input, so its lines are taken out of it first.
-    sortText(readWholeFile(input), input, output);
+    sortText(readWholeFile(input), input, output, made);
   } else {
-    const MappedFile text(input);
-    sortText(text.bytes(), input, output);
+    const MappedFile text(input, identity);
+    sortText(text.bytes(), input, output, made);
   }
 }
 
 }  // namespace
 
 void runCommand(std::string_view commandLine, const std::filesystem::path& folder) {
+  MadeFiles none;
+  runCommand(commandLine, folder, none);
+}
+
+void runCommand(std::string_view commandLine, const std::filesystem::path& folder,
+                MadeFiles& made) {
   if (commandLine.size() > kMaxCommandLine) {
     failCommand("command line longer than 124 characters", commandLine);
   }
@@ -103,7 +113,7 @@ void runCommand(std::string_view commandLine, const std::filesystem::path& folde
   if (words.size() == 5 && sameWord(words[0], "SORT") && words[1] == "<" && words[3] == ">") {
     const std::filesystem::path input = fileInFolder(words[2], folder, commandLine);
     const std::filesystem::path output = fileInFolder(words[4], folder, commandLine);
-    sortFile(input, output);
+    sortFile(input, output, made);
     return;
   }
   failCommand("unknown command line", commandLine);

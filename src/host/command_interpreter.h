@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
 #include <string_view>
 
 namespace vestibar {
@@ -15,5 +18,11 @@ inline constexpr std::size_t kMaxCommandLine = 124;
 // File names are plain names in `folder`. A longer line, any other command, or a copy or sort
 // that cannot be completed is a fatal failure.
 void runCommand(std::string_view commandLine, const std::filesystem::path& folder);
+
+// The files of the folder that the caller made, by name, with their identities. An input of the
+// command line among them is read only while it is still that very file (another file under the
+// name is a fatal failure, before a byte of it is used); each output the command makes is added.
+using MadeFiles = std::map<std::string, std::string, std::less<>>;
+void runCommand(std::string_view commandLine, const std::filesystem::path& folder, MadeFiles& made);
 
 }  // namespace vestibar

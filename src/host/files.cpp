@@ -59,11 +59,24 @@ SystemFile createForWriting(const std::filesystem::path& path, const OutputFile:
   return SystemFile::create(path, displayName(path), options.permissions);
 }
 
+// A file the run opens again after making it must be the one it made.
+void requireMade(const SystemFile& file, std::string_view made) {
+  if (!made.empty() && file.facts().identity != made) failReplacedWhileRunning(file.name());
+}
+
 }  // namespace
 
 std::string displayName(const std::filesystem::path& path) {
   std::string name = path.filename().string();
   return name.empty() ? path.string() : name;
+}
+
+void failReplacedWhileRunning(const std::string& name) {
+  throw FatalError(name +
+                   ": another file was put under this name while the run was going on (by another "
+                   "program?), so the run stopped; if that file is yours, keep it under another "
+                   "name, then delete " +
+                   name + " and run again");
 }
 
 void failSymbolicLink(const std::string& name) {
@@ -78,8 +91,26 @@ void failNotRegular(const std::string& name, std::string_view operation, FileKin
 }
 
 InputFile::InputFile(const std::filesystem::path& path)
-    : name_(displayName(path)), file_(SystemFile::openForReading(path, name_)) {
+    : InputFile(SystemFile::openForReading(path, displayName(path))) {}
+
+InputFile::InputFile(const std::filesystem::path& path, std::string_view made) : InputFile(path) {
+  requireMade(file_, made);
+}
+
+InputFile::InputFile(SystemFile file) : name_(file.name()), file_(std::move(file)) {
   buffer_.resize(kInputBufferSize);
+}
+
+std::unique_ptr<InputFile> InputFile::openIfThere(const std::filesystem::path& path) {
+  SystemFile file = SystemFile::openForReadingIfThere(path, displayName(path));
+  if (!file.isOpen()) return nullptr;
+  return std::unique_ptr<InputFile>(new InputFile(std::move(file)));
+}
+
+void InputFile::seekTo(std::int64_t offset) {
+  file_.seekTo(offset);
+  begin_ = end_ = 0;
+  atEnd_ = false;
 }
 
 InputFile::~InputFile() = default;
@@ -220,6 +251,15 @@ void OutputFile::sync() {
   file_.syncToDisk();
 }
 
+void OutputFile::finish() {
+  writeBuffered();
+  cutAtTheEndWritten();
+  startedOver_ = false;
+  reservedEnd_ = 0;
+  beforeChange(Change::kSync, path_);
+  file_.syncToDisk();
+}
+
 void OutputFile::startOver() {
   flush();
   file_.seekToStart();
@@ -269,6 +309,14 @@ void requireRegularOrAbsent(const std::filesystem::path& path) {
                    "it away first");
 }
 
+void requireReplaceable(const std::filesystem::path& path) {
+  if (mayReplace(path)) return;
+  throw FatalError(displayName(path) +
+                   ": belongs to another user, and in this shared folder (it has the sticky bit) "
+                   "only a file's owner may replace or delete it; ask its owner to move it away, "
+                   "or convert in a folder of your own. Nothing was changed");
+}
+
 void renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   beforeChange(Change::kRename, to);
   renameName(from, to);
@@ -282,6 +330,15 @@ void syncFolder(const std::filesystem::path& folder) {
 void removeFile(const std::filesystem::path& path) {
   beforeChange(Change::kRemove, path);
   removeName(path, "delete");
+}
+
+Removal removeIfStill(const std::filesystem::path& path, std::string_view seen,
+                      std::optional<std::int64_t> size) {
+  const FileFacts now = factsOf(path);
+  if (now.kind == FileKind::kAbsent) return Removal::kGone;
+  if (now.identity != seen || (size && now.size != *size)) return Removal::kChanged;
+  removeFile(path);
+  return Removal::kRemoved;
 }
 
 std::string readWholeFile(const std::filesystem::path& path, Links links, std::size_t limit) {
@@ -333,8 +390,9 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
   input.close();
 }
 
-MappedFile::MappedFile(const std::filesystem::path& path) {
+MappedFile::MappedFile(const std::filesystem::path& path, std::string_view made) {
   SystemFile file = SystemFile::openForReading(path, displayName(path));
+  requireMade(file, made);
   const auto size = static_cast<std::size_t>(file.sizeWhenOpened());
   if (size > 0) mapping_ = file.map(size);
   if (mapping_ != nullptr) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +22,22 @@ class OutputFile;
 // The facts of what stands under the name, without following a symbolic link.
 FileFacts factsOf(const std::filesystem::path& path);
 
+// The folder as a report shows it: its whole path, without a closing separator.
+std::string shownFolder(const std::filesystem::path& folder);
+
+// Where a file that this run made is opened again by its name: another file under that name now
+// (one that another program put there since) is a fatal failure, before a byte of it is used.
+[[noreturn]] void failReplacedWhileRunning(const std::string& name);
+
 // A file opened for binary reading, buffered so that callers may read a field at a time.
 class InputFile final : public ByteSource {
  public:
   explicit InputFile(const std::filesystem::path& path);
+  // A file this run made, whose identity is `made`: see failReplacedWhileRunning.
+  InputFile(const std::filesystem::path& path, std::string_view made);
+  // The file under the name, or null where nothing stands there (a symbolic link that leads to
+  // nothing included).
+  static std::unique_ptr<InputFile> openIfThere(const std::filesystem::path& path);
   ~InputFile() override;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -34,10 +47,15 @@ class InputFile final : public ByteSource {
   std::string_view readInPlace(std::size_t size) override;
   // The facts of the open file itself, a link's target where the name is a link.
   FileFacts facts() const;
+  // The size the file had when it was opened.
+  std::int64_t sizeWhenOpened() const { return file_.sizeWhenOpened(); }
+  // Reading goes on from `offset`.
+  void seekTo(std::int64_t offset);
   void close();
 
  private:
   friend std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit);
+  explicit InputFile(SystemFile file);
   void refill();
   // Reads until the buffer holds `size` unread bytes, or the file ends.
   void fillTo(std::size_t size);
@@ -91,6 +109,10 @@ class OutputFile final : public ByteSink {
   void flush();
   // flush(), and returns once the bytes are on the disk itself, safe from a power loss.
   void sync();
+  // The last write: what is buffered goes to the file, room set aside and not written is given
+  // back, and it returns once all of it is on the disk. The file stays open, unchanged from here
+  // on, so that its facts are those of what it finally holds; close() then only closes it.
+  void finish();
   // From here on, each block handed to the system goes on to the disk at once, while the next
   // one is made, so that sync() has little left to wait for.
   void writeBehind();
@@ -142,6 +164,9 @@ FileKind kindOf(const std::filesystem::path& path);
 // (a symbolic link, a folder, a named pipe) is a fatal failure that names it.
 void requireRegularOrAbsent(const std::filesystem::path& path);
 
+// Fatal where mayReplace says no: a name the run replaces or deletes must be the user's to change.
+void requireReplaceable(const std::filesystem::path& path);
+
 // Fatal unless the existing regular file may be opened for writing. The file is not changed.
 void checkWritable(const std::filesystem::path& path);
 
@@ -154,12 +179,37 @@ void renameFile(const std::filesystem::path& from, const std::filesystem::path& 
 // Returns once the folder's names (files made, renamed or deleted in it) are on the disk itself.
 void syncFolder(const std::filesystem::path& folder);
 
-// The free room on the disk of the folder that this user may fill, in bytes; none where the
-// system cannot tell.
-std::optional<std::uint64_t> freeRoomOf(const std::filesystem::path& folder);
+// What the disk of a folder has left for this user; each figure is none where the system cannot
+// tell it.
+struct FreeRoom {
+  // Bytes.
+  std::optional<std::uint64_t> bytes;
+  // Files that may still be made (inodes), whatever the room for their bytes.
+  std::optional<std::uint64_t> files;
+};
+FreeRoom freeRoomOf(const std::filesystem::path& folder);
+
+// Whether this user may delete or replace what stands under the name: not so in a shared folder
+// whose sticky bit lets only a file's owner (or the folder's owner) do that. True where nothing
+// stands there, and always on Windows.
+bool mayReplace(const std::filesystem::path& path);
 
 // Deletes a file; a file that does not exist is left alone. A failed delete is fatal.
 void removeFile(const std::filesystem::path& path);
+
+// What removeIfStill found.
+enum class Removal {
+  kRemoved,
+  // Nothing stood under the name.
+  kGone,
+  // Another file stands there, or the file changed its size: it stays.
+  kChanged,
+};
+// Deletes what stands under the name only while it is still the file of identity `seen` (and,
+// where `size` is given, still of that size). So a file that another program put there, or is
+// writing, is never deleted in its place.
+Removal removeIfStill(const std::filesystem::path& path, std::string_view seen,
+                      std::optional<std::int64_t> size = std::nullopt);
 
 // Whether both names lead to one and the same file, following symbolic links; false where either
 // stands for nothing.
@@ -181,7 +231,9 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
 // Failures as for InputFile.
 class MappedFile {
  public:
-  explicit MappedFile(const std::filesystem::path& path);
+  explicit MappedFile(const std::filesystem::path& path) : MappedFile(path, {}) {}
+  // A file this run made, whose identity is `made`: see failReplacedWhileRunning.
+  MappedFile(const std::filesystem::path& path, std::string_view made);
   ~MappedFile();
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;

@@ -14,13 +14,6 @@
 namespace vestibar {
 namespace {
 
-// The folder as a report shows it: its whole path, without a closing slash.
-std::string shownFolder(const std::filesystem::path& folder) {
-  std::string shown = std::filesystem::absolute(folder).lexically_normal().string();
-  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-  return shown;
-}
-
 FileKind kindOfMode(mode_t mode) {
   return S_ISREG(mode)   ? FileKind::kRegular
          : S_ISLNK(mode) ? FileKind::kSymbolicLink
@@ -29,6 +22,12 @@ FileKind kindOfMode(mode_t mode) {
 }
 
 }  // namespace
+
+std::string shownFolder(const std::filesystem::path& folder) {
+  std::string shown = std::filesystem::absolute(folder).lexically_normal().string();
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  return shown;
+}
 
 std::int64_t probeSize(const std::filesystem::path& path) {
   struct stat status;
@@ -90,15 +89,29 @@ void syncNames(const std::filesystem::path& folder) {
   const int error = errno;
   if (descriptor >= 0) ::close(descriptor);
   if (result != 0 && error != EINVAL && error != EROFS) {
-    failFileOperation(displayName(std::filesystem::absolute(folder).lexically_normal()),
-                      "write to the disk", error);
+    failFileOperation(shownFolder(folder), "write to the disk", error);
   }
 }
 
-std::optional<std::uint64_t> freeRoomOf(const std::filesystem::path& folder) {
+// A file system that keeps no count of its files (btrfs, say) tells 0 of them in all.
+FreeRoom freeRoomOf(const std::filesystem::path& folder) {
   struct statvfs status;
-  if (::statvfs(folder.c_str(), &status) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
+  if (::statvfs(folder.c_str(), &status) != 0) return {};
+  FreeRoom room;
+  room.bytes = static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
+  if (status.f_files != 0) room.files = static_cast<std::uint64_t>(status.f_favail);
+  return room;
+}
+
+// The rule of the sticky bit: root, the file's owner and the folder's owner may.
+bool mayReplace(const std::filesystem::path& path) {
+  struct stat folder;
+  struct stat file;
+  const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : ".";
+  if (::stat(parent.c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0) return true;
+  if (::lstat(path.c_str(), &file) != 0) return true;
+  const uid_t user = ::geteuid();
+  return user == 0 || file.st_uid == user || folder.st_uid == user;
 }
 
 void removeName(const std::filesystem::path& path, std::string_view operation) {

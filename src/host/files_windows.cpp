@@ -10,13 +10,6 @@
 namespace vestibar {
 namespace {
 
-// The folder as a report shows it: its whole path, without a closing backslash.
-std::string shownFolder(const std::filesystem::path& folder) {
-  std::string shown = std::filesystem::absolute(folder).lexically_normal().string();
-  while (shown.size() > 3 && (shown.back() == '\\' || shown.back() == '/')) shown.pop_back();
-  return shown;
-}
-
 bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
 struct Identity {
@@ -35,6 +28,12 @@ std::optional<Identity> identityOf(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::string shownFolder(const std::filesystem::path& folder) {
+  std::string shown = std::filesystem::absolute(folder).lexically_normal().string();
+  while (shown.size() > 3 && (shown.back() == '\\' || shown.back() == '/')) shown.pop_back();
+  return shown;
+}
 
 std::int64_t probeSize(const std::filesystem::path& path) {
   const ScopedHandle handle = openToExamine(path.c_str(), true);
@@ -112,11 +111,15 @@ void renameName(const std::filesystem::path& from, const std::filesystem::path& 
 // is no call that flushes a folder's names alone.
 void syncNames(const std::filesystem::path&) {}
 
-std::optional<std::uint64_t> freeRoomOf(const std::filesystem::path& folder) {
+// NTFS has no fixed number of files to run out of.
+FreeRoom freeRoomOf(const std::filesystem::path& folder) {
   ULARGE_INTEGER available;
-  if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return std::nullopt;
-  return available.QuadPart;
+  if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return {};
+  return {available.QuadPart, std::nullopt};
 }
+
+// Windows has no sticky bit; what the file's security allows shows when the run acts.
+bool mayReplace(const std::filesystem::path&) { return true; }
 
 void removeName(const std::filesystem::path& path, std::string_view operation) {
   const DWORD code = deleteName(path.c_str());

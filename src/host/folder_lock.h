@@ -28,9 +28,6 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
-  // The folder's name as a report shows it: its whole path.
-  static std::string shownName(const std::filesystem::path& folder);
-
   State state() const { return state_; }
   // Where the state is kFailed, why, in the system's words, and what to do, for example
   // "Permission denied; the run must be allowed to read the folder ...".

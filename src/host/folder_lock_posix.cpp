@@ -47,10 +47,4 @@ FolderLock::~FolderLock() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-std::string FolderLock::shownName(const std::filesystem::path& folder) {
-  std::string shown = std::filesystem::absolute(folder).lexically_normal().string();
-  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-  return shown;
-}
-
 }  // namespace vestibar

@@ -57,10 +57,4 @@ FolderLock::~FolderLock() {
   if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-std::string FolderLock::shownName(const std::filesystem::path& folder) {
-  std::string shown = std::filesystem::absolute(folder).lexically_normal().string();
-  while (shown.size() > 3 && (shown.back() == '\\' || shown.back() == '/')) shown.pop_back();
-  return shown;
-}
-
 }  // namespace vestibar

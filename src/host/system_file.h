@@ -62,10 +62,15 @@ class SystemFile {
   // waited for) is refused, and so is a symbolic link with Links::kRefuse.
   static SystemFile openForReading(const std::filesystem::path& path, const std::string& name,
                                    Links links = Links::kFollow);
+  // As openForReading, but where nothing stands under the name (a symbolic link that leads to
+  // nothing included) the file given back is not open.
+  static SystemFile openForReadingIfThere(const std::filesystem::path& path,
+                                          const std::string& name);
 
   // A file created exclusively, never through a symbolic link, so that nothing written reaches a
   // file of another name or outside the folder: a file under the name is a failure. With
-  // `permissions` the file gets exactly these bits (the umask does not narrow them).
+  // `permissions` the file gets exactly their permission bits (the umask does not narrow them);
+  // set-user-ID, set-group-ID and sticky bits are never given.
   static SystemFile create(const std::filesystem::path& path, const std::string& name,
                            std::optional<unsigned> permissions);
 
@@ -85,6 +90,8 @@ class SystemFile {
   // Where the next byte is read or written; -1 where the file cannot tell.
   std::int64_t position() const noexcept;
   void seekToStart();
+  // Reading goes on from `offset`.
+  void seekTo(std::int64_t offset);
   // Ends the file at `end`, which is where the position stays. A failure closes the file.
   void cutAt(std::int64_t end);
   void cutAtQuietly(std::int64_t end) noexcept;

@@ -97,9 +97,18 @@ SystemFile SystemFile::openForReading(const std::filesystem::path& path, const s
   return file;
 }
 
+SystemFile SystemFile::openForReadingIfThere(const std::filesystem::path& path,
+                                             const std::string& name) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0 && errno == ENOENT) return SystemFile();
+  return openForReading(path, name);
+}
+
 SystemFile SystemFile::create(const std::filesystem::path& path, const std::string& name,
                               std::optional<unsigned> permissions) {
   ignoreFileSizeSignal();
+  // A file made by a run of root's from a set-user-ID program would run as root.
+  if (permissions) permissions = *permissions & 0777;
   const mode_t mode = permissions.value_or(0666);
   const int descriptor = openRetried(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
   if (descriptor < 0 && errno == ELOOP) failSymbolicLink(name);
@@ -151,6 +160,12 @@ std::int64_t SystemFile::position() const noexcept {
 void SystemFile::seekToStart() {
   if (::lseek(static_cast<int>(handle_), 0, SEEK_SET) != 0)
     failFileOperation(name_, "write", errno);
+}
+
+void SystemFile::seekTo(std::int64_t offset) {
+  if (offset < 0 || ::lseek(static_cast<int>(handle_), offset, SEEK_SET) != offset) {
+    failFileOperation(name_, "read", offset < 0 ? EINVAL : errno);
+  }
 }
 
 void SystemFile::cutAt(std::int64_t end) {

@@ -79,6 +79,16 @@ SystemFile SystemFile::openForReading(const std::filesystem::path& path, const s
   return file;
 }
 
+SystemFile SystemFile::openForReadingIfThere(const std::filesystem::path& path,
+                                             const std::string& name) {
+  const ScopedHandle examined = openToExamine(path.c_str(), true);
+  if (!examined.isValid()) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return SystemFile();
+  }
+  return openForReading(path, name);
+}
+
 // CREATE_NEW never opens what stands under the name, a link least of all. A read-only file is
 // made read-only at once: the handle that made it may write all the same.
 SystemFile SystemFile::create(const std::filesystem::path& path, const std::string& name,
@@ -146,6 +156,14 @@ std::int64_t SystemFile::position() const noexcept {
 void SystemFile::seekToStart() {
   if (!SetFilePointerEx(handleOf(handle_), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
     failWindows(name_, "write", GetLastError());
+  }
+}
+
+void SystemFile::seekTo(std::int64_t offset) {
+  LARGE_INTEGER at;
+  at.QuadPart = offset;
+  if (offset < 0 || !SetFilePointerEx(handleOf(handle_), at, nullptr, FILE_BEGIN)) {
+    failWindows(name_, "read", offset < 0 ? ERROR_NEGATIVE_SEEK : GetLastError());
   }
 }
 

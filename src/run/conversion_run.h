@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "host/files.h"
 #include "host/keyboard.h"
 #include "run/file_table.h"
+#include "run/log_files.h"
 
 namespace vestibar {
 
@@ -19,6 +21,13 @@ struct ConversionResult {
   // The new VESTIBAR.DOC, open and holding the record lines: the document assembly writes the
   // final document through it.
   std::unique_ptr<OutputFile> document;
+  // Its identity: the sort reads it again only while it is that very file.
+  std::string documentIdentity;
+  // The identities of the version-3 working copies this run made, KESTAL.LOG and VORN.LOG; empty
+  // where it made none. They are deleted only while they are these very files.
+  std::array<std::string, 2> workingCopies;
+  // The logs, as they were opened, and what became of those that were missing or empty.
+  std::unique_ptr<LogFiles> logs;
   // Set when VESTIBAR.DOC held what a run that did not finish left there; it was not backed up.
   bool leftoverDocument = false;
   // Whether VESTIBAR.SIK stood then, keeping the last finished document.

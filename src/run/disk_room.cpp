@@ -21,6 +21,13 @@ constexpr std::uint64_t kRecordParagraph = 163;
 // What the file system takes beyond the bytes: the last block of each file, and its records.
 constexpr std::uint64_t kSlack = 256 * 1024;
 constexpr std::uint64_t kMegabyte = 1000 * 1000;
+constexpr std::uint64_t kKilobyte = 1000;
+
+// The most files a run adds at once: the mark, VESTIBAR.TMP, the new document (the previous one
+// becomes the backup) and in version 3 the two working copies. A mark made anew replaces the
+// earlier one.
+constexpr std::uint64_t kFilesMadeVersion2 = 3;
+constexpr std::uint64_t kFilesMadeVersion3 = 5;
 
 struct LogSize {
   std::uint64_t bytes = 0;
@@ -28,16 +35,12 @@ struct LogSize {
 };
 
 // The records a log will give: as many as its header counts, but no more than it holds.
-LogSize sizeOf(const std::filesystem::path& path, std::size_t headerSize, std::size_t countOffset,
+LogSize sizeOf(LogFiles& logs, Slot slot, std::size_t headerSize, std::size_t countOffset,
                std::size_t recordSize) {
   LogSize size;
-  const std::int64_t bytes = probeSize(path);
-  if (bytes <= 0) return size;
-  size.bytes = static_cast<std::uint64_t>(bytes);
-  InputFile log(path);
-  std::string header(headerSize, '\0');
-  header.resize(log.read(header.data(), header.size()));
-  log.close();
+  if (!logs.hasContent(slot)) return size;
+  size.bytes = static_cast<std::uint64_t>(logs.size(slot));
+  const std::string header = logs.head(slot, headerSize);
   if (header.size() < countOffset + 2) return size;
   const std::uint64_t counted = static_cast<unsigned char>(header[countOffset]) +
                                 256u * static_cast<unsigned char>(header[countOffset + 1]);
@@ -47,34 +50,37 @@ LogSize sizeOf(const std::filesystem::path& path, std::size_t headerSize, std::s
   return size;
 }
 
-LogSize layoutBSize(const FileTable& files, Slot slot) {
-  return sizeOf(files.path(slot), layout_b::kHeaderSize, layout_b::kCountOffset,
-                layout_b::kRecordSize);
+LogSize layoutBSize(LogFiles& logs, Slot slot) {
+  return sizeOf(logs, slot, layout_b::kHeaderSize, layout_b::kCountOffset, layout_b::kRecordSize);
 }
 
-std::string megabytes(std::uint64_t bytes, bool roundUp) {
-  return std::to_string(roundUp ? (bytes + kMegabyte - 1) / kMegabyte : bytes / kMegabyte);
+// A figure of bytes in the unit that shows it: "3 MB", "468 KB", "900 bytes". Room needed is
+// rounded up, room free down, so that a refusal never shows the two the same.
+std::string roomText(std::uint64_t bytes, bool roundUp) {
+  const std::uint64_t unit = bytes >= kMegabyte ? kMegabyte : bytes >= kKilobyte ? kKilobyte : 1;
+  const std::uint64_t count = roundUp ? (bytes + unit - 1) / unit : bytes / unit;
+  return std::to_string(count) + (unit == kMegabyte ? " MB" : unit == kKilobyte ? " KB" : " bytes");
 }
 
 }  // namespace
 
-std::uint64_t roomThisRunNeeds(const FileTable& files, bool version3) {
+std::uint64_t roomThisRunNeeds(LogFiles& logs, bool version3) {
   std::uint64_t lines = 0;
   std::uint64_t workingCopies = 0;
   std::uint64_t mergeSpool = 0;
   if (version3) {
-    const LogSize voiceMail = layoutBSize(files, Slot::kVoiceMailLog);
-    const LogSize faxIn = layoutBSize(files, Slot::kFaxInLog);
-    const LogSize faxOut = layoutBSize(files, Slot::kFaxOutLog);
+    const LogSize voiceMail = layoutBSize(logs, Slot::kVoiceMailLog);
+    const LogSize faxIn = layoutBSize(logs, Slot::kFaxInLog);
+    const LogSize faxOut = layoutBSize(logs, Slot::kFaxOutLog);
     const std::uint64_t faxRecords = faxIn.records + faxOut.records;
     mergeSpool = faxRecords * layout_b::kRecordSize;
     workingCopies = voiceMail.bytes + layout_b::kHeaderSize + mergeSpool;
     lines = voiceMail.records + faxRecords;
   } else {
-    lines = sizeOf(files.path(Slot::kVoiceLog), layout_a::kHeaderSize, layout_a::kCountOffset,
+    lines = sizeOf(logs, Slot::kVoiceLog, layout_a::kHeaderSize, layout_a::kCountOffset,
                    layout_a::kRecordSize)
                 .records +
-            layoutBSize(files, Slot::kFaxLog).records;
+            layoutBSize(logs, Slot::kFaxLog).records;
   }
   // The sorted lines stand beside the document while it is written anew from them.
   const std::uint64_t sorting =
@@ -82,19 +88,28 @@ std::uint64_t roomThisRunNeeds(const FileTable& files, bool version3) {
   return workingCopies + std::max(mergeSpool, sorting) + kSlack;
 }
 
-void checkDiskRoom(const FileTable& files, bool version3, std::uint64_t ownLeftovers) {
-  checkDiskRoom(files, version3, ownLeftovers, freeRoomOf(files.folder()));
+void checkDiskRoom(const FileTable& files, LogFiles& logs, bool version3,
+                   std::uint64_t ownLeftovers) {
+  checkDiskRoom(logs, version3, ownLeftovers, freeRoomOf(files.folder()));
 }
 
-void checkDiskRoom(const FileTable& files, bool version3, std::uint64_t ownLeftovers,
-                   std::optional<std::uint64_t> free) {
-  if (!free) return;
-  const std::uint64_t needed = roomThisRunNeeds(files, version3);
-  const std::uint64_t available = *free + ownLeftovers;
+void checkDiskRoom(LogFiles& logs, bool version3, std::uint64_t ownLeftovers,
+                   const FreeRoom& free) {
+  const std::uint64_t filesMade = version3 ? kFilesMadeVersion3 : kFilesMadeVersion2;
+  if (free.files && *free.files < filesMade) {
+    throw FatalError("this run makes up to " + std::to_string(filesMade) +
+                     " files at once, but the disk of this folder has room for " +
+                     std::to_string(*free.files) +
+                     " more only: its file entries (inodes) are used up, whatever room for bytes "
+                     "it has. Delete files on that disk and run again; nothing was changed");
+  }
+  if (!free.bytes) return;
+  const std::uint64_t needed = roomThisRunNeeds(logs, version3);
+  const std::uint64_t available = *free.bytes + ownLeftovers;
   if (needed <= available) return;
-  throw FatalError("this run needs about " + megabytes(needed, true) + " MB free on this disk; " +
-                   megabytes(available, false) +
-                   " MB are free. Make room on the disk and run again; nothing was changed");
+  throw FatalError("this run needs about " + roomText(needed, true) + " free on this disk; " +
+                   roomText(available, false) +
+                   " are free. Make room on the disk and run again; nothing was changed");
 }
 
 }  // namespace vestibar

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ std::vector<LogRecord> calls(int count) {
     records[static_cast<std::size_t>(i)].fileNames = "C:\\VORN\\F" + std::to_string(i) + ".FAX";
   }
   return records;
+}
+
+// The logs of the folder, as a run of either generation opens them.
+std::unique_ptr<LogFiles> openLogs(const FileTable& files) {
+  auto logs = std::make_unique<LogFiles>(files);
+  logs->open(Slot::kVoiceLog);
+  logs->open(Slot::kFaxLog);
+  return logs;
 }
 
 struct Generation {
@@ -52,7 +61,8 @@ TEST(DiskRoomTest, CoversWhatTheRunHoldsAtOnce) {
       folder.write(name, bytes);
       logBytes += bytes.size();
     }
-    const std::uint64_t needed = roomThisRunNeeds(FileTable(folder.path()), generation.version3);
+    const FileTable files(folder.path());
+    const std::uint64_t needed = roomThisRunNeeds(*openLogs(files), generation.version3);
     ProgramRun run;
     run.run(folder);
     ASSERT_EQ(run.status, kExitDone) << run.errors.str();
@@ -65,43 +75,85 @@ TEST(DiskRoomTest, CoversWhatTheRunHoldsAtOnce) {
   }
 }
 
-// Short of room, the run stops before its first change and says how much it needs and has; the
-// room its own leftovers hold counts as free.
+// Short of room, the run stops before its first change and says how much it needs and has, in
+// the unit that shows the figure; the room its own leftovers hold counts as free.
 TEST(DiskRoomTest, TooLittleRoomIsRefusedWithTheFiguresAndLeftoversCountAsFree) {
   TempFolder folder;
   folder.write("VORN.LOG", encodeLayoutBLog(calls(20000)));
   const FileTable files(folder.path());
-  const std::uint64_t needed = roomThisRunNeeds(files, false);
+  const std::unique_ptr<LogFiles> openedLogs = openLogs(files);
+  LogFiles& logs = *openedLogs;
+  const std::uint64_t needed = roomThisRunNeeds(logs, false);
+  const std::string neededText = std::to_string((needed + 999999) / 1000000) + " MB";
   struct Case {
     const char* name;
     std::uint64_t free;
     std::uint64_t leftovers;
-    bool refused;
+    // The start of the refusal; empty where the run goes on.
+    std::string refusal;
   };
   const std::vector<Case> cases = {
-      {"just enough", needed, 0, false},
-      {"one byte short", needed - 1, 0, true},
-      {"short, but the leftovers make up for it", needed - 3000000, 3000000, false},
-      {"far too little", 3100000, 0, true},
+      {"just enough", needed, 0, ""},
+      {"one byte short", needed - 1, 0,
+       "this run needs about " + neededText + " free on this disk; " +
+           std::to_string((needed - 1) / 1000000) + " MB are free."},
+      {"short, but the leftovers make up for it", needed - 3000000, 3000000, ""},
+      {"far too little", 3100000, 0,
+       "this run needs about " + neededText + " free on this disk; 3 MB are free."},
+      {"less than a megabyte", 468123, 0,
+       "this run needs about " + neededText + " free on this disk; 468 KB are free."},
+      {"less than a kilobyte", 900, 0,
+       "this run needs about " + neededText + " free on this disk; 900 bytes are free."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string failure =
-        testing::failureOf([&] { checkDiskRoom(files, false, c.leftovers, c.free); });
+    const std::string failure = testing::failureOf([&] {
+      checkDiskRoom(logs, false, c.leftovers, FreeRoom{c.free, std::nullopt});
+    });
+    if (c.refusal.empty()) {
+      EXPECT_EQ(failure, "no failure");
+    } else {
+      EXPECT_EQ(failure.rfind(c.refusal, 0), 0u) << failure;
+    }
+  }
+  EXPECT_EQ(testing::failureOf([&] { checkDiskRoom(logs, false, 0, FreeRoom{}); }), "no failure")
+      << "a disk that tells nothing is not refused";
+}
+
+// A disk whose file entries (inodes) are used up cannot take the files a run makes, however much
+// room for bytes it has: the run stops before its first change and says so.
+TEST(DiskRoomTest, TooFewFreeFileEntriesAreRefusedBeforeTheFirstChange) {
+  TempFolder folder;
+  folder.write("VORN.LOG", encodeLayoutBLog(calls(20)));
+  const FileTable files(folder.path());
+  const std::unique_ptr<LogFiles> openedLogs = openLogs(files);
+  LogFiles& logs = *openedLogs;
+  const std::uint64_t plenty = 1000 * roomThisRunNeeds(logs, true);
+  struct Case {
+    bool version3;
+    std::uint64_t files;
+    bool refused;
+  };
+  for (const Case& c : std::vector<Case>{{false, 3, false},
+                                         {false, 2, true},
+                                         {true, 5, false},
+                                         {true, 4, true},
+                                         {true, 0, true}}) {
+    SCOPED_TRACE(std::to_string(c.files) + (c.version3 ? " free in version 3" : " free"));
+    const std::string failure = testing::failureOf([&] {
+      checkDiskRoom(logs, c.version3, 0, FreeRoom{plenty, c.files});
+    });
     if (c.refused) {
-      EXPECT_EQ(
-          failure.rfind("this run needs about " + std::to_string((needed + 999999) / 1000000) +
-                            " MB free on this disk; " + std::to_string(c.free / 1000000) +
-                            " MB are free",
-                        0),
-          0u)
-          << failure;
+      EXPECT_EQ(failure, "this run makes up to " + std::string(c.version3 ? "5" : "3") +
+                             " files at once, but the disk of this folder has room for " +
+                             std::to_string(c.files) +
+                             " more only: its file entries (inodes) are used up, whatever room "
+                             "for bytes it has. Delete files on that disk and run again; nothing "
+                             "was changed");
     } else {
       EXPECT_EQ(failure, "no failure");
     }
   }
-  EXPECT_EQ(testing::failureOf([&] { checkDiskRoom(files, false, 0, std::nullopt); }), "no failure")
-      << "a disk that tells nothing is not refused";
 }
 
 }  // namespace

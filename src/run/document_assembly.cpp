@@ -48,6 +48,24 @@ void writeHeaderParagraph(ByteSink& document) {
   document.write(kLineEnd);
 }
 
+// The second line of a record paragraph: the file names, with the mark that they go on.
+std::size_t fileNamesLineWidth() { return LinePlan(fileNamesTemplate).width() + kMarkColumns; }
+
+// Whether `tail`, the last bytes of a document, ends with a whole record paragraph: 0x0B, then
+// the file-names line (its blanks, the names, three blanks or "..."), then CR LF. What stands
+// before the 0x0B is the record part, whatever its bytes.
+bool endsWithRecordParagraph(std::string_view tail) {
+  const std::size_t namesLine = fileNamesLineWidth();
+  if (tail.size() < 1 + namesLine + kLineEnd.size() || !tail.ends_with(kLineEnd)) return false;
+  const std::size_t separator = tail.size() - kLineEnd.size() - namesLine - 1;
+  if (tail[separator] != kParagraphLineSeparator) return false;
+  const std::string_view names = tail.substr(separator + 1, namesLine);
+  const std::string_view mark = names.substr(namesLine - kMarkColumns);
+  const std::size_t blanks = LinePlan(fileNamesTemplate).placements()[0].column;
+  return names.find_first_not_of(' ') >= blanks &&
+         (mark == kNoMoreFileNamesMark || mark == kMoreFileNamesMark);
+}
+
 // Lays out the paragraph of each sorted line: columns 1 to 80 of the line and 0x0B; then columns
 // 81 to 130 through the plan of fileNamesTemplate; then "..." when columns 131 to 133 are
 // anything but three blanks, the mark that the file names go on; then CR LF. The paragraph is
@@ -125,22 +143,27 @@ class RecordParagraphs {
   std::optional<std::size_t> fileNamesColumn_;
 };
 
-void sortRecordLines(const FileTable& files, Console& console) {
+// The sort reads the record lines only while VESTIBAR.DOC is the document this run made; gives
+// the identity of the sorted lines' file it made.
+std::string sortRecordLines(const FileTable& files, const ConversionResult& conversion,
+                            Console& console) {
   toStatusRow(console);
   writeStatusLine(console, "Sorting " + std::string(FileTable::name(Slot::kDocument)) + "...");
-  runCommand("SORT < " + std::string(FileTable::name(Slot::kDocument)) + " > " +
-                 std::string(FileTable::name(Slot::kWorkFile)),
-             files.folder());
+  const std::string document(FileTable::name(Slot::kDocument));
+  const std::string sorted(FileTable::name(Slot::kWorkFile));
+  MadeFiles made{{document, conversion.documentIdentity}};
+  runCommand("SORT < " + document + " > " + sorted, files.folder(), made);
   eraseStatusRow(console);
   console.setColours(kQuietForeground, kBackground);
+  return made[sorted];
 }
 
 // The final document is written over the record lines, through the descriptor the run made the
 // document with: the unsorted lines are dropped all the same, and their pages serve the document
 // instead of being freed and taken anew. A missing sort output leaves the record lines as they
 // are. The document is on the disk before the run goes on to delete its mark.
-void rewriteDocument(const FileTable& files, OutputFile& document) {
-  const MappedFile sorted(files.path(Slot::kWorkFile));
+void rewriteDocument(const FileTable& files, OutputFile& document, std::string_view sortedFile) {
+  const MappedFile sorted(files.path(Slot::kWorkFile), sortedFile);
   document.startOver();
   document.writeBehind();
   writeHeaderParagraph(document);
@@ -152,28 +175,55 @@ void rewriteDocument(const FileTable& files, OutputFile& document) {
   document.close();
 }
 
-// A working copy goes only while it is still the file this run made.
-void removeWorkingCopy(const FileTable& files, Slot slot, const RunMark& mark) {
-  if (mark.madeByThisRun(slot, factsOf(files.path(slot)))) removeFile(files.path(slot));
+}  // namespace
+
+std::string headerParagraph() {
+  StringSink header;
+  writeHeaderParagraph(header);
+  return header.bytes();
 }
 
-}  // namespace
+bool isFinishedDocument(InputFile& document) {
+  const std::string header = headerParagraph();
+  const std::int64_t size = document.sizeWhenOpened();
+  if (size < static_cast<std::int64_t>(header.size())) return false;
+  std::string bytes(header.size(), '\0');
+  document.seekTo(0);
+  if (document.read(bytes.data(), bytes.size()) != bytes.size() || bytes != header) return false;
+  const std::int64_t after = size - static_cast<std::int64_t>(header.size());
+  if (after == 0) return true;
+  const std::int64_t longest =
+      static_cast<std::int64_t>(kRecordPartWidth + 1 + fileNamesLineWidth() + kLineEnd.size());
+  bytes.resize(static_cast<std::size_t>(std::min(after, longest)));
+  document.seekTo(size - static_cast<std::int64_t>(bytes.size()));
+  return document.read(bytes.data(), bytes.size()) == bytes.size() &&
+         endsWithRecordParagraph(bytes);
+}
 
 void assembleDocument(const FileTable& files, ConversionResult& conversion, RunMark& mark,
                       Console& console, Keyboard& keyboard) {
-  sortRecordLines(files, console);
+  const std::string sortedFile = sortRecordLines(files, conversion, console);
   checkForBreak(keyboard);
-  rewriteDocument(files, *conversion.document);
+  rewriteDocument(files, *conversion.document, sortedFile);
+  // Written through its own descriptor, the document is finished only where its name still
+  // leads to it.
+  if (factsOf(files.path(Slot::kDocument)).identity != conversion.documentIdentity) {
+    failReplacedWhileRunning(std::string(FileTable::name(Slot::kDocument)));
+  }
   checkForBreak(keyboard);
-  removeFile(files.path(Slot::kWorkFile));
-  if (conversion.logVersion == "3.00") {
-    removeWorkingCopy(files, Slot::kVoiceLog, mark);
-    removeWorkingCopy(files, Slot::kFaxLog, mark);
+  removeIfStill(files.path(Slot::kWorkFile), sortedFile);
+  // A working copy goes only while it is still the file this run made.
+  for (const Slot slot : {Slot::kVoiceLog, Slot::kFaxLog}) {
+    const std::string& made = conversion.workingCopies[slot == Slot::kVoiceLog ? 0 : 1];
+    if (!made.empty()) removeIfStill(files.path(slot), made);
   }
   // The last change of a finished run: from here on VESTIBAR.DOC is a finished document. The
-  // folder's names (the backup's, the new document's) reach the disk before it.
+  // folder's names (the backup's, the new document's) reach the disk before it, and the mark's
+  // going reaches the disk before the run says so: a mark that a power loss brought back would
+  // make the next run take the finished document for an unfinished one and drop it.
   syncFolder(files.folder());
   mark.remove();
+  syncFolder(files.folder());
   toStatusRow(console);
   writeStatusLine(console, "Ready.");
   console.bell();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "host/console.h"
+#include "host/files.h"
 #include "host/keyboard.h"
 #include "run/conversion_run.h"
 #include "run/file_table.h"
@@ -13,6 +15,14 @@ namespace vestibar {
 inline constexpr std::string_view headerText =
     "Date:     \xFF"
     "Start:   Time:  Faxnumber/Fax-ID:                   Note:            ";
+
+// The header paragraph that every document begins with, 244 bytes.
+std::string headerParagraph();
+
+// Whether the document looks finished, as far as its first and last bytes tell: it begins with
+// the header paragraph, and it ends with it or with a whole record paragraph. A run that did not
+// finish leaves record lines, or a document cut short, which do not.
+bool isFinishedDocument(InputFile& document);
 
 // Sorts the record lines of VESTIBAR.DOC into VESTIBAR.TMP, then rewrites VESTIBAR.DOC as the
 // header paragraph and one paragraph per sorted line, deletes the working files and shows

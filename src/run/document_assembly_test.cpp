@@ -34,15 +34,18 @@ class DocumentAssemblyTest : public ::testing::Test {
     const FileTable files(folder.path());
     RunMark mark(files);
     mark.begin();
+    ConversionResult conversion;
+    conversion.logVersion = logVersion;
     // The working copies that stand are this run's, as a version-3 run makes them.
     for (const Slot slot : {Slot::kVoiceLog, Slot::kFaxLog}) {
       if (logVersion == "3.00" && folder.has(FileTable::name(slot))) {
-        mark.add(slot, factsOf(files.path(slot)));
+        const FileFacts made = factsOf(files.path(slot));
+        mark.add(slot, made);
+        conversion.workingCopies[slot == Slot::kVoiceLog ? 0 : 1] = made.identity;
       }
     }
-    ConversionResult conversion;
-    conversion.logVersion = logVersion;
     conversion.document = std::make_unique<OutputFile>(files.path(Slot::kDocument));
+    conversion.documentIdentity = conversion.document->facts().identity;
     conversion.document->write(unsortedLines);
     conversion.document->flush();
     assembleDocument(files, conversion, mark, console, keyboard);

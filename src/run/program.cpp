@@ -4,11 +4,14 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "host/fatal_error.h"
+#include "host/files.h"
 #include "host/folder_lock.h"
+#include "host/folder_owner.h"
 #include "run/conversion_run.h"
 #include "run/document_assembly.h"
 #include "run/file_table.h"
@@ -91,6 +94,27 @@ void reportLeftoverDocument(Host& host, const ConversionResult& conversion) {
                      "kept as a backup (there was no finished document to keep)");
 }
 
+// Files that came into the folder, or were written, while the run went on, and were not
+// converted: told once the run has finished.
+void reportNotConverted(Host& host, const ConversionResult& conversion) {
+  for (const std::string& line : conversion.logs->notConverted()) report(host, line);
+}
+
+// A run with root's rights in a folder of another user's would leave files there that are root's
+// and out of that user's reach, and that user's files would steer what root does (a log that is
+// a program, a link to a file that only root may read): it stops before it looks at any file, and
+// says who should run it.
+void refuseRootInOthersFolder(const std::filesystem::path& folder) {
+  const std::optional<std::string> owner = otherUserOfRootsFolder(folder);
+  if (!owner) return;
+  const std::string user = owner->front() == '#' ? "'" + *owner + "'" : *owner;
+  throw FatalError(shownFolder(folder) + ": this folder belongs to " + *owner +
+                   ", but this run has root's rights, so the files it made here would be root's "
+                   "and out of " +
+                   *owner + "'s reach; run it as the folder's owner: sudo -u " + user +
+                   " vestibar. Nothing was changed");
+}
+
 // One run at a time converts in a folder; the lock is held until the run ends. Without it no
 // run changes anything: a second run could otherwise write over what the first one keeps.
 void lockFolder(const FolderLock& lock, const std::filesystem::path& folder) {
@@ -102,10 +126,11 @@ void lockFolder(const FolderLock& lock, const std::filesystem::path& folder) {
     case FolderLock::State::kFailed:
       break;
   }
-  throw FatalError(FolderLock::shownName(folder) + ": cannot lock this folder: " + lock.reason());
+  throw FatalError(shownFolder(folder) + ": cannot lock this folder: " + lock.reason());
 }
 
 int convert(Host& host) {
+  refuseRootInOthersFolder(host.folder);
   const FolderLock lock(host.folder);
   lockFolder(lock, host.folder);
   FileTable files(host.folder);
@@ -114,6 +139,7 @@ int convert(Host& host) {
   ConversionResult conversion = runConversion(files, mark, host.console, host.keyboard);
   assembleDocument(files, conversion, mark, host.console, host.keyboard);
   reportLeftoverDocument(host, conversion);
+  reportNotConverted(host, conversion);
   return kExitDone;
 }
 

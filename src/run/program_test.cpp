@@ -248,23 +248,78 @@ TEST(ProgramTest, PreviousDocumentWithContentIsBackedUp) {
   const Generation2Logs logs = generation2Logs();
   folder.write("KESTAL.LOG", logs.voiceLog);
   folder.write("VORN.LOG", logs.faxLog);
-  folder.write("VESTIBAR.DOC", "previous document\r\n");
+  const std::string previous = headerParagraph() + paragraph("an earlier call", "F.FAX");
+  folder.write("VESTIBAR.DOC", previous);
   folder.write("VESTIBAR.SIK", "older backup");
   ProgramRun run;
   run.run(folder);
 
   EXPECT_EQ(run.status, kExitDone) << run.errors.str();
-  EXPECT_EQ(folder.read("VESTIBAR.SIK"), "previous document\r\n");
+  EXPECT_EQ(folder.read("VESTIBAR.SIK"), previous);
   EXPECT_EQ(folder.read("VESTIBAR.DOC"), logs.document);
 }
 
+// Only a finished document takes the backup's place: anything else under VESTIBAR.DOC (the
+// record lines of a run that did not finish, whose mark is gone, or a file of the user's) stops
+// the run before any change, while VESTIBAR.SIK has content. A finished document is known by its
+// header paragraph and by its last paragraph, which must be whole.
+TEST(ProgramTest, OnlyAFinishedDocumentGoesOverTheBackup) {
+  const Generation2Logs logs = generation2Logs();
+  const std::string header = headerParagraph();
+  const std::string call = paragraph("an earlier call", "F.FAX");
+  const std::string longNames = paragraph("a call", "F.FAX", "...");
+  struct Case {
+    const char* name;
+    std::string previous;
+    std::string backup;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"the header alone", header, "older backup", false},
+      {"a call's paragraph", header + call, "older backup", false},
+      {"file names that go on", header + call + longNames, "older backup", false},
+      {"a short record part", header + paragraph("short", ""), "older backup", false},
+      {"record lines", logs.document.substr(header.size()), "older backup", true},
+      {"the last paragraph cut short", (header + call).substr(0, header.size() + call.size() - 1),
+       "older backup", true},
+      {"a line of the user's", header + "a note of mine\r\n", "older backup", true},
+      {"a byte", "x", "older backup", true},
+      {"the header cut short", header.substr(0, 243), "older backup", true},
+      {"record lines, no backup", logs.document.substr(header.size()), "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    folder.write("KESTAL.LOG", logs.voiceLog);
+    folder.write("VORN.LOG", logs.faxLog);
+    folder.write("VESTIBAR.DOC", c.previous);
+    if (!c.backup.empty()) folder.write("VESTIBAR.SIK", c.backup);
+    ProgramRun run;
+    run.run(folder);
+    if (c.refused) {
+      EXPECT_EQ(run.status, kExitFailure);
+      EXPECT_EQ(run.errors.str().rfind("vestibar: VESTIBAR.DOC: is no finished document", 0), 0u)
+          << run.errors.str();
+      EXPECT_EQ(folder.read("VESTIBAR.DOC"), c.previous);
+      EXPECT_EQ(folder.read("VESTIBAR.SIK"), c.backup);
+      EXPECT_EQ(folder.names(),
+                (std::set<std::string>{"KESTAL.LOG", "VORN.LOG", "VESTIBAR.DOC", "VESTIBAR.SIK"}));
+    } else {
+      EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+      EXPECT_EQ(folder.read("VESTIBAR.SIK"), c.previous);
+      EXPECT_EQ(folder.read("VESTIBAR.DOC"), logs.document);
+    }
+  }
+}
+
 // Without a log of either generation, a finished document is not replaced by an empty one: the
-// run reports the missing logs as always, deletes the empty ones, and stops.
+// run reports the missing logs as always, and stops with the folder as it was.
 TEST(ProgramTest, NoLogsLeaveAFinishedDocumentAsItStands) {
   TempFolder folder;
   folder.write("KESTAL.LOG", "");
   folder.write("VORNIN.LOG", "");
-  folder.write("VESTIBAR.DOC", "previous document\r\n");
+  const std::string previous = headerParagraph() + paragraph("an earlier call", "F.FAX");
+  folder.write("VESTIBAR.DOC", previous);
   folder.write("VESTIBAR.SIK", "older backup");
   ProgramRun run;
   run.run(folder);
@@ -277,8 +332,9 @@ TEST(ProgramTest, NoLogsLeaveAFinishedDocumentAsItStands) {
   EXPECT_TRUE(run.wrote("Can't find KESTAL.LOG..."));
   EXPECT_TRUE(run.wrote("Can't find VORN.LOG..."));
   EXPECT_EQ(run.keyboard.pauses(), 2);
-  EXPECT_EQ(folder.names(), (std::set<std::string>{"VESTIBAR.DOC", "VESTIBAR.SIK"}));
-  EXPECT_EQ(folder.read("VESTIBAR.DOC"), "previous document\r\n");
+  EXPECT_EQ(folder.names(),
+            (std::set<std::string>{"KESTAL.LOG", "VORNIN.LOG", "VESTIBAR.DOC", "VESTIBAR.SIK"}));
+  EXPECT_EQ(folder.read("VESTIBAR.DOC"), previous);
   EXPECT_EQ(folder.read("VESTIBAR.SIK"), "older backup");
 }
 

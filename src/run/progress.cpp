@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "host/files.h"
-
 namespace vestibar {
 
 void checkForBreak(Keyboard& keyboard) {
@@ -26,12 +24,11 @@ void reportProcessing(Console& console, std::string_view fileName) {
   writeStatusLine(console, "Processing " + std::string(fileName) + "...");
 }
 
-void reportMissingLog(Console& console, Keyboard& keyboard, const std::filesystem::path& path) {
-  writeStatusLine(console, "Can't find " + path.filename().string() + "...");
+void reportMissingLog(Console& console, Keyboard& keyboard, std::string_view fileName) {
+  writeStatusLine(console, "Can't find " + std::string(fileName) + "...");
   console.bell();
   keyboard.pauseOneSecond();
   checkForBreak(keyboard);
-  removeFile(path);
 }
 
 }  // namespace vestibar

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string_view>
 
 #include "host/console.h"
@@ -33,8 +32,8 @@ void eraseStatusRow(Console& console);
 // "Processing <name>..." at the cursor.
 void reportProcessing(Console& console, std::string_view fileName);
 
-// "Can't find <name>..." at the cursor, the bell, the one-second pause; then the file, which is
-// missing or empty, is deleted if it exists.
-void reportMissingLog(Console& console, Keyboard& keyboard, const std::filesystem::path& path);
+// "Can't find <name>..." at the cursor, the bell, the one-second pause. What becomes of the file,
+// which is missing or empty, is the caller's to settle (LogFiles::settleMissing).
+void reportMissingLog(Console& console, Keyboard& keyboard, std::string_view fileName);
 
 }  // namespace vestibar

@@ -49,7 +49,18 @@ RunMark::RunMark(const FileTable& files) : files_(files) {
                      " bytes, far more than the mark of a run ever does, so it is no mark of this "
                      "program; move it away and run again");
   }
-  std::size_t start = 0;
+  const std::string firstLine = std::string(kFirstLine) + std::string(kLineEnd);
+  if (text.size() < firstLine.size() ? firstLine.rfind(text, 0) != 0
+                                     : text.rfind(firstLine, 0) != 0) {
+    // Written by someone else, or damaged beyond telling what it says: what it would name cannot
+    // be known, so nothing is taken for a leftover and nothing is deleted.
+    throw FatalError(std::string(FileTable::kMarkName) +
+                     ": does not begin as the mark of a vestibar run does, so it is no mark of "
+                     "this program; move it away and run again. Nothing was changed");
+  }
+  // A mark that holds less than its first line was cut short by a write that failed, and so names
+  // nothing.
+  std::size_t start = firstLine.size();
   while (start < text.size()) {
     const std::size_t end = text.find('\n', start);
     // A last line without its end was cut short by a write that failed (a full disk, say): the
@@ -136,10 +147,9 @@ void RunMark::noteBackup(const FileFacts& previous) {
   write(lineOf(files_.backupPath().filename().string(), previous.identity, ""), false);
 }
 
-bool RunMark::madeByThisRun(Slot slot, const FileFacts& now) const {
-  const auto entry = mine_.find(FileTable::name(slot));
-  return entry != mine_.end() && now.kind != FileKind::kAbsent &&
-         entry->second.identity == now.identity;
+bool RunMark::isUnfinished(Slot slot) const {
+  const auto entry = earlier_.find(FileTable::name(slot));
+  return entry != earlier_.end() && entry->second.changed.empty();
 }
 
 void RunMark::write(std::string_view lines, bool toDisk) {
@@ -151,10 +161,12 @@ void RunMark::write(std::string_view lines, bool toDisk) {
   }
 }
 
+// A file that another program put under the mark's name meanwhile stays.
 void RunMark::remove() {
+  const std::string identity = file_->facts().identity;
   file_->close();
   file_.reset();
-  removeFile(files_.markPath());
+  removeIfStill(files_.markPath(), identity);
 }
 
 }  // namespace vestibar

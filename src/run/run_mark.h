@@ -24,7 +24,7 @@ namespace vestibar {
 class RunMark {
  public:
   // Reads the mark an earlier run left, if any; nothing is written. A mark longer than any run
-  // writes is refused by name.
+  // writes, or one that does not begin with the mark's first line, is refused by name.
   explicit RunMark(const FileTable& files);
   ~RunMark();
   RunMark(const RunMark&) = delete;
@@ -56,8 +56,8 @@ class RunMark {
   void complete(Slot slot, const FileFacts& written);
   // Notes the previous document before it becomes VESTIBAR.SIK.
   void noteBackup(const FileFacts& previous);
-  // Whether `now` is still the file that this run named for the slot.
-  bool madeByThisRun(Slot slot, const FileFacts& now) const;
+  // Whether the earlier run named the slot's file and had not finished writing it.
+  bool isUnfinished(Slot slot) const;
   // Deletes the mark: the run has finished.
   void remove();
 

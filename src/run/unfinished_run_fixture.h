@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "logs/log_encoding.h"
+#include "run/document_assembly.h"
 #include "run/program.h"
 #include "run/run_fixture.h"
 
@@ -108,7 +109,11 @@ inline Snapshot logs300() {
           {"VORNOUT.LOG", layoutBLog(calls(10, 1999, 1))}};
 }
 
-inline const std::string kPrevious = "MY OLD DOCUMENT\r\n";
+// A finished document of an earlier run: the header paragraph and the paragraph of one call.
+inline const std::string kPrevious =
+    std::string(headerText) + "\x0B" + std::string(27, ' ') + "Filename/s:" + std::string(42, ' ') +
+    "\x0B" + std::string(80, '\xC4') + "\r\n" + "MY OLD DOCUMENT" + std::string(65, ' ') + "\x0B" +
+    std::string(27, ' ') + "C:\\FAX\\OLD.FAX" + std::string(50 - 14 + 3, ' ') + "\r\n";
 // The backup an earlier run made, as long as the previous document: the run swaps the two and
 // writes the new document over it.
 inline const std::string kOlderBackup = "AN OLDER BACKUP\r\n" + std::string(20000, 'o') + "\r\n";

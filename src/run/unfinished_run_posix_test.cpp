@@ -345,7 +345,9 @@ void hardLink(const TempFolder& folder, const char* from, const char* to) {
 // The new document takes the previous one's permission bits exactly, whatever the mask would
 // allow, for a user whom the system holds to its permission rules.
 TEST(UnfinishedRunTest, NewDocumentKeepsThePermissionBitsForAnUnprivilegedUserWhateverTheMask) {
-  for (const unsigned bits : {0640u, 0604u, 0660u, 02640u, 01640u}) {
+  // Set-user-ID, set-group-ID and sticky bits are never passed on: a run of root's would make
+  // a program of the user's run as root.
+  for (const unsigned bits : {0640u, 0604u, 0660u, 04750u, 02640u, 01640u}) {
     SCOPED_TRACE(bits);
     TempFolder folder;
     writeAll(folder, logs223());
@@ -353,7 +355,7 @@ TEST(UnfinishedRunTest, NewDocumentKeepsThePermissionBitsForAnUnprivilegedUserWh
     fs::permissions(folder / "VESTIBAR.DOC", fs::perms(bits));
     const RunOutcome run = runAs(folder, true, 077);
     ASSERT_EQ(run.status, kExitDone) << run.errors;
-    EXPECT_EQ(fs::status(folder / "VESTIBAR.DOC").permissions(), fs::perms(bits));
+    EXPECT_EQ(fs::status(folder / "VESTIBAR.DOC").permissions(), fs::perms(bits & 0777));
     EXPECT_EQ(folder.read("VESTIBAR.SIK"), kPrevious);
   }
 }
@@ -469,7 +471,8 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
       {"a file elsewhere hard-linked as VESTIBAR.TMP", logs300(), previousDocument,
        linkedFromOutside("VESTIBAR.TMP"), "", false, std::nullopt},
       {"a file elsewhere hard-linked as VESTIBAR.RUN", logs223(), previousDocument,
-       linkedFromOutside("VESTIBAR.RUN"), "", false, std::nullopt},
+       linkedFromOutside("VESTIBAR.RUN"), "VESTIBAR.RUN: does not begin as the mark", false,
+       std::nullopt},
       {"an empty file elsewhere hard-linked as VESTIBAR.DOC", logs223(),
        [](const TempFolder&) { return std::string(); },
        [](const TempFolder& folder, const TempFolder& outside) {

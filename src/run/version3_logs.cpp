@@ -6,11 +6,13 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/fatal_error.h"
 #include "host/files.h"
 #include "logs/layout_b.h"
 #include "logs/record_line.h"
+#include "run/log_files.h"
 #include "run/progress.h"
 #include "run/run_mark.h"
 
@@ -51,9 +53,12 @@ std::string faxLogsNamed(const FileTable& files) {
   return names;
 }
 
-void completeWorkingCopy(const FileTable& files, Slot slot, OutputFile& copy, RunMark& mark) {
+// The copy is on the disk before the mark says it is complete, so that after a power loss a copy
+// noted complete holds all of its bytes.
+void completeWorkingCopy(Slot slot, OutputFile& copy, RunMark& mark) {
+  copy.finish();
+  mark.complete(slot, copy.facts());
   copy.close();
-  mark.complete(slot, factsOf(files.path(slot)));
 }
 
 // Copies the counted records, as far as the file holds them, to the spool.
@@ -66,9 +71,9 @@ void copyCountedRecords(InputFile& input, OutputFile& records, int count, MergeS
   if (copied < counted) state.shortInput = inputName;
 }
 
-void mergeInput(const FileTable& files, Slot slot, OutputFile& records, MergeState& state) {
+void mergeInput(const FileTable& files, Slot slot, InputFile& input, OutputFile& records,
+                MergeState& state) {
   const std::string_view name = files.shownName(slot);
-  InputFile input(files.path(slot));
   state.permissions = state.permissions.value_or(07777) & input.facts().permissions;
   std::string header(layout_b::kHeaderSize, '\0');
   header.resize(input.read(header.data(), header.size()));
@@ -85,7 +90,6 @@ void mergeInput(const FileTable& files, Slot slot, OutputFile& records, MergeSta
   state.savedHeader = std::move(header);
   copyCountedRecords(input, records, count, state, name);
   state.mergeTotal += count;
-  input.close();
 }
 
 // The saved header with the merged count in bytes 10 and 11. A header shorter than 16 bytes is
@@ -105,23 +109,23 @@ std::string mergedHeader(const MergeState& state) {
   return header + tail;
 }
 
-// Gives how many of the merged records came from VORNIN.LOG.
-std::size_t mergeFaxLogs(const FileTable& files, RunMark& mark, Console& console,
-                         Keyboard& keyboard) {
+// Notes in `result` how many of the merged records came from VORNIN.LOG.
+void mergeFaxLogs(const FileTable& files, LogFiles& logs, RunMark& mark, Console& console,
+                  Keyboard& keyboard, Version3Logs& result) {
   MergeState state;
-  std::size_t faxInRecords = 0;
   OutputFile records(files.path(Slot::kWorkFile));
+  const std::string spool = records.facts().identity;
   for (const Slot slot : {Slot::kFaxInLog, Slot::kFaxOutLog}) {
-    const std::int64_t size = probeSize(files.path(slot));
     toStatusRow(console);
     console.setColours(kBusyForeground, kBackground);
-    if (size == 0) {
-      reportMissingLog(console, keyboard, files.path(slot));
+    if (!logs.hasContent(slot)) {
+      reportMissingLog(console, keyboard, files.shownName(slot));
+      logs.settleMissing(slot);
     } else {
       reportProcessing(console, files.shownName(slot));
-      mergeInput(files, slot, records, state);
+      mergeInput(files, slot, logs.fromStart(slot), records, state);
     }
-    if (slot == Slot::kFaxInLog) faxInRecords = static_cast<std::size_t>(state.mergeTotal);
+    if (slot == Slot::kFaxInLog) result.faxInRecords = static_cast<std::size_t>(state.mergeTotal);
     eraseStatusRow(console);
     checkForBreak(keyboard);
   }
@@ -131,40 +135,123 @@ std::size_t mergeFaxLogs(const FileTable& files, RunMark& mark, Console& console
   OutputFile merged(
       files.path(Slot::kFaxLog),
       workingCopyOptions(state.permissions, workingCopyName(Slot::kFaxLog, faxLogsNamed(files))));
-  mark.add(Slot::kFaxLog, merged.facts());
+  const FileFacts made = merged.facts();
+  mark.add(Slot::kFaxLog, made);
+  result.faxCopy = made.identity;
   merged.write(mergedHeader(state));
   merged.reserve(state.recordBytes);
-  InputFile gathered(files.path(Slot::kWorkFile));
+  InputFile gathered(files.path(Slot::kWorkFile), spool);
   copyBytes(gathered, merged, std::numeric_limits<std::uint64_t>::max());
   gathered.close();
-  completeWorkingCopy(files, Slot::kFaxLog, merged, mark);
-  removeFile(files.path(Slot::kWorkFile));
-  return faxInRecords;
+  completeWorkingCopy(Slot::kFaxLog, merged, mark);
+  removeIfStill(files.path(Slot::kWorkFile), spool);
 }
 
-// A missing voice-mail log gives no copy: the voice log is then reported as missing.
-void copyVoiceMailLog(const FileTable& files, RunMark& mark) {
-  if (!fileExists(files.path(Slot::kVoiceMailLog))) return;
-  InputFile log(files.path(Slot::kVoiceMailLog));
+// A voice-mail log without content gives no copy: the voice log is then reported as missing.
+void copyVoiceMailLog(const FileTable& files, LogFiles& logs, RunMark& mark, Version3Logs& result) {
+  if (!logs.hasContent(Slot::kVoiceMailLog)) return;
+  InputFile& log = logs.fromStart(Slot::kVoiceMailLog);
   const FileFacts source = log.facts();
   OutputFile copy(
       files.path(Slot::kVoiceLog),
       workingCopyOptions(source.permissions,
                          workingCopyName(Slot::kVoiceLog, files.shownName(Slot::kVoiceMailLog))));
-  mark.add(Slot::kVoiceLog, copy.facts());
+  const FileFacts made = copy.facts();
+  mark.add(Slot::kVoiceLog, made);
+  result.voiceCopy = made.identity;
   copy.reserve(static_cast<std::uint64_t>(source.size));
   copyBytes(log, copy, std::numeric_limits<std::uint64_t>::max());
-  log.close();
-  completeWorkingCopy(files, Slot::kVoiceLog, copy, mark);
+  completeWorkingCopy(Slot::kVoiceLog, copy, mark);
+}
+
+// Reads a leftover file alongside the bytes a run writes into it, and tells whether they agree.
+class LeftoverCheck {
+ public:
+  explicit LeftoverCheck(InputFile& leftover)
+      : leftover_(leftover), left_(static_cast<std::uint64_t>(leftover.sizeWhenOpened())) {
+    leftover_.seekTo(0);
+  }
+
+  // Takes the next bytes a run writes; false once any byte disagrees with the leftover.
+  bool agrees(std::string_view written) {
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(written.size(), left_));
+    if (count == 0) return true;
+    piece_.resize(count);
+    if (leftover_.read(piece_.data(), count) != count || piece_ != written.substr(0, count)) {
+      return false;
+    }
+    left_ -= count;
+    return true;
+  }
+  // Takes up to `limit` bytes of `source` from where it stands, as a copy of them would.
+  bool agreesWith(InputFile& source, std::uint64_t limit) {
+    std::string block(64 * 1024, '\0');
+    while (limit > 0 && left_ > 0) {
+      const std::size_t wanted =
+          static_cast<std::size_t>(std::min<std::uint64_t>(limit, block.size()));
+      const std::size_t count = source.read(block.data(), wanted);
+      if (count == 0) break;
+      if (!agrees(std::string_view(block.data(), count))) return false;
+      limit -= count;
+    }
+    return true;
+  }
+  // Whether the leftover holds nothing beyond the bytes taken.
+  bool allTaken() const { return left_ == 0; }
+
+ private:
+  InputFile& leftover_;
+  std::uint64_t left_;
+  std::string piece_;
+};
+
+bool beginsMergedFaxLog(const FileTable& files, LogFiles& logs, LeftoverCheck& check) {
+  MergeState state;
+  struct Input {
+    Slot slot;
+    std::size_t headerSize;
+    std::uint64_t recordBytes;
+  };
+  std::vector<Input> inputs;
+  for (const Slot slot : {Slot::kFaxInLog, Slot::kFaxOutLog}) {
+    if (!logs.hasContent(slot)) continue;
+    std::string header = logs.head(slot, layout_b::kHeaderSize);
+    const int count = recordCountOf(header, layout_b::kCountOffset, files.shownName(slot));
+    const std::uint64_t held = static_cast<std::uint64_t>(logs.size(slot)) - header.size();
+    const std::uint64_t counted = static_cast<std::uint64_t>(count) * layout_b::kRecordSize;
+    inputs.push_back({slot, header.size(), std::min(counted, held)});
+    state.recordBytes += inputs.back().recordBytes;
+    state.mergeTotal += count;
+    state.savedHeader = std::move(header);
+  }
+  if (!check.agrees(mergedHeader(state))) return false;
+  for (const Input& input : inputs) {
+    InputFile& log = logs.fromStart(input.slot);
+    log.seekTo(static_cast<std::int64_t>(input.headerSize));
+    if (!check.agreesWith(log, input.recordBytes)) return false;
+  }
+  return check.allTaken();
 }
 
 }  // namespace
 
-Version3Logs prepareVersion3Logs(const FileTable& files, RunMark& mark, Console& console,
-                                 Keyboard& keyboard) {
-  copyVoiceMailLog(files, mark);
+bool beginsWorkingCopy(const FileTable& files, LogFiles& logs, Slot copy, InputFile& leftover) {
+  LeftoverCheck check(leftover);
+  if (copy == Slot::kFaxLog) return beginsMergedFaxLog(files, logs, check);
+  if (!logs.hasContent(Slot::kVoiceMailLog)) return false;
+  return check.agreesWith(logs.fromStart(Slot::kVoiceMailLog),
+                          std::numeric_limits<std::uint64_t>::max()) &&
+         check.allTaken();
+}
+
+Version3Logs prepareVersion3Logs(const FileTable& files, LogFiles& logs, RunMark& mark,
+                                 Console& console, Keyboard& keyboard) {
+  Version3Logs result;
+  copyVoiceMailLog(files, logs, mark, result);
   checkForBreak(keyboard);
-  return {mergeFaxLogs(files, mark, console, keyboard)};
+  mergeFaxLogs(files, logs, mark, console, keyboard, result);
+  return result;
 }
 
 }  // namespace vestibar

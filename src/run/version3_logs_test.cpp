@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "host/fatal_error.h"
 #include "logs/log_encoding.h"
+#include "run/log_files.h"
 #include "run/run_fixture.h"
 #include "run/run_mark.h"
 
@@ -32,9 +34,10 @@ class Version3LogsTest : public ::testing::Test {
   // Prepared under a mark of the run's own, which goes afterwards as a finished run's does.
   void prepare() {
     const FileTable files(folder.path());
+    LogFiles logs(files);
     RunMark mark(files);
     mark.begin();
-    prepareVersion3Logs(files, mark, console, keyboard);
+    prepareVersion3Logs(files, logs, mark, console, keyboard);
     mark.remove();
   }
 
@@ -183,6 +186,36 @@ TEST_F(Version3LogsTest, ShortIncomingLogAloneAddsItsFullCount) {
 
   EXPECT_EQ(folder.read("VORN.LOG"), std::string(10, 'O') + std::string("\x03\x00", 2) +
                                          std::string(4, 'O') + records({1, 2}));
+}
+
+// A working copy that a run left unfinished is the run's own while it holds the beginning of what
+// a run writes there, at every length; not once a byte differs or it holds more.
+TEST_F(Version3LogsTest, UnfinishedWorkingCopyIsTheRunsOwnWhileItBeginsWhatTheRunWrites) {
+  folder.write("VORNVM.LOG", headerOf(2, 'V') + records({8, 9}));
+  folder.write("VORNIN.LOG", headerOf(2, 'I') + records({1, 2}));
+  folder.write("VORNOUT.LOG", headerOf(1, 'O') + records({4}));
+  prepare();
+  const std::map<Slot, std::string> written = {{Slot::kVoiceLog, folder.read("KESTAL.LOG")},
+                                               {Slot::kFaxLog, folder.read("VORN.LOG")}};
+  const FileTable files(folder.path());
+  LogFiles logs(files);
+  for (const auto& [slot, bytes] : written) {
+    const std::string name(FileTable::name(slot));
+    const auto begins = [&](const std::string& leftover) {
+      folder.write(name, leftover);
+      InputFile file(folder / name);
+      return beginsWorkingCopy(files, logs, slot, file);
+    };
+    for (std::size_t length = 0; length <= bytes.size(); length += 7) {
+      EXPECT_TRUE(begins(bytes.substr(0, length))) << name << " cut to " << length;
+    }
+    EXPECT_TRUE(begins(bytes)) << name;
+    std::string changed = bytes;
+    changed[bytes.size() / 2] ^= 1;
+    EXPECT_FALSE(begins(changed)) << name << " with a byte changed";
+    EXPECT_FALSE(begins(bytes + "x")) << name << " with a byte more";
+    EXPECT_FALSE(begins(encodeLayoutALog({dated(1)}))) << name << " as a version 2.23 log";
+  }
 }
 
 }  // namespace

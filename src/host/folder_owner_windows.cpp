@@ -1,0 +1,9 @@
+#include "host/folder_owner.h"
+
+namespace vestibar {
+
+std::optional<std::string> otherUserOfRootsFolder(const std::filesystem::path&) {
+  return std::nullopt;
+}
+
+}  // namespace vestibar
