@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/fatal_error.h"
+#include "host/files.h"
 #include "host/test_folder.h"
 
 namespace vestibar {
@@ -154,6 +155,28 @@ TEST(SortCommandTest, SortsTheInputIntoTheOutputAndLeavesTheInput) {
 
   runCommand("SORT < VESTIBAR.DOC > VESTIBAR.DOC", folder.path());
   EXPECT_EQ(readBytes(folder / "VESTIBAR.DOC"), readBytes(folder / "VESTIBAR.TMP"));
+}
+
+// A file the caller made is read only while it is the very file it made; the command tells the
+// caller which file it made as its output.
+TEST(SortCommandTest, ReadsAFileTheCallerMadeOnlyWhileItIsThatFile) {
+  TempFolder folder;
+  writeBytes(folder / "VESTIBAR.DOC", "b\r\na\r\n");
+  MadeFiles made{{"VESTIBAR.DOC", factsOf(folder / "VESTIBAR.DOC").identity}};
+  runCommand("SORT < VESTIBAR.DOC > VESTIBAR.TMP", folder.path(), made);
+  EXPECT_EQ(readBytes(folder / "VESTIBAR.TMP"), "a\r\nb\r\n");
+  EXPECT_EQ(made.at("VESTIBAR.TMP"), factsOf(folder / "VESTIBAR.TMP").identity);
+
+  // Another program puts a file of its own under the name, as a rename does.
+  writeBytes(folder / "OTHER", "lines of another file\r\n");
+  std::filesystem::rename(folder / "OTHER", folder / "VESTIBAR.DOC");
+  std::filesystem::remove(folder / "VESTIBAR.TMP");
+  EXPECT_EQ(
+      failureOf([&] {
+        runCommand("SORT < VESTIBAR.DOC > VESTIBAR.TMP", folder.path(), made);
+      }).rfind("VESTIBAR.DOC: another file was put under this name while the run was going on", 0),
+      0u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "VESTIBAR.TMP"));
 }
 
 TEST(SortCommandTest, MissingInputIsAFailure) {

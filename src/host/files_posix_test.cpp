@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "host/files.h"
@@ -27,6 +28,18 @@ TEST(InputFilePosixTest, RefusesANamedPipeWithoutWaitingForIt) {
   EXPECT_EQ(failureOf([&] { InputFile file(folder.path() / "PIPE.LOG"); }), message);
   EXPECT_EQ(failureOf([&] { readWholeFile(folder.path() / "PIPE.LOG"); }), message);
   EXPECT_EQ(failureOf([&] { MappedFile file(folder.path() / "PIPE.LOG"); }), message);
+}
+
+// A report names a folder by its whole path, without the closing slash that "." or "dir/" gives.
+TEST(ShownFolderPosixTest, IsTheWholePathWithoutAClosingSlash) {
+  TempFolder folder;
+  const std::string whole = std::filesystem::absolute(folder.path()).lexically_normal().string();
+  ASSERT_NE(whole.back(), '/');
+  for (const std::filesystem::path& path :
+       {folder.path(), folder.path() / ".", folder.path() / "", folder.path() / "x" / ".."}) {
+    EXPECT_EQ(shownFolder(path), whole) << path;
+  }
+  EXPECT_EQ(shownFolder("/"), "/");
 }
 
 TEST(OutputFilePosixTest, CreatesTheFileForEveryoneTheMaskAllows) {

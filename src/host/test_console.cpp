@@ -89,6 +89,7 @@ void TestKeyboard::pauseOneSecond() {
   ++pauses_;
   if (log_ != nullptr) log_->recordEvent("pause");
   if (pauses_ == breakAtPause_) breakRequested_ = true;
+  if (duringPause_) duringPause_(pauses_);
 }
 
 }  // namespace vestibar

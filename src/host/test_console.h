@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,11 @@ class TestKeyboard final : public Keyboard {
   // The break arrives just before the run looks for it for the time with this 1-based number.
   void breakAtCheck(int checkNumber) { breakAtCheck_ = checkNumber; }
   void requestBreak() { breakRequested_ = true; }
+  // What another program does while the run waits: called in each pause with its 1-based
+  // number.
+  void duringPause(std::function<void(int pauseNumber)> action) {
+    duringPause_ = std::move(action);
+  }
 
  private:
   TestConsole* log_;
@@ -92,6 +98,7 @@ class TestKeyboard final : public Keyboard {
   int checks_ = 0;
   int breakAtCheck_ = 0;
   bool breakRequested_ = false;
+  std::function<void(int)> duringPause_;
 };
 
 }  // namespace vestibar

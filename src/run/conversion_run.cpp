@@ -194,6 +194,10 @@ Checked checkFilesBeforeChanging(const FileTable& files, LogFiles& logs, bool ve
     if (!logs.hasContent(slot)) checked.emptyLogs.push_back(slot);
   }
   for (const Slot slot : checked.emptyLogs) requireReplaceable(files.path(slot));
+  // An empty version-2.23 log goes once its Can't find has been shown.
+  if (!version3) {
+    for (const Slot slot : kWorkingCopies) requireReplaceable(files.path(slot));
+  }
   return checked;
 }
 

@@ -8,10 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <string>
@@ -84,6 +88,82 @@ TEST(UnfinishedRunTest, StopBeforeEveryChangeLosesNothingAndTheRerunRecovers) {
           expectRerunRecovers(folder, generation.logs, before.previous, after);
         }
       }
+    }
+  }
+}
+
+// The changes a whole run makes, in order, each as "what name": "sync KESTAL.LOG", say.
+std::vector<std::string> changesRecorded;
+void recordChange(Change change, const fs::path& path) {
+  static const char* const kWords[] = {"create", "remove", "rename", "write", "sync"};
+  const std::string name = fs::is_directory(path) ? "the folder" : path.filename().string();
+  changesRecorded.push_back(std::string(kWords[static_cast<int>(change)]) + " " + name);
+}
+
+std::vector<std::string> changesOfAFinishedRun(const Snapshot& logs) {
+  TempFolder folder;
+  writeAll(folder, logs);
+  folder.write("VESTIBAR.DOC", kPrevious);
+  changesRecorded.clear();
+  setChangeHook(recordChange);
+  ProgramRun run;
+  run.run(folder);
+  setChangeHook(nullptr);
+  EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+  return changesRecorded;
+}
+
+// After a power loss the disk holds what was synced, so the order of the syncs is what the next
+// run can rely on: a working copy is on the disk before the mark's line that notes it complete
+// is written, and the mark's going is on the disk before the run says "Ready.", its last step.
+TEST(UnfinishedRunTest, WhatTheMarkSaysIsOnTheDiskBeforeItIsSaid) {
+  const std::vector<std::string> changes = changesOfAFinishedRun(logs300());
+  for (const std::string copy : {"KESTAL.LOG", "VORN.LOG"}) {
+    SCOPED_TRACE(copy);
+    // The mark's lines are handed to the system by the writes of VESTIBAR.RUN: the one after the
+    // copy's last write notes it complete.
+    const auto lastWrite = std::find(changes.rbegin(), changes.rend(), "write " + copy);
+    ASSERT_NE(lastWrite, changes.rend());
+    const auto afterIt = lastWrite.base();
+    const auto noted = std::find(afterIt, changes.end(), "write VESTIBAR.RUN");
+    ASSERT_NE(noted, changes.end());
+    EXPECT_NE(std::find(afterIt, noted, "sync " + copy), noted)
+        << "the copy is synced before the mark notes it complete";
+  }
+  ASSERT_GE(changes.size(), 2u);
+  EXPECT_EQ(changes[changes.size() - 2], "remove VESTIBAR.RUN");
+  EXPECT_EQ(changes.back(), "sync the folder");
+}
+
+// "cp 2.23-log KESTAL.LOG" over a working copy that a killed run left unfinished writes into the
+// same file, which keeps its identity: the run after it must take it for the user's log, not for
+// its own leftover, and leave it.
+TEST(UnfinishedRunTest, LogCopiedIntoAnUnfinishedWorkingCopyIsNeverTakenForIt) {
+  const std::vector<std::string> changes = changesOfAFinishedRun(logs300());
+  for (const std::string copy : {"KESTAL.LOG", "VORN.LOG"}) {
+    for (const std::string stop : {"write ", "sync "}) {
+      SCOPED_TRACE(copy + ", killed before its " + stop);
+      const auto at = std::find(changes.begin(), changes.end(), stop + copy);
+      ASSERT_NE(at, changes.end());
+      TempFolder folder;
+      writeAll(folder, logs300());
+      folder.write("VESTIBAR.DOC", kPrevious);
+      ASSERT_EQ(
+          runStoppedBeforeChange(folder, static_cast<int>(at - changes.begin()) + 1, Stop::kKill),
+          137);
+      ASSERT_TRUE(folder.has(copy));
+      const std::string identity = factsOf(folder / copy).identity;
+      std::ofstream(folder / copy, std::ios::binary | std::ios::trunc) << logs223().at(copy);
+      ASSERT_EQ(factsOf(folder / copy).identity, identity) << "cp writes into the same file";
+      const Snapshot before = snapshotOf(folder.path());
+      ProgramRun rerun;
+      rerun.run(folder);
+      EXPECT_EQ(rerun.status, kExitFailure);
+      EXPECT_EQ(rerun.errors.str().rfind(
+                    "vestibar: " + copy + ": VESTIBAR.RUN names a working copy of this name", 0),
+                0u)
+          << rerun.errors.str();
+      EXPECT_EQ(snapshotOf(folder.path()), before);
     }
   }
 }
@@ -191,16 +271,121 @@ TEST(UnfinishedRunTest, NewDocumentKeepsThePermissionBitsOfTheOneItReplaces) {
   }
 }
 
-// A working copy is no more open than the logs it is made from: a private log stays private.
-TEST(UnfinishedRunTest, WorkingCopiesKeepThePermissionBitsOfTheirLogs) {
-  TempFolder folder;
-  writeAll(folder, logs300());
-  fs::permissions(folder / "VORNVM.LOG", fs::perms(0600));
-  fs::permissions(folder / "VORNIN.LOG", fs::perms(0640));
-  fs::permissions(folder / "VORNOUT.LOG", fs::perms(0604));
-  ASSERT_EQ(runBrokenAt(folder, breakChecksOfAFinishedRun(logs300()) - 2), kExitBreak);
-  EXPECT_EQ(fs::status(folder / "KESTAL.LOG").permissions(), fs::perms(0600));
-  EXPECT_EQ(fs::status(folder / "VORN.LOG").permissions(), fs::perms(0600));
+// What another program, or the folder's owner, does while the run waits in the pause after a
+// missing log. The run acts only on the files it has seen and made: what arrives in the folder is
+// never deleted (the run says it was not converted), and a file put in place of the run's own is
+// never read, nor taken for the finished document.
+TEST(UnfinishedRunTest, WhatOthersDoWhileTheRunWaitsIsNeitherLostNorTakenForTheRunsOwn) {
+  const Snapshot logs = logs223();
+  const Snapshot version3 = logs300();
+  const std::string voiceLog = logs.at("KESTAL.LOG");
+  const auto without = [](Snapshot files, const std::string& name) {
+    files.erase(name);
+    return files;
+  };
+  struct Case {
+    const char* name;
+    Snapshot before;
+    // What happens in the first pause; `outside` is a folder elsewhere.
+    std::function<void(const TempFolder& folder, const TempFolder& outside)> during;
+    // What the run reports on standard error, from the start: a notice once it has finished,
+    // or its refusal.
+    std::string report;
+    // The logs the document is made of, where the run finishes.
+    std::optional<Snapshot> converted;
+  };
+  const std::string putIn =
+      ": was put into the folder while the run was going on, so it was not converted; run "
+      "vestibar again to convert it\n";
+  const std::string replaced = "VESTIBAR.DOC: another file was put under this name";
+  // Two lines out of order, so that they are told from a sorted copy of them.
+  const std::string kEditorsFile = "SECRET b of the editor\r\nSECRET a of the editor\r\n";
+  const std::vector<Case> cases = {
+      {"a voice log moved in while the run waits after its Can't find", without(logs, "KESTAL.LOG"),
+       [&](const TempFolder& folder, const TempFolder& outside) {
+         outside.write("KESTAL.LOG", voiceLog);
+         fs::rename(outside / "KESTAL.LOG", folder / "KESTAL.LOG");
+       },
+       "vestibar: KESTAL.LOG" + putIn, without(logs, "KESTAL.LOG")},
+      {"an empty voice log that another program writes meanwhile",
+       [&] {
+         Snapshot files = logs;
+         files["KESTAL.LOG"] = "";
+         return files;
+       }(),
+       [&](const TempFolder& folder, const TempFolder&) {
+         std::ofstream(folder / "KESTAL.LOG", std::ios::binary | std::ios::app) << voiceLog;
+       },
+       "vestibar: KESTAL.LOG: was empty when the run began and has been written since (by "
+       "another program?), so it was not converted; run vestibar again once that is done to "
+       "convert it\n",
+       without(logs, "KESTAL.LOG")},
+      {"an empty fax log replaced by a log meanwhile",
+       [&] {
+         Snapshot files = logs;
+         files["VORN.LOG"] = "";
+         return files;
+       }(),
+       [&](const TempFolder& folder, const TempFolder& outside) {
+         outside.write("VORN.LOG", logs.at("VORN.LOG"));
+         fs::rename(outside / "VORN.LOG", folder / "VORN.LOG");
+       },
+       "vestibar: VORN.LOG" + putIn, without(logs, "VORN.LOG")},
+      {"an outgoing fax log moved in while the merge waits", without(version3, "VORNOUT.LOG"),
+       [&](const TempFolder& folder, const TempFolder& outside) {
+         outside.write("VORNOUT.LOG", version3.at("VORNOUT.LOG"));
+         fs::rename(outside / "VORNOUT.LOG", folder / "VORNOUT.LOG");
+       },
+       "vestibar: VORNOUT.LOG" + putIn, without(version3, "VORNOUT.LOG")},
+      {"the new document renamed away and a link to another file put in its place",
+       without(logs, "VORN.LOG"),
+       [](const TempFolder& folder, const TempFolder& outside) {
+         fs::rename(folder / "VESTIBAR.DOC", outside / "taken");
+         fs::create_symlink(outside / "secret", folder / "VESTIBAR.DOC");
+       },
+       "vestibar: " + replaced, std::nullopt},
+      {"the new document replaced by a rename, as an editor saves a file",
+       without(logs, "VORN.LOG"),
+       [&](const TempFolder& folder, const TempFolder& outside) {
+         outside.write("saved", kEditorsFile);
+         fs::rename(outside / "saved", folder / "VESTIBAR.DOC");
+       },
+       "vestibar: " + replaced, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder outside;
+    outside.write("secret", "SECRET lines of another file\r\n");
+    TempFolder folder;
+    writeAll(folder, c.before);
+    ProgramRun run;
+    run.keyboard.duringPause([&](int pause) {
+      if (pause == 1) c.during(folder, outside);
+    });
+    run.run(folder);
+    const Snapshot after = snapshotOf(folder.path());
+    EXPECT_EQ(run.errors.str().rfind(c.report, 0), 0u) << run.errors.str();
+    // The other file's lines are copied nowhere; a file put in the folder stays as it was put.
+    for (const auto& [name, bytes] : after) {
+      if (bytes == kEditorsFile) continue;
+      EXPECT_EQ(bytes.find("SECRET"), std::string::npos) << name << " holds the other file's lines";
+    }
+    if (c.converted) {
+      EXPECT_EQ(run.status, kExitDone);
+      EXPECT_EQ(run.errors.str(), c.report);
+      Snapshot expected = c.before;
+      for (const auto& [name, bytes] : snapshotOf(folder.path())) {
+        if (name != "VESTIBAR.DOC") expected[name] = bytes;
+      }
+      expected["VESTIBAR.DOC"] = cleanDocument(*c.converted);
+      expectSameFiles(after, expected);
+      EXPECT_EQ(after.count("VESTIBAR.RUN") + after.count("VESTIBAR.TMP"), 0u);
+    } else {
+      EXPECT_EQ(run.status, kExitFailure);
+      EXPECT_FALSE(run.wrote("Ready."));
+      EXPECT_EQ(outside.read("secret"), "SECRET lines of another file\r\n");
+    }
+  }
 }
 
 // Runs the program in a child process and ends it with SIGKILL once `delay` has passed, or lets
@@ -280,17 +465,24 @@ void giveToNobody(const TempFolder& folder) {
   }
 }
 
-// Runs the program in the folder, as an unprivileged user where asked and the tests run as root
-// (root passes every permission check), in a child process so that the user and the mask are
-// its own.
-RunOutcome runAs(const TempFolder& folder, bool unprivileged, std::optional<mode_t> mask) {
+// Who runs the program: the test's own user; an unprivileged user in a folder of that user's
+// own; root in a folder that belongs to the unprivileged user (only where the tests run as root);
+// or the unprivileged user where the test has given each file its owner.
+enum class As { kSelf, kUnprivileged, kRootInAnotherUsersFolder, kUnprivilegedAsTheFilesAre };
+
+// Runs the program in the folder, as `as` says (root passes every permission check, so the
+// unprivileged user is dropped to where the tests run as root), in a child process where the user
+// or the mask must be its own. A keyboard break comes at the `breakAt`-th check where it is not 0.
+RunOutcome runAs(const TempFolder& folder, As as, std::optional<mode_t> mask, int breakAt = 0) {
+  if (as == As::kRootInAnotherUsersFolder || as == As::kUnprivileged) giveToNobody(folder);
+  const bool unprivileged = as == As::kUnprivileged || as == As::kUnprivilegedAsTheFilesAre;
   if (!unprivileged && !mask) {
     ProgramRun run;
+    run.keyboard.breakAtCheck(breakAt);
     run.run(folder);
     return {run.status, run.errors.str()};
   }
   const bool dropping = unprivileged && ::geteuid() == 0;
-  if (dropping) giveToNobody(folder);
   int report[2];
   EXPECT_EQ(::pipe(report), 0);
   const pid_t child = ::fork();
@@ -302,6 +494,7 @@ RunOutcome runAs(const TempFolder& folder, bool unprivileged, std::optional<mode
       ::_exit(99);
     }
     ProgramRun run;
+    run.keyboard.breakAtCheck(breakAt);
     run.run(folder);
     const std::string errors = run.errors.str();
     if (::write(report[1], errors.data(), errors.size()) < 0) ::_exit(98);
@@ -353,10 +546,94 @@ TEST(UnfinishedRunTest, NewDocumentKeepsThePermissionBitsForAnUnprivilegedUserWh
     writeAll(folder, logs223());
     folder.write("VESTIBAR.DOC", kPrevious);
     fs::permissions(folder / "VESTIBAR.DOC", fs::perms(bits));
-    const RunOutcome run = runAs(folder, true, 077);
+    const RunOutcome run = runAs(folder, As::kUnprivileged, 077);
     ASSERT_EQ(run.status, kExitDone) << run.errors;
     EXPECT_EQ(fs::status(folder / "VESTIBAR.DOC").permissions(), fs::perms(bits & 0777));
     EXPECT_EQ(folder.read("VESTIBAR.SIK"), kPrevious);
+  }
+}
+
+// A working copy is no more open than the logs it is made from: a private log stays private. It
+// never carries a set-user-ID, set-group-ID or sticky bit, for root nor for the logs' owner: a
+// copy of a program that root's run left would run as root.
+TEST(UnfinishedRunTest, WorkingCopiesKeepThePermissionBitsOfTheirLogsButNoneBeyond) {
+  struct Case {
+    unsigned voiceMail, faxIn, faxOut;
+    unsigned voiceCopy, faxCopy;
+  };
+  const std::vector<Case> cases = {{0600, 0640, 0604, 0600, 0600},
+                                   {04755, 02755, 01755, 0755, 0755},
+                                   {06750, 0750, 04710, 0750, 0710}};
+  for (const As as : {As::kSelf, As::kUnprivileged}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.voiceMail) + (as == As::kSelf ? "" : ", unprivileged"));
+      TempFolder folder;
+      writeAll(folder, logs300());
+      fs::permissions(folder / "VORNVM.LOG", fs::perms(c.voiceMail));
+      fs::permissions(folder / "VORNIN.LOG", fs::perms(c.faxIn));
+      fs::permissions(folder / "VORNOUT.LOG", fs::perms(c.faxOut));
+      EXPECT_EQ(runAs(folder, as, std::nullopt, breakChecksOfAFinishedRun(logs300()) - 2).status,
+                kExitBreak);
+      EXPECT_EQ(fs::status(folder / "KESTAL.LOG").permissions(), fs::perms(c.voiceCopy));
+      EXPECT_EQ(fs::status(folder / "VORN.LOG").permissions(), fs::perms(c.faxCopy));
+    }
+  }
+}
+
+// In a shared folder with the sticky bit (as /tmp has it), only a file's owner may delete or
+// replace it: a file of another user's under a name the run replaces or deletes stops the run
+// before its first change, not half-way.
+TEST(UnfinishedRunTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyChange) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  constexpr uid_t kSomeoneElse = kNobody - 1;
+  struct Case {
+    const char* name;
+    Snapshot files;
+    // The file that belongs to someone else; none where every file is the user's.
+    std::string othersFile;
+  };
+  Snapshot previous = logs223();
+  previous["VESTIBAR.DOC"] = kPrevious;
+  Snapshot withBackup = previous;
+  withBackup["VESTIBAR.SIK"] = kOlderBackup;
+  Snapshot emptyVoiceLog = previous;
+  emptyVoiceLog["KESTAL.LOG"] = "";
+  Snapshot emptyVoiceMail = logs300();
+  emptyVoiceMail["VORNVM.LOG"] = "";
+  Snapshot withTmp = previous;
+  withTmp["VESTIBAR.TMP"] = "sorted lines of someone";
+  const std::vector<Case> cases = {
+      {"every file the user's", withBackup, ""},
+      {"the backup someone else's", withBackup, "VESTIBAR.SIK"},
+      {"the document someone else's", previous, "VESTIBAR.DOC"},
+      {"the scratch file someone else's", withTmp, "VESTIBAR.TMP"},
+      {"an empty voice log someone else's", emptyVoiceLog, "KESTAL.LOG"},
+      {"an empty voice-mail log someone else's", emptyVoiceMail, "VORNVM.LOG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    writeAll(folder, c.files);
+    fs::permissions(folder.path(), fs::perms(01777));
+    for (const auto& [name, bytes] : c.files) {
+      const uid_t owner = name == c.othersFile ? kSomeoneElse : kNobody;
+      ASSERT_EQ(::chown((folder / name).c_str(), owner, owner), 0);
+      fs::permissions(folder / name, fs::perms(0666));
+    }
+    const Snapshot before = snapshotOf(folder.path());
+    const RunOutcome run = runAs(folder, As::kUnprivilegedAsTheFilesAre, std::nullopt);
+    if (c.othersFile.empty()) {
+      EXPECT_EQ(run.status, kExitDone) << run.errors;
+      EXPECT_EQ(folder.read("VESTIBAR.SIK"), kPrevious);
+      continue;
+    }
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_EQ(run.errors, "vestibar: " + c.othersFile +
+                              ": belongs to another user, and in this shared folder (it has the "
+                              "sticky bit) only a file's owner may replace or delete it; ask its "
+                              "owner to move it away, or convert in a folder of your own. Nothing "
+                              "was changed\n");
+    EXPECT_EQ(snapshotOf(folder.path()), before);
   }
 }
 
@@ -372,7 +649,7 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
     World world;
     // How the run after begins its report when it must refuse; empty when it must finish.
     std::string refusal;
-    bool unprivileged;
+    As as;
     std::optional<mode_t> mask;
   };
   const auto cutFaxLogThenFail = [](const TempFolder& folder) {
@@ -424,6 +701,30 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
   // Stands for the folder's own name in a report.
   const std::string folderName = "FOLDER";
   const std::string unknownDocument = "VESTIBAR.DOC: VESTIBAR.RUN names a VESTIBAR.DOC";
+  const std::string unfinishedDocument = "VESTIBAR.DOC: is no finished document";
+  const std::string noMark = "VESTIBAR.RUN: does not begin as the mark of a vestibar run";
+  // Changes the mark as `damage` says, or deletes it (and the sorted lines) where it says
+  // false; then the log is repaired.
+  const auto damagedMark = [&](std::function<bool(std::string&)> damage) -> World {
+    return [damage, repair](const TempFolder& folder, const TempFolder&) {
+      std::string mark = folder.read("VESTIBAR.RUN");
+      if (damage(mark)) {
+        folder.write("VESTIBAR.RUN", mark);
+      } else {
+        fs::remove(folder / "VESTIBAR.RUN");
+        fs::remove(folder / "VESTIBAR.TMP");
+      }
+      repair(folder);
+    };
+  };
+  const auto linkedToNothing = [](std::vector<std::string> names) -> World {
+    return [names](const TempFolder& folder, const TempFolder& outside) {
+      for (const std::string& name : names) {
+        fs::remove(folder / name);
+        fs::create_symlink(outside / "share" / name, folder / name);
+      }
+    };
+  };
   const std::vector<Case> cases = {
       {"the backup moved back by hand after a failed run, the log repaired", logs223(),
        cutFaxLogThenFail,
@@ -431,18 +732,18 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
          fs::rename(folder / "VESTIBAR.SIK", folder / "VESTIBAR.DOC");
          repair(folder);
        },
-       "", false, std::nullopt},
+       "", As::kSelf, std::nullopt},
       {"the backup linked back by hand after a failed run, the log repaired", logs223(),
        cutFaxLogThenFail,
        [&](const TempFolder& folder, const TempFolder&) {
          hardLink(folder, "VESTIBAR.SIK", "VESTIBAR.DOC");
          repair(folder);
        },
-       "", false, std::nullopt},
+       "", As::kSelf, std::nullopt},
       {"version 2.23 logs copied over the working copies of a stopped version 3 run", logs300(),
        stopped(logs300()),
        [](const TempFolder& folder, const TempFolder&) { writeAll(folder, logs223()); },
-       unknownCopy, false, std::nullopt},
+       unknownCopy, As::kSelf, std::nullopt},
       {"version 2.23 logs put in place of the working copies of a stopped version 3 run", logs300(),
        stopped(logs300()),
        [](const TempFolder& folder, const TempFolder&) {
@@ -450,28 +751,28 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
          fs::remove(folder / "VORN.LOG");
          writeAll(folder, logs223());
        },
-       unknownCopy, false, std::nullopt},
+       unknownCopy, As::kSelf, std::nullopt},
       {"the version 3 logs taken away after a stopped version 3 run", logs300(), stopped(logs300()),
        removed({"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG"}),
-       "KESTAL.LOG: VESTIBAR.RUN names it as a working copy", false, std::nullopt},
+       "KESTAL.LOG: VESTIBAR.RUN names it as a working copy", As::kSelf, std::nullopt},
       {"the version 3 logs and one working copy taken away after a stopped version 3 run",
        logs300(), stopped(logs300()),
        removed({"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG", "KESTAL.LOG"}),
-       "VORN.LOG: VESTIBAR.RUN names it as a working copy", false, std::nullopt},
+       "VORN.LOG: VESTIBAR.RUN names it as a working copy", As::kSelf, std::nullopt},
       {"the voice-mail log taken away after a stopped version 3 run", logs300(), stopped(logs300()),
-       removed({"VORNVM.LOG"}), "", false, std::nullopt},
+       removed({"VORNVM.LOG"}), "", As::kSelf, std::nullopt},
       {"VESTIBAR.DOC and VESTIBAR.SIK made one file by a de-duplicating tool", logs223(),
-       convertedTwice, linked("VESTIBAR.SIK", "VESTIBAR.DOC"), "", false, std::nullopt},
+       convertedTwice, linked("VESTIBAR.SIK", "VESTIBAR.DOC"), "", As::kSelf, std::nullopt},
       {"KESTAL.LOG hard-linked as VESTIBAR.TMP", logs223(), previousDocument,
-       linked("KESTAL.LOG", "VESTIBAR.TMP"), "", false, std::nullopt},
+       linked("KESTAL.LOG", "VESTIBAR.TMP"), "", As::kSelf, std::nullopt},
       {"VORNIN.LOG hard-linked as VESTIBAR.TMP", logs300(), previousDocument,
-       linked("VORNIN.LOG", "VESTIBAR.TMP"), "", false, std::nullopt},
+       linked("VORNIN.LOG", "VESTIBAR.TMP"), "", As::kSelf, std::nullopt},
       {"VESTIBAR.DOC hard-linked as VESTIBAR.TMP", logs223(), previousDocument,
-       linked("VESTIBAR.DOC", "VESTIBAR.TMP"), "", false, std::nullopt},
+       linked("VESTIBAR.DOC", "VESTIBAR.TMP"), "", As::kSelf, std::nullopt},
       {"a file elsewhere hard-linked as VESTIBAR.TMP", logs300(), previousDocument,
-       linkedFromOutside("VESTIBAR.TMP"), "", false, std::nullopt},
+       linkedFromOutside("VESTIBAR.TMP"), "", As::kSelf, std::nullopt},
       {"a file elsewhere hard-linked as VESTIBAR.RUN", logs223(), previousDocument,
-       linkedFromOutside("VESTIBAR.RUN"), "VESTIBAR.RUN: does not begin as the mark", false,
+       linkedFromOutside("VESTIBAR.RUN"), "VESTIBAR.RUN: does not begin as the mark", As::kSelf,
        std::nullopt},
       {"an empty file elsewhere hard-linked as VESTIBAR.DOC", logs223(),
        [](const TempFolder&) { return std::string(); },
@@ -479,43 +780,117 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
          outside.write("kept", "");
          fs::create_hard_link(outside / "kept", folder / "VESTIBAR.DOC");
        },
-       "", false, std::nullopt},
+       "", As::kSelf, std::nullopt},
       {"the folder copied after a run that stopped with its new document", logs223(),
-       stopped(logs223()), copiedFolder, unknownDocument, false, std::nullopt},
+       stopped(logs223()), copiedFolder, unknownDocument, As::kSelf, std::nullopt},
       {"the folder copied after a version 3 run that stopped", logs300(), stopped(logs300()),
-       copiedFolder, unknownDocument, false, std::nullopt},
+       copiedFolder, unknownDocument, As::kSelf, std::nullopt},
       {"the logs taken away after a finished run", logs223(), finishedRun,
        [](const TempFolder& folder, const TempFolder&) {
          fs::remove(folder / "KESTAL.LOG");
          fs::remove(folder / "VORN.LOG");
        },
-       folderName + ": no logs in this folder", false, std::nullopt},
+       folderName + ": no logs in this folder", As::kSelf, std::nullopt},
       {"a mark of 16 MiB, sparse", logs223(), previousDocument,
        [](const TempFolder& folder, const TempFolder&) {
          folder.write("VESTIBAR.RUN", "");
          fs::resize_file(folder / "VESTIBAR.RUN", 1 << 24);
        },
-       "VESTIBAR.RUN: holds 16777216 bytes", false, std::nullopt},
+       "VESTIBAR.RUN: holds 16777216 bytes", As::kSelf, std::nullopt},
       {"a folder that may be written but not read", logs223(), previousDocument,
        [](const TempFolder& folder, const TempFolder&) {
          fs::permissions(folder.path(), fs::perms(0300));
        },
-       folderName + ": cannot lock this folder: Permission denied", true, std::nullopt},
+       folderName + ": cannot lock this folder: Permission denied", As::kUnprivileged,
+       std::nullopt},
       {"a folder that may be read but not written", logs223(), previousDocument,
        [](const TempFolder& folder, const TempFolder&) {
          fs::permissions(folder.path(), fs::perms(0500));
        },
-       folderName + ": cannot write in this folder: Permission denied", true, std::nullopt},
+       folderName + ": cannot write in this folder: Permission denied", As::kUnprivileged,
+       std::nullopt},
       {"a VESTIBAR.DOC that may not be written", logs223(), previousDocument,
        [](const TempFolder& folder, const TempFolder&) {
          fs::permissions(folder / "VESTIBAR.DOC", fs::perms(0444));
        },
-       "VESTIBAR.DOC: cannot open for writing: Permission denied", true, std::nullopt},
+       "VESTIBAR.DOC: cannot open for writing: Permission denied", As::kUnprivileged, std::nullopt},
       {"a file-creation mask that leaves the owner only reading", logs300(), previousDocument,
-       [](const TempFolder&, const TempFolder&) {}, "", true, 0277},
+       [](const TempFolder&, const TempFolder&) {}, "", As::kUnprivileged, 0277},
+      // The mark of a failed run, lost or damaged before the run after the repair: the record
+      // lines that the failed run left in VESTIBAR.DOC must not go over the last finished
+      // document in VESTIBAR.SIK.
+      {"the mark deleted after a failed run, the log repaired", logs223(), cutFaxLogThenFail,
+       damagedMark([](std::string&) { return false; }), unfinishedDocument, As::kSelf,
+       std::nullopt},
+      {"the mark emptied after a failed run, the log repaired", logs223(), cutFaxLogThenFail,
+       damagedMark([](std::string& mark) {
+         mark.clear();
+         return true;
+       }),
+       unfinishedDocument, As::kSelf, std::nullopt},
+      {"the mark cut to its first line after a failed run, the log repaired", logs223(),
+       cutFaxLogThenFail, damagedMark([](std::string& mark) {
+         mark.resize(mark.find('\n') + 1);
+         return true;
+       }),
+       unfinishedDocument, As::kSelf, std::nullopt},
+      {"the mark's line ends made carriage returns alone", logs223(), cutFaxLogThenFail,
+       damagedMark([](std::string& mark) {
+         std::erase(mark, '\n');
+         return true;
+       }),
+       noMark, As::kSelf, std::nullopt},
+      {"the mark in UTF-16", logs223(), cutFaxLogThenFail, damagedMark([](std::string& mark) {
+         std::string wide = "\xFF\xFE";
+         for (const char c : mark) wide.append({c, '\0'});
+         mark = wide;
+         return true;
+       }),
+       noMark, As::kSelf, std::nullopt},
+      {"the mark in lower case", logs223(), cutFaxLogThenFail, damagedMark([](std::string& mark) {
+         for (char& c : mark) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+         return true;
+       }),
+       noMark, As::kSelf, std::nullopt},
+      {"a small file of the user's named VESTIBAR.RUN", logs223(), previousDocument,
+       [](const TempFolder& folder, const TempFolder&) {
+         folder.write("VESTIBAR.RUN", "run the conversion on Fridays\n");
+       },
+       noMark, As::kSelf, std::nullopt},
+      // A log that leads nowhere is no empty log: converting without it would lose its calls.
+      {"a voice log linked to a share that is not mounted", logs223(), previousDocument,
+       linkedToNothing({"KESTAL.LOG"}),
+       "KESTAL.LOG: is a symbolic link to a file that is not there", As::kSelf, std::nullopt},
+      {"the version 3 logs linked to a share that is not mounted", logs300(), previousDocument,
+       linkedToNothing({"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG"}),
+       "VORNVM.LOG: is a symbolic link to a file that is not there", As::kSelf, std::nullopt},
+      {"one fax log linked to a share that is not mounted", logs300(), previousDocument,
+       linkedToNothing({"VORNOUT.LOG"}),
+       "VORNOUT.LOG: is a symbolic link to a file that is not there", As::kSelf, std::nullopt},
+      // Root in a folder of another user's: what that user put there would steer root's run.
+      {"root's run where the voice-mail log is a set-user-ID program and a fax log makes the run "
+       "fail",
+       logs300(), previousDocument,
+       [](const TempFolder& folder, const TempFolder&) {
+         fs::permissions(folder / "VORNVM.LOG", fs::perms(04755));
+         folder.write("VORNIN.LOG", folder.read("VORNIN.LOG").substr(0, 400));
+       },
+       folderName + ": this folder belongs to ", As::kRootInAnotherUsersFolder, std::nullopt},
+      {"root's run where a log is a link to a file that only root may read", logs223(),
+       previousDocument,
+       [](const TempFolder& folder, const TempFolder& outside) {
+         fs::permissions(outside / "kept", fs::perms(0600));
+         fs::remove(folder / "KESTAL.LOG");
+         fs::create_symlink(outside / "kept", folder / "KESTAL.LOG");
+       },
+       folderName + ": this folder belongs to ", As::kRootInAnotherUsersFolder, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.as == As::kRootInAnotherUsersFolder && ::geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": the tests do not run as root\n";
+      continue;
+    }
     TempFolder outside;
     outside.write("kept", "a file of another folder");
     TempFolder folder;
@@ -534,7 +909,7 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
     // A run that must refuse refuses again when it is run once more.
     for (int run = 0; run < (c.refusal.empty() ? 1 : 2); ++run) {
       fs::permissions(folder.path(), mode);
-      const RunOutcome rerun = runAs(folder, c.unprivileged, c.mask);
+      const RunOutcome rerun = runAs(folder, c.as, c.mask);
       fs::permissions(folder.path(), fs::perms(0700));
       const Snapshot after = snapshotOf(folder.path());
       if (c.refusal.empty()) {
