@@ -34,6 +34,12 @@ inline constexpr std::string_view kVoiceMailName = "VORNVM.LOG";
 inline constexpr std::string_view kVersion3LogNames[] = {"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG"};
 // No run writes a longer mark; a run refuses a longer one.
 inline constexpr std::size_t kLongestMark = 4096;
+// Every mark begins with this line; a run refuses a mark that does not, unless the mark is cut
+// short within it, which names nothing.
+inline constexpr std::string_view kMarkFirstLine =
+    "VESTIBAR.RUN: a vestibar run began to change these files and did not finish\r\n";
+inline constexpr std::size_t kLayoutBHeader = 16;
+inline constexpr std::size_t kLayoutBRecord = 245;
 
 inline bool isWorkingCopyName(std::string_view name) {
   return name == kWorkingCopyNames[0] || name == kWorkingCopyNames[1];
@@ -95,6 +101,7 @@ class MarkText {
     if (mark == nullptr) return;
     tooLong_ = mark->bytes.size() > kLongestMark;
     std::string_view rest = mark->bytes;
+    foreign_ = !(rest.starts_with(kMarkFirstLine) || kMarkFirstLine.starts_with(rest));
     // Bytes after the last line end are a line that a failed write cut short: they name nothing.
     for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
       std::string_view line = rest.substr(0, end);
@@ -117,7 +124,13 @@ class MarkText {
   }
 
   bool tooLong() const { return tooLong_; }
+  bool foreign() const { return foreign_; }
   bool names(std::string_view name) const { return entries_.contains(name); }
+  // Whether the mark names the file without noting it complete.
+  bool namesUnfinished(std::string_view name) const {
+    const auto entry = entries_.find(name);
+    return entry != entries_.end() && entry->second.changed.empty();
+  }
   // The very file the mark names under this name: the same identity and, where the mark noted
   // it complete, unchanged since.
   bool namesAsThisFile(std::string_view name, const FolderFiles& files) const {
@@ -141,7 +154,56 @@ class MarkText {
   };
   std::map<std::string, Entry, std::less<>> entries_;
   bool tooLong_ = false;
+  bool foreign_ = false;
 };
+
+// A finished document by its layout: the header paragraph, then nothing more, or a last paragraph
+// that is whole: 0x0B, 27 blanks and the 50 columns of file names, three blanks or "...", CR LF.
+inline bool looksFinished(std::string_view document) {
+  const std::string header =
+      std::string("Date:     \xFF") + "Start:   Time:  Faxnumber/Fax-ID:" + std::string(19, ' ') +
+      "Note:" + std::string(12, ' ') + '\x0B' + std::string(27, ' ') + "Filename/s:" +
+      std::string(42, ' ') + '\x0B' + std::string(80, '\xC4') + "\r\n";
+  if (!document.starts_with(header)) return false;
+  const std::string_view rest = document.substr(header.size());
+  if (rest.empty()) return true;
+  constexpr std::size_t kSecondLine = 1 + 27 + 50 + 3 + 2;
+  if (rest.size() < kSecondLine || !rest.ends_with("\r\n")) return false;
+  const std::string_view last = rest.substr(rest.size() - kSecondLine);
+  const std::string_view mark = last.substr(1 + 27 + 50, 3);
+  return last[0] == '\x0B' && last.substr(1, 27) == std::string(27, ' ') &&
+         (mark == "   " || mark == "...");
+}
+
+// What a version-3 run writes into the working copy of this name, from the logs as they stand:
+// the copy of the voice-mail log, or the merged fax log: the header of the last fax log that has
+// data with the summed count, then the counted records of each, as far as it holds them.
+inline std::string workingCopyOf(const FolderFiles& files, std::string_view copy) {
+  if (copy == kVoiceCopyName) {
+    const StoredFile* voiceMail = fileNamed(files, kVoiceMailName);
+    return voiceMail == nullptr ? std::string() : voiceMail->bytes;
+  }
+  std::string saved;
+  std::string records;
+  int total = 0;
+  for (const std::string_view name : {kVersion3LogNames[1], kVersion3LogNames[2]}) {
+    const StoredFile* log = fileNamed(files, name);
+    if (log == nullptr || log->bytes.empty()) continue;
+    const std::string header = log->bytes.substr(0, kLayoutBHeader);
+    const int count = header.size() < 12 ? 0
+                                          : static_cast<unsigned char>(header[10]) +
+                                                256 * static_cast<unsigned char>(header[11]);
+    records += log->bytes.substr(header.size(), static_cast<std::size_t>(count) * kLayoutBRecord);
+    total += count;
+    saved = header;
+  }
+  if (saved.size() < kLayoutBHeader && !records.empty()) saved.resize(kLayoutBHeader, '\0');
+  std::string merged = saved.substr(0, 10);
+  merged += static_cast<char>(total & 255);
+  merged += static_cast<char>(total / 256);
+  if (saved.size() > 12) merged += saved.substr(12);
+  return merged + records;
+}
 
 // What the folder tells a run that starts in it.
 struct Standing {
@@ -166,9 +228,18 @@ inline Standing standingOf(const FolderFiles& files) {
   for (const std::string_view log : kVersion3LogNames) {
     if (sizeOf(files, log) > 0) standing.version3 = true;
   }
+  // A working copy that the mark names unfinished is the run's own only while it holds the
+  // beginning of what a run writes there: a log copied into it (as cp does) keeps its identity.
+  const auto isRunsOwnCopy = [&](std::string_view name) {
+    if (!mark.namesAsThisFile(name, files)) return false;
+    if (!standing.version3 || !mark.namesUnfinished(name)) return true;
+    const std::string& bytes = fileNamed(files, name)->bytes;
+    const std::string written = workingCopyOf(files, name);
+    return bytes.size() <= written.size() && written.compare(0, bytes.size(), bytes) == 0;
+  };
   for (const auto& [name, file] : files) {
     if (!isLogName(name)) continue;
-    if (isWorkingCopyName(name) && mark.namesAsThisFile(name, files)) continue;
+    if (isWorkingCopyName(name) && isRunsOwnCopy(name)) continue;
     standing.userLogs.emplace(name, file.bytes);
   }
 
@@ -188,7 +259,7 @@ inline Standing standingOf(const FolderFiles& files) {
 
   for (const std::string_view copy : kWorkingCopyNames) {
     if (sizeOf(files, copy) == 0) continue;
-    if (standing.version3 && !mark.namesAsThisFile(copy, files)) {
+    if (standing.version3 && !isRunsOwnCopy(copy)) {
       standing.refusals.push_back(std::string(copy) +
                                   " has content beside version-3 logs and is no working copy "
                                   "that the mark names");
@@ -203,7 +274,14 @@ inline Standing standingOf(const FolderFiles& files) {
       !standing.documentIsLeftover) {
     standing.refusals.push_back("no logs, and VESTIBAR.DOC is a finished document");
   }
+  // Only a finished document takes the place of a backup with content.
+  if (documentHasContent && !standing.documentIsLeftover && backup != nullptr &&
+      !backup->bytes.empty() && backup->facts.identity != document->facts.identity &&
+      !looksFinished(document->bytes)) {
+    standing.refusals.push_back("VESTIBAR.DOC is no finished document and would replace the backup");
+  }
   if (mark.tooLong()) standing.refusals.push_back("VESTIBAR.RUN is longer than any mark");
+  if (mark.foreign()) standing.refusals.push_back("VESTIBAR.RUN does not begin as a mark does");
   return standing;
 }
 

@@ -17,7 +17,9 @@ std::string userName(uid_t user) {
       found->pw_name != nullptr && found->pw_name[0] != '\0') {
     return found->pw_name;
   }
-  return "#" + std::to_string(user);
+  std::string number = "#";
+  number += std::to_string(user);
+  return number;
 }
 
 }  // namespace
