@@ -69,7 +69,9 @@ InputFile& LogFiles::fromStart(Slot slot) {
 void LogFiles::forget(Slot slot) { log(slot) = Log{}; }
 
 void LogFiles::settleMissing(Slot slot) {
-  const Log& entry = log(slot);
+  Log& entry = log(slot);
+  // Windows keeps the name of an open file that is deleted until the file is closed.
+  if (entry.file) entry.file->close();
   const std::filesystem::path path = files_.path(slot);
   const std::string& name = files_.shownName(slot);
   if (entry.named.kind == FileKind::kAbsent) {

@@ -118,6 +118,7 @@ void RunMark::begin() {
     // The earlier mark is replaced in one step by a complete new one, so that what it covers
     // stays named throughout; the new one is made under the name of the run's scratch file.
     file_ = std::make_unique<OutputFile>(files_.path(Slot::kWorkFile));
+    identity_ = file_->facts().identity;
     file_->write(lines);
     file_->sync();
     file_->renameTo(files_.markPath());
@@ -125,6 +126,7 @@ void RunMark::begin() {
     OutputFile::Options options;
     options.start = OutputFile::Start::kNothingThere;
     file_ = std::make_unique<OutputFile>(files_.markPath(), options);
+    identity_ = file_->facts().identity;
     file_->write(lines);
     file_->sync();
   }
@@ -163,10 +165,9 @@ void RunMark::write(std::string_view lines, bool toDisk) {
 
 // A file that another program put under the mark's name meanwhile stays.
 void RunMark::remove() {
-  const std::string identity = file_->facts().identity;
   file_->close();
   file_.reset();
-  removeIfStill(files_.markPath(), identity);
+  removeIfStill(files_.markPath(), identity_);
 }
 
 }  // namespace vestibar

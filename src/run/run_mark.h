@@ -80,6 +80,8 @@ class RunMark {
   bool earlierOnDisk_ = false;
   Entries mine_;
   std::unique_ptr<OutputFile> file_;
+  // Taken as the mark is made: Wine tells no identity of an open file once it is renamed.
+  std::string identity_;
 };
 
 }  // namespace vestibar
