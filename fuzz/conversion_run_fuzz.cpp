@@ -589,6 +589,14 @@ class Runs {
                 clean.outcome.report);
       }
     }
+    // A run that ended after it deleted its mark had nothing left to do but make the mark's
+    // going durable and say "Ready.": its document is the last finished one.
+    const CleanRun& clean = cleanRuns_.of(standing.userLogs);
+    if (fileNamed(after, kMarkName) == nullptr && clean.outcome.status == vestibar::kExitDone &&
+        clean.document && holds(after, kDocumentName, *clean.document)) {
+      lastFinished_ = clean.document;
+      backupMadeUnfinished_.clear();
+    }
     checkNothingLost(after);
   }
 

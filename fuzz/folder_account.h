@@ -162,8 +162,8 @@ class MarkText {
 inline bool looksFinished(std::string_view document) {
   const std::string header =
       std::string("Date:     \xFF") + "Start:   Time:  Faxnumber/Fax-ID:" + std::string(19, ' ') +
-      "Note:" + std::string(12, ' ') + '\x0B' + std::string(27, ' ') + "Filename/s:" +
-      std::string(42, ' ') + '\x0B' + std::string(80, '\xC4') + "\r\n";
+      "Note:" + std::string(12, ' ') + '\x0B' + std::string(27, ' ') +
+      "Filename/s:" + std::string(42, ' ') + '\x0B' + std::string(80, '\xC4') + "\r\n";
   if (!document.starts_with(header)) return false;
   const std::string_view rest = document.substr(header.size());
   if (rest.empty()) return true;
@@ -191,8 +191,8 @@ inline std::string workingCopyOf(const FolderFiles& files, std::string_view copy
     if (log == nullptr || log->bytes.empty()) continue;
     const std::string header = log->bytes.substr(0, kLayoutBHeader);
     const int count = header.size() < 12 ? 0
-                                          : static_cast<unsigned char>(header[10]) +
-                                                256 * static_cast<unsigned char>(header[11]);
+                                         : static_cast<unsigned char>(header[10]) +
+                                               256 * static_cast<unsigned char>(header[11]);
     records += log->bytes.substr(header.size(), static_cast<std::size_t>(count) * kLayoutBRecord);
     total += count;
     saved = header;
@@ -278,7 +278,8 @@ inline Standing standingOf(const FolderFiles& files) {
   if (documentHasContent && !standing.documentIsLeftover && backup != nullptr &&
       !backup->bytes.empty() && backup->facts.identity != document->facts.identity &&
       !looksFinished(document->bytes)) {
-    standing.refusals.push_back("VESTIBAR.DOC is no finished document and would replace the backup");
+    standing.refusals.push_back(
+        "VESTIBAR.DOC is no finished document and would replace the backup");
   }
   if (mark.tooLong()) standing.refusals.push_back("VESTIBAR.RUN is longer than any mark");
   if (mark.foreign()) standing.refusals.push_back("VESTIBAR.RUN does not begin as a mark does");
