@@ -1,11 +1,18 @@
 // Runs the built vestibar-view as a user would, on documents that the built vestibar made from
 // logs of the sample tool and of our own encoder: what it writes, what it reports, its exit status.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "binary_harness.h"
@@ -18,6 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using binary_test::countOf;
+using binary_test::FileSet;
+using binary_test::filesIn;
 using binary_test::kMakeSampleLogs;
 using binary_test::kVestibar;
 using binary_test::kView;
@@ -314,6 +323,178 @@ TEST(BinaryViewTest, OutputThatCannotBeWrittenSaysWhy) {
   const RunResult tooLarge = runIn(folder.path(), kView, limited);
   EXPECT_EQ(tooLarge.exitStatus, 1) << tooLarge;
   EXPECT_EQ(tooLarge.err, "vestibar-view: page.html: cannot write: File too large\n");
+}
+
+// A folder with a converted document of the 2.23 sample logs, and its CSV form.
+struct Converted {
+  TempFolder folder;
+  std::string document;
+  std::string csv;
+
+  Converted() {
+    EXPECT_EQ(run(folder.path(), kMakeSampleLogs, {"--generation", "2.23", "."}).exitStatus, 0);
+    document = readFile(convert(folder.path()));
+    csv = run(folder.path(), kView, {"--csv", "VESTIBAR.DOC"}).out;
+  }
+  fs::path operator/(std::string_view name) const { return folder / name; }
+};
+
+// The names in the folder, whatever stands under them (filesIn would read a named pipe).
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+struct stat statusOf(const fs::path& path) {
+  struct stat status = {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+// A named pipe is written as a shell's ">" writes it, to the reader that drains it, and stays
+// a named pipe.
+TEST(BinaryViewTest, OutputIntoANamedPipeGoesToItsReader) {
+  const Converted converted;
+  const fs::path pipe = converted / "calls.pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    const int descriptor = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[65536];
+    for (ssize_t count; (count = ::read(descriptor, buffer, sizeof buffer)) > 0;) {
+      received.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(descriptor);
+  });
+  const RunResult csv =
+      run(converted.folder.path(), kView, {"--csv", "-o", "calls.pipe", "VESTIBAR.DOC"});
+  // A view that never opened the pipe leaves the reader waiting: a writer that comes and goes
+  // lets it end.
+  const int release = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (release >= 0) ::close(release);
+  reader.join();
+  EXPECT_EQ(csv.exitStatus, 0) << csv;
+  EXPECT_EQ(csv.out, "");
+  EXPECT_EQ(received, converted.csv);
+  EXPECT_TRUE(S_ISFIFO(statusOf(pipe).st_mode));
+  EXPECT_EQ(namesIn(converted.folder.path()),
+            (std::set<std::string>{"KESTAL.LOG", "VESTIBAR.DOC", "VORN.LOG", "calls.pipe"}));
+}
+
+// A node of the null device's numbers in the test's own folder takes the output and is still
+// that device afterwards.
+TEST(BinaryViewTest, OutputIntoACharacterDeviceLeavesTheDevice) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes a device node";
+  const Converted converted;
+  const fs::path device = converted / "null";
+  ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  const struct stat before = statusOf(device);
+  for (const char* form : {"--csv", "--html", "--summary"}) {
+    SCOPED_TRACE(form);
+    const RunResult written =
+        run(converted.folder.path(), kView, {form, "-o", "null", "VESTIBAR.DOC"});
+    EXPECT_EQ(written.exitStatus, 0) << written;
+    const struct stat after = statusOf(device);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, makedev(1, 3));
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
+  EXPECT_EQ(namesIn(converted.folder.path()),
+            (std::set<std::string>{"KESTAL.LOG", "VESTIBAR.DOC", "VORN.LOG", "null"}));
+}
+
+// A regular file is replaced in one step by a new file with its permission bits; its name
+// elsewhere keeps the old bytes. A symbolic link is refused, and neither it nor its file changes.
+TEST(BinaryViewTest, OutputReplacesARegularFileAndRefusesASymbolicLink) {
+  const Converted converted;
+  fs::create_directory(converted / "elsewhere");
+  writeFile(converted / "calls.csv", "old bytes");
+  ASSERT_EQ(::chmod((converted / "calls.csv").c_str(), 0640), 0);
+  fs::create_hard_link(converted / "calls.csv", converted / "elsewhere" / "kept.csv");
+  const RunResult replaced =
+      run(converted.folder.path(), kView, {"--csv", "-o", "calls.csv", "VESTIBAR.DOC"});
+  EXPECT_EQ(replaced.exitStatus, 0) << replaced;
+  EXPECT_EQ(readFile(converted / "calls.csv"), converted.csv);
+  EXPECT_EQ(statusOf(converted / "calls.csv").st_mode & 07777, 0640u);
+  EXPECT_EQ(readFile(converted / "elsewhere" / "kept.csv"), "old bytes");
+
+  fs::create_symlink("elsewhere/kept.csv", converted / "link.csv");
+  const FileSet before = filesIn(converted.folder.path());
+  const RunResult linked =
+      run(converted.folder.path(), kView, {"--csv", "-o", "link.csv", "VESTIBAR.DOC"});
+  EXPECT_EQ(linked.exitStatus, 2) << linked;
+  EXPECT_EQ(linked.err,
+            "vestibar-view: link.csv: is a symbolic link; -o follows no link, so name the file "
+            "it leads to\n");
+  EXPECT_TRUE(fs::is_symlink(converted / "link.csv"));
+  EXPECT_EQ(filesIn(converted.folder.path()), before);
+}
+
+// The document on standard input, or under another name of it, is a file to read: -o naming it
+// is refused before anything is written. A file that is not read may be written.
+TEST(BinaryViewTest, OutputNamingItsOwnInputIsRefused) {
+  const Converted converted;
+  fs::create_hard_link(converted / "VESTIBAR.DOC", converted / "SECOND.DOC");
+  const fs::path document = converted / "VESTIBAR.DOC";
+  struct Case {
+    std::vector<std::string> arguments;
+    fs::path input;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {{"-o", "VESTIBAR.DOC"}, document, "VESTIBAR.DOC"},
+      {{"--csv", "-o", "VESTIBAR.DOC", "-"}, document, "VESTIBAR.DOC"},
+      {{"--summary", "-o", "SECOND.DOC"}, document, "SECOND.DOC"},
+      {{"--html", "-o", "SECOND.DOC", "VESTIBAR.DOC"}, {}, "SECOND.DOC"},
+  };
+  const struct stat before = statusOf(document);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const RunResult refused = run(converted.folder.path(), kView, c.arguments, c.input);
+    EXPECT_EQ(refused.exitStatus, 2) << refused;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "vestibar-view: " + c.output + ": is a file to read; -o must name another file\n");
+    EXPECT_EQ(readFile(document), converted.document);
+    EXPECT_EQ(statusOf(document).st_ino, before.st_ino);
+    EXPECT_EQ(statusOf(converted / "SECOND.DOC").st_ino, before.st_ino);
+  }
+  const RunResult other = run(converted.folder.path(), kView, {"-o", "text.txt"}, document);
+  EXPECT_EQ(other.exitStatus, 0) << other;
+  EXPECT_EQ(readFile(converted / "text.txt"),
+            run(converted.folder.path(), kView, {"VESTIBAR.DOC"}).out);
+}
+
+// A header followed by a quarter of a gigabyte without a CR LF (a sparse file) costs no more
+// memory than a small document: the paragraph is a misfit of its first 64 KiB, and the calls
+// after it are read.
+TEST(BinaryViewTest, OverLongParagraphIsReadInBoundedMemory) {
+  const Converted converted;
+  const std::size_t header = converted.document.find("\r\n") + 2;
+  const fs::path damaged = converted / "DAMAGED.DOC";
+  writeFile(damaged, converted.document.substr(0, header));
+  constexpr std::uintmax_t kHole = 256u << 20;
+  fs::resize_file(damaged, header + kHole);
+  {
+    std::ofstream out(damaged, std::ios::binary | std::ios::app);
+    out << "\r\n" << converted.document.substr(header);
+  }
+  const RunResult small = run(converted.folder.path(), kView, {"--csv", "VESTIBAR.DOC"});
+  const RunResult csv = run(converted.folder.path(), kView, {"--csv", "DAMAGED.DOC"});
+  EXPECT_EQ(csv.exitStatus, 1) << csv;
+  EXPECT_EQ(csv.err,
+            "vestibar-view: DAMAGED.DOC, paragraph 2: does not fit the document layout: it is "
+            "longer than 65536 bytes: only its first 65536 are kept\n");
+  const auto rows = csvRows(csv.out);
+  const auto calls = csvRows(converted.csv);
+  ASSERT_EQ(rows.size(), calls.size() + 1);
+  EXPECT_EQ(rows[1][0].size(), 65536u) << "the misfit's row holds the bytes kept";
+  EXPECT_EQ(std::vector(rows.begin() + 2, rows.end()), std::vector(calls.begin() + 1, calls.end()));
+  EXPECT_LT(csv.peakMemoryKilobytes, small.peakMemoryKilobytes + 16 * 1024)
+      << "no more than 16 MiB beyond what a small document takes";
 }
 
 TEST(BinaryViewTest, SpreadsheetWhereTheBuildHasLibxlsxwriter) {
