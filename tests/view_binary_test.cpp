@@ -7,12 +7,14 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "binary_harness.h"
@@ -512,6 +514,67 @@ TEST(BinaryViewTest, SpreadsheetWhereTheBuildHasLibxlsxwriter) {
     EXPECT_EQ(countOf(xlsx.err, "\n"), 1u) << xlsx;
     EXPECT_FALSE(fs::exists(folder / "calls.xlsx"));
   }
+}
+
+// What a look at the folder for temporary files finds: each name with its permission bits, and
+// whether it is a folder.
+struct Seen {
+  std::string path;
+  mode_t mode;
+  bool folder;
+  bool operator<(const Seen& other) const {
+    return std::tie(path, mode, folder) < std::tie(other.path, other.mode, other.folder);
+  }
+};
+
+// Everything that stands in `folder` now, and in its folders, which may go while it looks.
+void lookInto(const fs::path& folder, std::set<Seen>& seen) {
+  std::error_code gone;
+  for (fs::directory_iterator entry(folder, gone), end; !gone && entry != end;
+       entry.increment(gone)) {
+    struct stat status;
+    if (::lstat(entry->path().c_str(), &status) != 0) continue;
+    seen.insert({entry->path().string(), status.st_mode & 07777, S_ISDIR(status.st_mode)});
+    if (S_ISDIR(status.st_mode)) lookInto(entry->path(), seen);
+  }
+}
+
+// While libxlsxwriter writes the workbook, the calls stand only in files that no other user may
+// read: the folder for temporary files is looked at again and again while it works.
+TEST(BinaryViewTest, SpreadsheetScratchIsPrivateWhileTheLibraryWorks) {
+  if (!kViewHasXlsx) GTEST_SKIP() << "this build has no --xlsx";
+  TempFolder folder;
+  ASSERT_EQ(run(folder.path(), kMakeSampleLogs,
+                {"--generation", "2.23", "--voice", "20000", "--fax", "20000", "."})
+                .exitStatus,
+            0);
+  convert(folder.path());
+  const fs::path temporary = folder / "tmp";
+  fs::create_directory(temporary);
+  fs::permissions(temporary, fs::perms::all | fs::perms::sticky_bit);
+  std::atomic<bool> done = false;
+  std::set<Seen> seen;
+  std::thread watcher([&] {
+    while (!done) lookInto(temporary, seen);
+  });
+  RunOptions options;
+  options.arguments = {"-c", "TMPDIR=\"$1\" exec \"$0\" --xlsx -o calls.xlsx VESTIBAR.DOC", kView,
+                       temporary.string()};
+  const RunResult xlsx = runIn(folder.path(), "/bin/sh", options);
+  done = true;
+  watcher.join();
+  EXPECT_EQ(xlsx.exitStatus, 0) << xlsx;
+  EXPECT_EQ(readFile(folder / "calls.xlsx").substr(0, 4), std::string("PK\x03\x04", 4));
+  std::size_t folders = 0;
+  std::size_t files = 0;
+  for (const Seen& entry : seen) {
+    SCOPED_TRACE(entry.path);
+    EXPECT_EQ(entry.mode & 077, 0u) << "bits " << std::oct << entry.mode;
+    ++(entry.folder ? folders : files);
+  }
+  EXPECT_GE(folders, 1u) << "the library's folder was seen";
+  EXPECT_GE(files, 1u) << "the workbook's file was seen";
+  EXPECT_TRUE(fs::is_empty(temporary)) << "nothing is left";
 }
 
 // The largest document: 32767 calls in each log. The page must stay small enough to be used;
