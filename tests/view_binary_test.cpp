@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -356,31 +360,56 @@ struct stat statusOf(const fs::path& path) {
   return status;
 }
 
+// Drains a named pipe in a child process, as a reader at its other end does, into a file of
+// its own. A reader that no writer comes to is ended when the test is done with it.
+class PipeReader {
+ public:
+  PipeReader(const fs::path& pipe, const fs::path& into) : into_(into) {
+    child_ = ::fork();
+    if (child_ != 0) return;
+    const int input = ::open(pipe.c_str(), O_RDONLY);
+    const int output = ::open(into.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char buffer[65536];
+    for (ssize_t count; (count = ::read(input, buffer, sizeof buffer)) > 0;) {
+      if (::write(output, buffer, static_cast<std::size_t>(count)) != count) ::_exit(1);
+    }
+    ::_exit(input < 0 || output < 0 ? 1 : 0);
+  }
+
+  // What the reader read, once the writer has closed the pipe; none where it was still waiting
+  // after a few seconds.
+  std::optional<std::string> received() {
+    int status = 0;
+    for (int wait = 0; wait < 500; ++wait) {
+      if (::waitpid(child_, &status, WNOHANG) == child_) {
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+        return readFile(into_);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(child_, SIGKILL);
+    ::waitpid(child_, &status, 0);
+    return std::nullopt;
+  }
+
+ private:
+  fs::path into_;
+  pid_t child_ = -1;
+};
+
 // A named pipe is written as a shell's ">" writes it, to the reader that drains it, and stays
 // a named pipe.
 TEST(BinaryViewTest, OutputIntoANamedPipeGoesToItsReader) {
   const Converted converted;
   const fs::path pipe = converted / "calls.pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  std::string received;
-  std::thread reader([&] {
-    const int descriptor = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
-    char buffer[65536];
-    for (ssize_t count; (count = ::read(descriptor, buffer, sizeof buffer)) > 0;) {
-      received.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(descriptor);
-  });
+  TempFolder elsewhere;
+  PipeReader reader(pipe, elsewhere / "received");
   const RunResult csv =
       run(converted.folder.path(), kView, {"--csv", "-o", "calls.pipe", "VESTIBAR.DOC"});
-  // A view that never opened the pipe leaves the reader waiting: a writer that comes and goes
-  // lets it end.
-  const int release = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (release >= 0) ::close(release);
-  reader.join();
   EXPECT_EQ(csv.exitStatus, 0) << csv;
   EXPECT_EQ(csv.out, "");
-  EXPECT_EQ(received, converted.csv);
+  EXPECT_EQ(reader.received(), converted.csv);
   EXPECT_TRUE(S_ISFIFO(statusOf(pipe).st_mode));
   EXPECT_EQ(namesIn(converted.folder.path()),
             (std::set<std::string>{"KESTAL.LOG", "VESTIBAR.DOC", "VORN.LOG", "calls.pipe"}));
