@@ -323,12 +323,16 @@ TEST(BinaryViewTest, OutputThatCannotBeWrittenSaysWhy) {
   const RunResult text = runWithOutputTo(folder.path(), "/dev/full", {"VESTIBAR.DOC"});
   EXPECT_EQ(text.err, "vestibar-view: cannot write the output: No space left on device\n");
 
+  // The page that stood there stays whole, and the new one's scratch file goes.
+  writeFile(folder / "page.html", "the old page");
+  const FileSet before = filesIn(folder.path());
   RunOptions limited;
   limited.arguments = {"--html", "-o", "page.html", "VESTIBAR.DOC"};
   limited.fileSizeLimit = 4096;
   const RunResult tooLarge = runIn(folder.path(), kView, limited);
   EXPECT_EQ(tooLarge.exitStatus, 1) << tooLarge;
   EXPECT_EQ(tooLarge.err, "vestibar-view: page.html: cannot write: File too large\n");
+  EXPECT_EQ(filesIn(folder.path()), before);
 }
 
 // A folder with a converted document of the 2.23 sample logs, and its CSV form.
