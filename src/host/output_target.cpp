@@ -23,8 +23,11 @@ std::filesystem::path scratchName(const std::filesystem::path& path, std::mt1993
   char number[16];
   const auto [end, error] = std::to_chars(std::begin(number), std::end(number), random(), 16);
   static_cast<void>(error);  // 16 hexadecimal digits hold every 64-bit number
-  return path.parent_path() /
-         ("." + path.filename().string() + ".vestibar-view-" + std::string(number, end));
+  // Appended piece by piece: a concatenation onto a literal sets off a false restrict warning of
+  // GCC's.
+  std::string name(".");
+  name.append(path.filename().string()).append(".vestibar-view-").append(number, end);
+  return path.parent_path() / name;
 }
 
 bool isReplaced(TargetKind kind) {

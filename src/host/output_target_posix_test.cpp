@@ -260,6 +260,28 @@ TEST(OutputTargetPosixTest, ThreatPlantedAfterTheTargetWasMadeIsRefused) {
   EXPECT_EQ(folder.names(), (std::set<std::string>{"calls.csv", "victim"}));
 }
 
+// Standard input is known by the file open on it, whatever its name; the test puts a file of its
+// own there for a moment.
+TEST(OutputTargetPosixTest, StandardInputIsKnownByTheFileOpenOnIt) {
+  TempFolder folder;
+  folder.write("VESTIBAR.DOC", "document");
+  folder.write("OTHER.DOC", "document");
+  fs::create_hard_link(folder / "VESTIBAR.DOC", folder / "SECOND.DOC");
+  const int saved = ::dup(STDIN_FILENO);
+  const int file = ::open((folder / "VESTIBAR.DOC").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::dup2(file, STDIN_FILENO), STDIN_FILENO);
+  const bool itself = OutputTarget(folder / "VESTIBAR.DOC").isStandardInput();
+  const bool second = OutputTarget(folder / "SECOND.DOC").isStandardInput();
+  const bool other = OutputTarget(folder / "OTHER.DOC").isStandardInput();
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  ::close(file);
+  EXPECT_TRUE(itself);
+  EXPECT_TRUE(second);
+  EXPECT_FALSE(other);
+}
+
 // The scratch file is made exclusively: a name already taken, by a file or by a symbolic link,
 // is left as it is and the link not followed.
 TEST(OutputTargetPosixTest, ScratchFileIsMadeExclusivelyAndThroughNoLink) {

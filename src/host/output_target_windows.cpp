@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwctype>
+#include <string>
 #include <utility>
 
 #include "host/fatal_error.h"
@@ -19,6 +21,29 @@ HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle);
 std::intptr_t valueOf(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 
 bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+// A name of the pipe file system, \\.\pipe\NAME. Such a pipe is known by its name alone: opening
+// it to look at it would take the place of its writer.
+bool isPipeName(const std::filesystem::path& path) {
+  std::wstring prefix = path.native().substr(0, 9);
+  for (wchar_t& c : prefix) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
+  return prefix == L"\\\\.\\pipe\\";
+}
+
+// One of the names that Windows keeps for its devices in every folder (CON, NUL, COM1 and so on,
+// with or without an extension). A console cannot be opened only to be looked at, so such a name
+// is known by the name alone.
+bool isDeviceName(const std::filesystem::path& path) {
+  std::wstring stem = path.filename().native();
+  stem = stem.substr(0, stem.find(L'.'));
+  for (wchar_t& c : stem) c = static_cast<wchar_t>(std::towupper(c));
+  if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL" || stem == L"CONIN$" ||
+      stem == L"CONOUT$") {
+    return true;
+  }
+  return stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) &&
+         stem[3] >= L'1' && stem[3] <= L'9';
+}
 
 // A device (NUL, CON) and a pipe are told by the type of the handle, which is all they have; the
 // rest by their attributes, the link itself where the handle was opened with
@@ -113,6 +138,8 @@ void TargetFile::closeQuietly() noexcept {
 }
 
 TargetFacts examineTarget(const std::filesystem::path& path, const std::string& name) {
+  if (isPipeName(path)) return TargetFacts{TargetKind::kNamedPipe, {}, 0666, -1, -1};
+  if (isDeviceName(path)) return TargetFacts{TargetKind::kCharacterDevice, {}, 0666, -1, -1};
   const ScopedHandle handle = openToExamine(path.c_str(), false);
   if (!handle.isValid()) {
     const DWORD code = GetLastError();
@@ -127,6 +154,7 @@ TargetFacts examineTarget(const std::filesystem::path& path, const std::string& 
 }
 
 std::string identityOfFileToRead(const std::filesystem::path& path) {
+  if (isPipeName(path)) return {};
   const ScopedHandle handle = openToExamine(path.c_str(), true);
   return handle.isValid() ? identityOfHandle(handle.get()) : std::string();
 }
