@@ -437,6 +437,10 @@ TEST(BinaryViewTest, OutputIntoACharacterDeviceLeavesTheDevice) {
     EXPECT_EQ(after.st_rdev, makedev(1, 3));
     EXPECT_EQ(after.st_ino, before.st_ino);
   }
+  // A device may be read and written at once, as a terminal is: nothing to refuse.
+  const RunResult both = run(converted.folder.path(), kView, {"-o", "null"}, device);
+  EXPECT_EQ(both.exitStatus, 1) << both;
+  EXPECT_EQ(both.err, "vestibar-view: standard input: the file is empty\n");
   EXPECT_EQ(namesIn(converted.folder.path()),
             (std::set<std::string>{"KESTAL.LOG", "VESTIBAR.DOC", "VORN.LOG", "null"}));
 }
