@@ -40,6 +40,12 @@ bool isWrittenAsItStands(TargetKind kind) {
 
 std::string_view kindWords(TargetKind kind) {
   switch (kind) {
+    case TargetKind::kRegular:
+      return "a regular file";
+    case TargetKind::kCharacterDevice:
+      return "a device";
+    case TargetKind::kNamedPipe:
+      return "a named pipe";
     case TargetKind::kSymbolicLink:
       return "a symbolic link";
     case TargetKind::kFolder:
@@ -53,8 +59,7 @@ std::string_view kindWords(TargetKind kind) {
   }
 }
 
-// What stands under the name has changed since the target was made, into what is written
-// neither as it stands nor by a replacement.
+// What stands under the name changed after it was looked at, into what this step does not write.
 [[noreturn]] void failChanged(const std::string& name, TargetKind kind) {
   failFileOperation(name, "open for writing", "it is now " + std::string(kindWords(kind)));
 }
