@@ -251,9 +251,7 @@ TEST(OutputTargetPosixTest, ThreatPlantedAfterTheTargetWasMadeIsRefused) {
     fs::remove(folder / "calls.csv");
     ASSERT_EQ(::mkfifo((folder / "calls.csv").c_str(), 0600), 0);
     EXPECT_EQ(failureOf([&] { target.finish(); }),
-              name +
-                  ": cannot open for writing: it is now something other than a file, a "
-                  "device or a named pipe");
+              name + ": cannot open for writing: it is now a named pipe");
   }
   EXPECT_TRUE(S_ISFIFO(statusOf(folder / "calls.csv").st_mode));
   EXPECT_EQ(folder.read("victim"), "the victim's bytes");
