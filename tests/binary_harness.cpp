@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,6 +259,7 @@ RunResult runIn(const fs::path& folder, const char* program, const RunOptions& o
   bool interrupted = false;
   std::size_t keysPressed = 0;
   int status = 0;
+  struct rusage usage = {};
   bool exited = false;
   while (!exited) {
     struct pollfd watched[2];
@@ -266,7 +268,7 @@ RunResult runIn(const fs::path& folder, const char* program, const RunOptions& o
     if (errOpen) watched[count++] = {err, POLLIN, 0};
     if (count == 0) {
       // Both outputs have ended: the program is ending.
-      if (::waitpid(child, &status, 0) == child) break;
+      if (::wait4(child, &status, 0, &usage) == child) break;
     }
     ::poll(watched, count, 100);
     if (outOpen) outOpen = readSome(out, result.out);
@@ -284,10 +286,10 @@ RunResult runIn(const fs::path& folder, const char* program, const RunOptions& o
       }
     }
 
-    if (::waitpid(child, &status, WNOHANG) == child) exited = true;
+    if (::wait4(child, &status, WNOHANG, &usage) == child) exited = true;
     if (!exited && std::chrono::steady_clock::now() > deadline) {
       ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
+      ::wait4(child, &status, 0, &usage);
       result.timedOut = true;
       exited = true;
     }
@@ -306,6 +308,7 @@ RunResult runIn(const fs::path& folder, const char* program, const RunOptions& o
   ::close(err);
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.peakMemoryKilobytes = usage.ru_maxrss;
   return result;
 }
 

@@ -91,6 +91,8 @@ struct RunResult {
   int exitStatus = -1;  // -1 when the program did not exit by itself
   int signal = 0;
   bool timedOut = false;
+  // The most memory the program held at once (its resident set), in KiB.
+  long peakMemoryKilobytes = 0;
   std::string out;
   std::string err;
 };

@@ -13,7 +13,28 @@ namespace {
 // A header paragraph is 244 bytes; a first paragraph this long is no header, and what follows it
 // is not read.
 constexpr std::size_t kLongestHeader = 4096;
+// A call's paragraph is 161 bytes and a record line 135 at most; of a longer one only this much
+// is kept, so that a damaged file (a header before gigabytes without a CR LF) is read in bounded
+// memory.
+constexpr std::size_t kLongestParagraph = 64 * 1024;
 constexpr std::string_view kMissingEnd = "the input ends inside it, before its CR LF";
+const std::string kTooLong = "it is longer than " + std::to_string(kLongestParagraph) +
+                             " bytes: only its first " + std::to_string(kLongestParagraph) +
+                             " are kept";
+
+// Why a paragraph that ended so does not fit, whatever it holds; empty for one that ended at its
+// CR LF.
+std::string_view misfitOfEnd(ParagraphEnd end) {
+  switch (end) {
+    case ParagraphEnd::kLineEnd:
+      return {};
+    case ParagraphEnd::kInputEnd:
+      return kMissingEnd;
+    case ParagraphEnd::kTooLong:
+      return kTooLong;
+  }
+  return {};
+}
 constexpr char kWidenedMark = '%';
 
 // Where the fields of a record line stand, taken from the templates that lay it out, and so the
@@ -78,10 +99,10 @@ class FinishedDocument {
     sink_.begin(DocumentKind::kFinished);
     sink_.header(paragraph);
     if (end != ParagraphEnd::kLineEnd) reportMisfit(kMissingEnd);
-    while (reader.next(paragraph, end)) {
+    while (reader.next(paragraph, end, kLongestParagraph)) {
       ++number_;
       std::variant<CallEntry, Misfit> read = readCallParagraph(paragraph, columns);
-      if (end != ParagraphEnd::kLineEnd) read = Misfit{std::string(kMissingEnd)};
+      if (end != ParagraphEnd::kLineEnd) read = Misfit{std::string(misfitOfEnd(end))};
       if (const CallEntry* call = std::get_if<CallEntry>(&read)) {
         sink_.call(paragraph, *call);
       } else if (const auto header = readHeaderColumns(paragraph)) {
@@ -128,7 +149,7 @@ class UnfinishedDocument {
     do {
       ++number_;
       if (end != ParagraphEnd::kLineEnd) {
-        misfit(line, kMissingEnd);
+        misfit(line, misfitOfEnd(end));
         continue;
       }
       const std::size_t width = recordLineLayout().lineWidth + wideningOf(line);
@@ -145,7 +166,7 @@ class UnfinishedDocument {
       } else {
         misfit(line, std::get<Misfit>(read).reason);
       }
-    } while (reader.next(line, end));
+    } while (reader.next(line, end, kLongestParagraph));
     sink_.flush();
     report_(name_ +
             ": left by a vestibar run that did not finish: the calls are unsorted and have no "

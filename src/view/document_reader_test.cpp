@@ -98,6 +98,51 @@ TEST(DocumentReaderTest, UnfinishedRunsLinesGiveTheCallsOfTheFinishedDocument) {
   }
 }
 
+// A paragraph or a record line far longer than any is a misfit of its first 65536 bytes, and the
+// reading goes on after its CR LF.
+TEST(DocumentReaderTest, OverLongParagraphIsAMisfitOfItsFirstBytesAndTheReadingGoesOn) {
+  const std::string longRun(100000, 'x');
+  const std::string kept(65536, 'x');
+  const std::string reason =
+      "does not fit the document layout: it is longer than 65536 bytes: only its first 65536 are "
+      "kept";
+  const std::string lineReason =
+      "does not fit the layout of record lines: it is longer than 65536 bytes: only its first "
+      "65536 are kept";
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string report;
+    std::size_t calls;
+  };
+  const std::string call = callParagraph(kLines[0].line);
+  const std::string line = kLines[0].line + "\r\n";
+  const std::vector<Case> cases = {
+      {"between two calls", headerParagraph() + call + longRun + "\r\n" + call,
+       "VESTIBAR.DOC, paragraph 3: " + reason, 2},
+      {"at the end, without its CR LF", headerParagraph() + call + longRun,
+       "VESTIBAR.DOC, paragraph 3: " + reason, 1},
+      {"among record lines", line + line.substr(0, 11) + longRun + "\r\n" + line,
+       "VESTIBAR.DOC, line 2: " + lineReason, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Reading reading = read(c.bytes);
+    EXPECT_FALSE(reading.allFit);
+    ASSERT_FALSE(reading.reports.empty());
+    EXPECT_EQ(reading.reports[0], c.report);
+    std::size_t calls = 0;
+    std::vector<std::string> misfits;
+    for (const auto& row : reading.entries.rows) {
+      if (std::holds_alternative<CallEntry>(row)) ++calls;
+      if (const auto* misfit = std::get_if<MisfitEntry>(&row)) misfits.push_back(misfit->paragraph);
+    }
+    EXPECT_EQ(calls, c.calls);
+    ASSERT_EQ(misfits.size(), 1u);
+    EXPECT_EQ(misfits[0].size(), kept.size());
+  }
+}
+
 TEST(DocumentReaderTest, WhatIsNoDocumentReachesNoSink) {
   struct Case {
     std::string name;

@@ -31,7 +31,27 @@ bool ParagraphReader::readMore() {
   return count > 0;
 }
 
+// Only the unread bytes stay buffered, and a CR that ends them, whose LF may come with the next
+// read: the skipped bytes take no more memory than one read.
+bool ParagraphReader::skipRest() {
+  skipping_ = false;
+  for (;;) {
+    const std::size_t found = buffer_.find(kParagraphEnd, begin_);
+    if (found != std::string::npos) {
+      begin_ = found + kParagraphEnd.size();
+      return true;
+    }
+    begin_ =
+        buffer_.size() > begin_ && buffer_.back() == '\r' ? buffer_.size() - 1 : buffer_.size();
+    if (!readMore()) {
+      begin_ = buffer_.size();
+      return false;
+    }
+  }
+}
+
 bool ParagraphReader::next(std::string& paragraph, ParagraphEnd& end, std::size_t longest) {
+  if (skipping_ && !skipRest()) return false;
   // Searching goes on from where the last search stopped; one byte back, since a CR at the end of
   // the buffered bytes may be followed by the LF still unread.
   std::size_t searchFrom = begin_;
@@ -45,8 +65,8 @@ bool ParagraphReader::next(std::string& paragraph, ParagraphEnd& end, std::size_
     }
     if (buffer_.size() - begin_ > longest) {
       paragraph.assign(buffer_, begin_, longest);
-      begin_ = buffer_.size();
-      atEnd_ = true;
+      begin_ += longest;
+      skipping_ = true;
       end = ParagraphEnd::kTooLong;
       return true;
     }

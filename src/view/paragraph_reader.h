@@ -11,12 +11,15 @@ namespace vestibar {
 enum class ParagraphEnd {
   kLineEnd,   // with its CR LF, as every paragraph of a document does
   kInputEnd,  // the input ended before a CR LF came
-  kTooLong,   // no CR LF within the longest length asked for; the rest is left unread
+  // No CR LF within the longest length asked for: the paragraph given is its first bytes, and
+  // the next call passes over the rest of it, to its CR LF, without holding it.
+  kTooLong,
 };
 
-// Reads a document paragraph by paragraph, holding one paragraph at a time. A paragraph ends at
-// CR LF. A single byte 0x1A after the last CR LF is the end-of-file mark of DOS editors and ends
-// the input quietly. A read that fails throws FatalError, named by `name`.
+// Reads a document paragraph by paragraph, holding one paragraph at a time, and of a paragraph
+// no more than the longest length asked for. A paragraph ends at CR LF. A single byte 0x1A after
+// the last CR LF is the end-of-file mark of DOS editors and ends the input quietly. A read that
+// fails throws FatalError, named by `name`.
 class ParagraphReader {
  public:
   ParagraphReader(std::istream& input, std::string name);
@@ -28,12 +31,16 @@ class ParagraphReader {
  private:
   // Reads more of the input behind what is buffered; false at its end.
   bool readMore();
+  // Passes over the rest of a paragraph that was too long, to the byte after its CR LF; false
+  // where the input ends first.
+  bool skipRest();
 
   std::istream& input_;
   std::string name_;
   std::string buffer_;
   std::size_t begin_ = 0;  // where the next paragraph starts in buffer_
   bool atEnd_ = false;
+  bool skipping_ = false;  // the last paragraph given was too long, and its rest is still unread
 };
 
 }  // namespace vestibar

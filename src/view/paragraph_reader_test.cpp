@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -22,12 +25,13 @@ void PrintTo(const Paragraph& p, std::ostream* out) {
   *out << ::testing::PrintToString(p.text) << " ended " << static_cast<int>(p.end);
 }
 
-std::vector<Paragraph> paragraphsOf(const std::string& bytes) {
+std::vector<Paragraph> paragraphsOf(const std::string& bytes,
+                                    std::size_t longest = std::numeric_limits<std::size_t>::max()) {
   std::istringstream input(bytes);
   ParagraphReader reader(input, "VESTIBAR.DOC");
   std::vector<Paragraph> paragraphs;
   Paragraph p;
-  while (reader.next(p.text, p.end)) paragraphs.push_back(p);
+  while (reader.next(p.text, p.end, longest)) paragraphs.push_back(p);
   return paragraphs;
 }
 
@@ -83,21 +87,91 @@ TEST(ParagraphReaderTest, ParagraphsLongerThanOneReadAndCrLfAcrossTwoReads) {
   }
 }
 
-TEST(ParagraphReaderTest, LongestLengthStopsTheReading) {
-  std::istringstream input(std::string(5000, 'x') + "\r\nmore\r\n");
+constexpr ParagraphEnd kTooLong = ParagraphEnd::kTooLong;
+
+// Of a paragraph longer than asked for only its first bytes come; the rest is passed over to its
+// CR LF, wherever the reads of the input cut it, and the paragraphs after it come as they are.
+TEST(ParagraphReaderTest, OverLongParagraphGivesItsFirstBytesAndTheNextOneFollows) {
+  const std::string x(65535, 'x');
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::size_t longest;
+    std::vector<Paragraph> paragraphs;
+  };
+  const std::vector<Case> cases = {
+      {"one byte too long", "abcde\r\nf\r\n", 4, {{"abcd", kTooLong}, {"f", kLineEnd}}},
+      {"just fits", "abcd\r\nf\r\n", 4, {{"abcd", kLineEnd}, {"f", kLineEnd}}},
+      {"a CR as the first byte skipped",
+       "abcd\r\r\nf\r\n",
+       4,
+       {{"abcd", kTooLong}, {"f", kLineEnd}}},
+      {"the input ends inside the rest", "abcdefgh", 4, {{"abcd", kTooLong}}},
+      {"two in a row",
+       "abcdef\r\nghijkl\r\n\r\n",
+       4,
+       {{"abcd", kTooLong}, {"ghij", kTooLong}, {"", kLineEnd}}},
+      {"the end-of-file mark after the rest", "abcdef\r\n\x1A", 4, {{"abcd", kTooLong}}},
+      {"CR LF across two reads of the rest",
+       x + "\r\nnext\r\n",
+       4096,
+       {{x.substr(0, 4096), kTooLong}, {"next", kLineEnd}}},
+      {"a CR closes the first read, no LF follows",
+       x + "\rx\r\nnext\r\n",
+       4096,
+       {{x.substr(0, 4096), kTooLong}, {"next", kLineEnd}}},
+      {"longer than several reads",
+       std::string(300000, 'y') + "\r\nnext\r\n",
+       100000,
+       {{std::string(100000, 'y'), kTooLong}, {"next", kLineEnd}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(paragraphsOf(c.bytes, c.longest), c.paragraphs) << c.name;
+  }
+}
+
+// Serves `size` bytes 'x', then the bytes of `tail`, without holding the x's.
+class LongRunBuffer final : public std::streambuf {
+ public:
+  LongRunBuffer(std::size_t size, std::string tail) : left_(size), tail_(std::move(tail)) {}
+
+ protected:
+  std::streamsize xsgetn(char* data, std::streamsize wanted) override {
+    auto count = static_cast<std::size_t>(wanted);
+    if (left_ > 0) {
+      count = std::min(count, left_);
+      std::memset(data, 'x', count);
+      left_ -= count;
+    } else {
+      count = std::min(count, tail_.size() - served_);
+      std::memcpy(data, tail_.data() + served_, count);
+      served_ += count;
+    }
+    return static_cast<std::streamsize>(count);
+  }
+  int_type underflow() override { return traits_type::eof(); }
+
+ private:
+  std::size_t left_;
+  std::string tail_;
+  std::size_t served_ = 0;
+};
+
+// The rest of an over-long paragraph is skipped, not gathered: 64 MiB here, as a damaged file can
+// hold gigabytes.
+TEST(ParagraphReaderTest, SkipsTheRestOfALongRunWithoutHoldingIt) {
+  LongRunBuffer buffer(64 << 20, "\r\nnext\r\n");
+  std::istream input(&buffer);
   ParagraphReader reader(input, "VESTIBAR.DOC");
   std::string paragraph;
   ParagraphEnd end = kLineEnd;
-  ASSERT_TRUE(reader.next(paragraph, end, 4096));
-  EXPECT_EQ(end, ParagraphEnd::kTooLong);
-  EXPECT_EQ(paragraph, std::string(4096, 'x'));
-  EXPECT_FALSE(reader.next(paragraph, end));
-
-  std::istringstream fits("abcd\r\ne\r\n");
-  ParagraphReader fitting(fits, "VESTIBAR.DOC");
-  ASSERT_TRUE(fitting.next(paragraph, end, 4));
-  EXPECT_EQ(paragraph, "abcd");
+  ASSERT_TRUE(reader.next(paragraph, end, 65536));
+  EXPECT_EQ(end, kTooLong);
+  EXPECT_EQ(paragraph, std::string(65536, 'x'));
+  ASSERT_TRUE(reader.next(paragraph, end, 65536));
   EXPECT_EQ(end, kLineEnd);
+  EXPECT_EQ(paragraph, "next");
+  EXPECT_FALSE(reader.next(paragraph, end, 65536));
 }
 
 // A stream whose reading fails after its first bytes, as a disk's read error would.

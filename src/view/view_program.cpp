@@ -4,12 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
-#include <memory>
 #include <optional>
 #include <ostream>
 
 #include "host/fatal_error.h"
-#include "host/files.h"
+#include "host/output_target.h"
 #include "view/call_summary.h"
 #include "view/document_reader.h"
 #include "view/html_page.h"
@@ -39,7 +38,9 @@ constexpr std::string_view kHelp =
     "             stations with the most calls, as text\n"
     "  --xlsx     a spreadsheet with typed cells, into the file that -o names;\n"
     "             unlike CSV it keeps +49 30 8812345 from turning into a formula\n"
-    "  -o OUT     write into the file OUT instead of standard output\n"
+    "  -o OUT     write into OUT instead of standard output: a file is replaced\n"
+    "             whole once all is written, a device or a named pipe written as\n"
+    "             it stands; a symbolic link, a folder or a file read is refused\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -87,7 +88,7 @@ Request readArguments(const std::vector<std::string>& arguments) {
       request.form = *form;
       request.formOption = argument;
     } else if (options && argument == "-o") {
-      if (i + 1 == arguments.size()) {
+      if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
         wrong("-o needs the name of the file to write");
       } else {
         request.output = arguments[++i];
@@ -110,35 +111,31 @@ void report(std::ostream& errors, std::string_view message) {
   errors << kProgramName << ": " << message << '\n' << std::flush;
 }
 
-// Where the view writes: standard output, or the file of -o, which is created at the first write,
-// so that input that gives nothing makes no file. The first failure is kept, and nothing is
-// written after it.
+// Where the view writes: standard output, or the target of -o, which is opened at the first
+// write, so that input that gives nothing makes no file. The first failure is kept, and nothing
+// is written after it; a file that would have replaced the target's then goes with the target.
 class ViewOutput {
  public:
-  ViewOutput(std::ostream& standardOutput, const std::optional<std::string>& file)
-      : standardOutput_(standardOutput), path_(file) {}
+  ViewOutput(std::ostream& standardOutput, OutputTarget* target)
+      : standardOutput_(standardOutput), target_(target) {}
 
   void write(std::string_view bytes) {
     if (!failure_.empty() || bytes.empty()) return;
     try {
-      if (!path_) {
-        errno = 0;
-        standardOutput_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!standardOutput_) failStandardOutput(errno);
-        return;
-      }
-      if (!file_) file_ = std::make_unique<OutputFile>(*path_);
-      file_->write(bytes);
+      if (target_ != nullptr) return target_->write(bytes);
+      errno = 0;
+      standardOutput_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      if (!standardOutput_) failStandardOutput(errno);
     } catch (const FatalError& failure) {
       failure_ = failure.what();
     }
   }
 
-  // The last write: what is buffered goes out, and the file is closed.
+  // The last write: what is buffered goes out, and the target takes what was written.
   void finish() {
     if (!failure_.empty()) return;
     try {
-      if (file_) file_->close();
+      if (target_ != nullptr) target_->finish();
       errno = 0;
       standardOutput_.flush();
       if (!standardOutput_) failStandardOutput(errno);
@@ -157,8 +154,7 @@ class ViewOutput {
   }
 
   std::ostream& standardOutput_;
-  std::optional<std::string> path_;
-  std::unique_ptr<OutputFile> file_;
+  OutputTarget* target_;
   std::string failure_;
 };
 
@@ -272,9 +268,41 @@ bool showStreamed(const Request& request, const ViewStreams& streams, ViewOutput
   return allFit;
 }
 
+// Why -o cannot write into what stands under its name, and what to do; empty where it can.
+std::string targetRefusal(const OutputTarget& target) {
+  const std::string& name = target.name();
+  switch (target.kind()) {
+    case TargetKind::kAbsent:
+    case TargetKind::kRegular:
+    case TargetKind::kCharacterDevice:
+    case TargetKind::kNamedPipe:
+      return {};
+    case TargetKind::kSymbolicLink:
+      return name + ": is a symbolic link; -o follows no link, so name the file it leads to";
+    case TargetKind::kFolder:
+      return name + ": is a folder; -o must name a file";
+    case TargetKind::kBlockDevice:
+      return name + ": is a block device; -o writes no disk, so name a file";
+    case TargetKind::kSocket:
+      return name + ": is a socket; -o writes no socket, so name a file";
+    case TargetKind::kOther:
+      break;
+  }
+  return name + ": is no file, device or named pipe; -o must name one of these";
+}
+
+// Whether the target is a file that the view reads. A device may be both, as a terminal is.
+bool readsTarget(const Request& request, const OutputTarget& target) {
+  if (target.kind() == TargetKind::kCharacterDevice) return false;
+  for (const std::string& file : request.files) {
+    if (file == "-" ? target.isStandardInput() : target.isFileOf(file)) return true;
+  }
+  return false;
+}
+
 // Why the command line cannot be carried out as it stands, before anything is read; empty when
 // it can.
-std::string refusal(const Request& request, WorkbookWriter workbooks) {
+std::string refusal(const Request& request, WorkbookWriter workbooks, const OutputTarget* target) {
   if (request.form == Form::kXlsx && workbooks == nullptr) {
     return "--xlsx is not in this build of vestibar-view, which is made without libxlsxwriter; "
            "--csv gives the calls as CSV";
@@ -282,14 +310,12 @@ std::string refusal(const Request& request, WorkbookWriter workbooks) {
   if (request.form == Form::kXlsx && !request.output) {
     return "--xlsx writes a spreadsheet file: name it with -o OUT";
   }
-  if (request.output) {
-    // The same file under any name, a link's target included: writing it would replace it.
-    for (const std::string& file : request.files) {
-      std::error_code noSuchFile;
-      if (file != "-" && std::filesystem::equivalent(*request.output, file, noSuchFile)) {
-        return *request.output + ": is a file to read; -o must name another file";
-      }
-    }
+  if (target == nullptr) return {};
+  if (std::string refused = targetRefusal(*target); !refused.empty()) return refused;
+  // The same file under any name, a hard link's or a symbolic link's, or on standard input:
+  // writing it would replace it.
+  if (readsTarget(request, *target)) {
+    return target->name() + ": is a file to read; -o must name another file";
   }
   return {};
 }
@@ -305,7 +331,7 @@ int runView(const std::vector<std::string>& arguments, const ViewStreams& stream
     return kViewUsage;
   }
   if (request.help || request.version) {
-    ViewOutput output(streams.output, std::nullopt);
+    ViewOutput output(streams.output, nullptr);
     output.write(request.help ? kHelp
                               : std::string(kProgramName) + " " + std::string(version) + "\n");
     output.finish();
@@ -313,12 +339,20 @@ int runView(const std::vector<std::string>& arguments, const ViewStreams& stream
     report(streams.errors, output.failure());
     return kViewTrouble;
   }
-  if (const std::string refused = refusal(request, workbooks); !refused.empty()) {
+  std::optional<OutputTarget> target;
+  try {
+    if (request.output) target.emplace(*request.output);
+  } catch (const FatalError& failure) {
+    report(streams.errors, failure.what());
+    return kViewTrouble;
+  }
+  if (const std::string refused = refusal(request, workbooks, target ? &*target : nullptr);
+      !refused.empty()) {
     report(streams.errors, refused);
     return kViewUsage;
   }
 
-  ViewOutput output(streams.output, request.output);
+  ViewOutput output(streams.output, target ? &*target : nullptr);
   const bool allFit = request.form == Form::kText || request.form == Form::kCsv
                           ? showStreamed(request, streams, output)
                           : showCollected(request, streams, output, version, workbooks);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -497,6 +498,55 @@ TEST(ViewTest, OutputFileTakesTheFormAndIsMadeOnlyForADocument) {
   }
 }
 
+// The file of -o is replaced in one step by a new one: a second name of the old file keeps the
+// old bytes, and nothing else is left in the folder.
+TEST(ViewTest, OutputFileReplacesTheOldOneInOneStep) {
+  TempFolder folder;
+  folder.write("VESTIBAR.DOC", kDocument);
+  folder.write("calls.csv", "old bytes");
+  std::filesystem::create_hard_link(folder / "calls.csv", folder / "second.csv");
+  const ViewRun csv =
+      view({"--csv", "-o", (folder / "calls.csv").string(), (folder / "VESTIBAR.DOC").string()});
+  EXPECT_EQ(csv.status, kViewAllFit) << csv;
+  EXPECT_EQ(folder.read("calls.csv"), kDocumentCsv);
+  EXPECT_EQ(folder.read("second.csv"), "old bytes");
+  EXPECT_EQ(folder.names(), (std::set<std::string>{"VESTIBAR.DOC", "calls.csv", "second.csv"}));
+}
+
+// What -o must not write into or remove is refused before anything is read, by its name and with
+// what to do; it stays as it was. A symbolic link only where the system makes one (Wine does
+// not).
+TEST(ViewTest, OutputNamingWhatIsNoFileIsRefusedAndLeftAsItIs) {
+  TempFolder folder;
+  folder.write("VESTIBAR.DOC", kDocument);
+  folder.write("old.csv", "old bytes");
+  std::filesystem::create_directory(folder / "OLD");
+  struct Case {
+    std::string output;
+    std::string report;
+  };
+  const std::string old = (folder / "OLD").string();
+  std::vector<Case> cases = {{old, old + ": is a folder; -o must name a file"}};
+  std::error_code noLink;
+  std::filesystem::create_symlink("old.csv", folder / "link.csv", noLink);
+  if (!noLink) {
+    const std::string link = (folder / "link.csv").string();
+    cases.push_back(
+        {link, link + ": is a symbolic link; -o follows no link, so name the file it leads to"});
+  }
+  const std::set<std::string> names = folder.names();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const ViewRun run = view({"--csv", "-o", c.output, (folder / "VESTIBAR.DOC").string()});
+    EXPECT_EQ(run.status, kViewUsage);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "vestibar-view: " + c.report + "\n");
+    EXPECT_EQ(folder.names(), names);
+    EXPECT_EQ(folder.read("old.csv"), "old bytes");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "OLD"));
+  }
+}
+
 TEST(ViewTest, CommandLinesThatCannotBeCarriedOut) {
   struct Case {
     std::vector<std::string> arguments;
@@ -507,6 +557,7 @@ TEST(ViewTest, CommandLinesThatCannotBeCarriedOut) {
       {{"--summary", "--xlsx", "-o", "x"},
        "--summary and --xlsx exclude each other\n" + kUsageLine},
       {{"--html", "-o"}, "-o needs the name of the file to write\n" + kUsageLine},
+      {{"--html", "-o", ""}, "-o needs the name of the file to write\n" + kUsageLine},
       {{"--xlsx", "-o", "calls.xlsx"},
        "--xlsx is not in this build of vestibar-view, which is made without libxlsxwriter; "
        "--csv gives the calls as CSV\n"},

@@ -1,22 +1,19 @@
 // The workbook writer made with libxlsxwriter. The library writes a workbook into a file of a
-// given name: it goes to a temporary file of its own, is read back and deleted, so that the
-// caller writes the bytes wherever the output goes and reports a failure there as for every other
-// form.
+// given name: it goes to a private temporary file, is read back and deleted, so that the caller
+// writes the bytes wherever the output goes and reports a failure there as for every other form.
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <string_view>
-#include <system_error>
 
 #include "host/fatal_error.h"
+#include "host/scratch_folder.h"
 #include "view/cp437.h"
 #include "view/view_output.h"
 #include "view/workbook.h"
@@ -49,35 +46,15 @@ void check(lxw_error error) {
   if (error != LXW_NO_ERROR) failWorkbook(lxw_strerror(error));
 }
 
-// A file of a new name in the folder for temporary files, deleted with this object.
-class TemporaryFile {
+// The workbook's file while the library writes it, and the library's own temporary files, in a
+// folder that only this user may open: the calls it holds are nobody else's to read. The file
+// is made first, readable by this user alone, and the library writes into it by its name.
+class PrivateWorkbookFile {
  public:
-  TemporaryFile() {
-    std::error_code error;
-    const fs::path folder = fs::temp_directory_path(error);
-    if (error) failWorkbook("no folder for temporary files: " + error.message());
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      char name[48];
-      std::snprintf(name, sizeof name, "vestibar-view-%08x%08x.xlsx", random(), random());
-      const fs::path path = folder / name;
-      // "x": created here or not at all, so that no other file is ever written over.
-      if (std::FILE* file = std::fopen(path.string().c_str(), "wbx")) {
-        std::fclose(file);
-        path_ = path;
-        return;
-      }
-    }
-    failWorkbook("cannot create a temporary file in " + folder.string());
-  }
-  ~TemporaryFile() {
-    std::error_code ignored;
-    fs::remove(path_, ignored);
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  PrivateWorkbookFile() : folder_("vestibar-view"), path_(folder_.privateFile("calls.xlsx")) {}
 
   const fs::path& path() const { return path_; }
+  const fs::path& folder() const { return folder_.path(); }
 
   std::string bytes() const {
     std::ifstream in(path_, std::ios::binary);
@@ -87,6 +64,7 @@ class TemporaryFile {
   }
 
  private:
+  ScratchFolder folder_;
   fs::path path_;
 };
 
@@ -255,7 +233,8 @@ class Sheet {
 // The workbook, closed (which writes the file and frees everything) however writing it ends.
 class Workbook {
  public:
-  explicit Workbook(const fs::path& path) : workbook_(workbook_new(path.string().c_str())) {
+  explicit Workbook(const PrivateWorkbookFile& file)
+      : folder_(file.folder().string()), workbook_(start(file.path().string(), folder_)) {
     if (workbook_ == nullptr) failWorkbook("libxlsxwriter cannot start a workbook");
   }
   ~Workbook() {
@@ -273,6 +252,14 @@ class Workbook {
   }
 
  private:
+  // The library keeps its own temporary files in `folder` (its tmpdir), which it only reads.
+  static lxw_workbook* start(const std::string& path, std::string& folder) {
+    lxw_workbook_options options{};
+    options.tmpdir = folder.data();
+    return workbook_new_opt(path.c_str(), &options);
+  }
+
+  std::string folder_;
   lxw_workbook* workbook_;
 };
 
@@ -283,9 +270,9 @@ std::string writeWorkbook(const std::vector<DocumentEntries>& documents) {
     failWorkbook(std::to_string(rows) + " rows are more than a sheet holds (" +
                  std::to_string(LXW_ROW_MAX) + ")");
   }
-  const TemporaryFile file;
+  const PrivateWorkbookFile file;
   {
-    Workbook workbook(file.path());
+    Workbook workbook(file);
     lxw_worksheet* const worksheet =
         workbook_add_worksheet(workbook.get(), std::string(kSheetName).c_str());
     if (worksheet == nullptr) failWorkbook("libxlsxwriter cannot add a sheet");

@@ -1,0 +1,187 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <utility>
+
+#include "host/fatal_error.h"
+#include "host/output_target_system.h"
+
+// What output_target.cpp asks of the system, on POSIX systems.
+
+namespace vestibar {
+namespace {
+
+// A write beyond the file-size limit then fails with EFBIG and is reported, and the scratch file
+// deleted, instead of the signal ending the program without a word. A handler someone installed
+// stays.
+void ignoreFileSizeSignal() {
+  static const bool ignored = [] {
+    struct sigaction action;
+    if (sigaction(SIGXFSZ, nullptr, &action) != 0) return false;
+    if ((action.sa_flags & SA_SIGINFO) != 0 || action.sa_handler != SIG_DFL) return false;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGXFSZ, &action, nullptr) == 0;
+  }();
+  static_cast<void>(ignored);
+}
+
+int openRetried(const std::filesystem::path& path, int flags, mode_t mode = 0) {
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+TargetKind kindOfMode(mode_t mode) {
+  return S_ISREG(mode)    ? TargetKind::kRegular
+         : S_ISCHR(mode)  ? TargetKind::kCharacterDevice
+         : S_ISFIFO(mode) ? TargetKind::kNamedPipe
+         : S_ISLNK(mode)  ? TargetKind::kSymbolicLink
+         : S_ISDIR(mode)  ? TargetKind::kFolder
+         : S_ISBLK(mode)  ? TargetKind::kBlockDevice
+         : S_ISSOCK(mode) ? TargetKind::kSocket
+                          : TargetKind::kOther;
+}
+
+std::string identityOf(const struct stat& status) {
+  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+int descriptorOf(std::intptr_t handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+TargetFile::~TargetFile() { closeQuietly(); }
+
+TargetFile::TargetFile(TargetFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)) {}
+
+TargetFile& TargetFile::operator=(TargetFile&& other) noexcept {
+  if (this != &other) {
+    closeQuietly();
+    handle_ = std::exchange(other.handle_, -1);
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+void TargetFile::writeAll(std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t size = bytes.size();
+  while (size > 0) {
+    const ssize_t count = ::write(descriptorOf(handle_), data, size);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      failFileOperation(name_, "write", errno);
+    }
+    if (count == 0) failFileOperation(name_, "write", ENOSPC);
+    data += count;
+    size -= static_cast<std::size_t>(count);
+  }
+}
+
+void TargetFile::syncToDisk() {
+  int result;
+  do {
+    result = ::fdatasync(descriptorOf(handle_));
+  } while (result != 0 && errno == EINTR);
+  // A file system that keeps nothing on a disk of its own has nothing to sync.
+  if (result != 0 && errno != EINVAL && errno != EROFS) {
+    failFileOperation(name_, "write to the disk", errno);
+  }
+}
+
+TargetKind TargetFile::kind() const {
+  struct stat status;
+  if (::fstat(descriptorOf(handle_), &status) != 0) failFileOperation(name_, "examine", errno);
+  return kindOfMode(status.st_mode);
+}
+
+void TargetFile::close() {
+  if (handle_ == -1) return;
+  // A close interrupted by a signal has released the descriptor on this system; retrying could
+  // close another file's descriptor, so EINTR counts as done.
+  if (::close(descriptorOf(std::exchange(handle_, -1))) != 0 && errno != EINTR) {
+    failFileOperation(name_, "close", errno);
+  }
+}
+
+void TargetFile::closeQuietly() noexcept {
+  if (handle_ != -1) ::close(descriptorOf(std::exchange(handle_, -1)));
+}
+
+TargetFacts examineTarget(const std::filesystem::path& path, const std::string& name) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return {};
+    failFileOperation(name, "examine", errno);
+  }
+  TargetFacts facts;
+  facts.kind = kindOfMode(status.st_mode);
+  facts.identity = identityOf(status);
+  facts.permissions = static_cast<unsigned>(status.st_mode & 0777);
+  facts.owner = status.st_uid;
+  facts.group = status.st_gid;
+  return facts;
+}
+
+// By the name, links followed, as opening it would reach it: opening a named pipe here would let
+// its writer go on, and the pipe break when it is closed again.
+std::string identityOfFileToRead(const std::filesystem::path& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 ? identityOf(status) : std::string();
+}
+
+std::string identityOfStandardInput() {
+  struct stat status;
+  return ::fstat(STDIN_FILENO, &status) == 0 ? identityOf(status) : std::string();
+}
+
+// O_EXCL with O_CREAT opens no file that stands under the name, and no symbolic link. The owner
+// goes first: changing it may clear permission bits.
+std::optional<TargetFile> createScratchFile(const std::filesystem::path& path,
+                                            const std::string& name, const TargetFacts& old) {
+  ignoreFileSizeSignal();
+  const bool replacing = old.kind == TargetKind::kRegular;
+  const int descriptor = openRetried(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                                     replacing ? static_cast<mode_t>(old.permissions) : 0666);
+  if (descriptor < 0 && errno == EEXIST) return std::nullopt;
+  if (descriptor < 0) failFileOperation(name, "create", errno);
+  TargetFile file(descriptor, name);
+  if (replacing) {
+    // Another user's file stays theirs only where this user may give it to them (root may).
+    static_cast<void>(
+        ::fchown(descriptor, static_cast<uid_t>(old.owner), static_cast<gid_t>(old.group)));
+    if (::fchmod(descriptor, static_cast<mode_t>(old.permissions)) != 0) {
+      const int error = errno;
+      file = TargetFile();
+      ::unlink(path.c_str());
+      failFileOperation(name, "create", error);
+    }
+  }
+  return file;
+}
+
+// O_NOCTTY: a terminal written to does not become the program's controlling terminal.
+TargetFile openAsItStands(const std::filesystem::path& path, const std::string& name) {
+  ignoreFileSizeSignal();
+  const int descriptor = openRetried(path, O_WRONLY | O_NOFOLLOW | O_NOCTTY);
+  if (descriptor < 0) failFileOperation(name, "open for writing", errno);
+  return TargetFile(descriptor, name);
+}
+
+void putInPlace(const std::filesystem::path& scratch, const std::filesystem::path& path,
+                const std::string& name) {
+  if (::rename(scratch.c_str(), path.c_str()) != 0) failFileOperation(name, "replace", errno);
+}
+
+void removeScratchFile(const std::filesystem::path& scratch) noexcept { ::unlink(scratch.c_str()); }
+
+}  // namespace vestibar

@@ -1,0 +1,219 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <string>
+#include <utility>
+
+#include "host/fatal_error.h"
+#include "host/output_target_system.h"
+#include "host/system_error_windows.h"
+
+// What output_target.cpp asks of the system, on Windows.
+
+namespace vestibar {
+namespace {
+
+// The largest piece one WriteFile call takes.
+constexpr std::size_t kLargestPiece = 1u << 30;
+
+HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+std::intptr_t valueOf(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+// A name of the pipe file system, \\.\pipe\NAME. Such a pipe is known by its name alone: opening
+// it to look at it would take the place of its writer.
+bool isPipeName(const std::filesystem::path& path) {
+  std::wstring prefix = path.native().substr(0, 9);
+  for (wchar_t& c : prefix) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
+  return prefix == L"\\\\.\\pipe\\";
+}
+
+// One of the names that Windows keeps for its devices in every folder (CON, NUL, COM1 and so on,
+// with or without an extension). A console cannot be opened only to be looked at, so such a name
+// is known by the name alone.
+bool isDeviceName(const std::filesystem::path& path) {
+  std::wstring stem = path.filename().native();
+  stem = stem.substr(0, stem.find(L'.'));
+  for (wchar_t& c : stem) c = static_cast<wchar_t>(std::towupper(c));
+  if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL" || stem == L"CONIN$" ||
+      stem == L"CONOUT$") {
+    return true;
+  }
+  return stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) &&
+         stem[3] >= L'1' && stem[3] <= L'9';
+}
+
+// A device (NUL, CON) and a pipe are told by the type of the handle, which is all they have; the
+// rest by their attributes, the link itself where the handle was opened with
+// FILE_FLAG_OPEN_REPARSE_POINT.
+TargetKind kindOfHandle(HANDLE handle) {
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_CHAR:
+      return TargetKind::kCharacterDevice;
+    case FILE_TYPE_PIPE:
+      return TargetKind::kNamedPipe;
+    case FILE_TYPE_DISK:
+      break;
+    default:
+      return TargetKind::kOther;
+  }
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+    return TargetKind::kOther;
+  }
+  if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && isLinkTag(tag.ReparseTag)) {
+    return TargetKind::kSymbolicLink;
+  }
+  if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return TargetKind::kFolder;
+  return TargetKind::kRegular;
+}
+
+// The volume's serial number and the file's number on it; empty for what has none.
+std::string identityOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) {
+    return {};
+  }
+  return std::to_string(info.dwVolumeSerialNumber) + ":" +
+         std::to_string((std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow);
+}
+
+unsigned permissionsOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return 0666;
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+}
+
+}  // namespace
+
+TargetFile::~TargetFile() { closeQuietly(); }
+
+TargetFile::TargetFile(TargetFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)) {}
+
+TargetFile& TargetFile::operator=(TargetFile&& other) noexcept {
+  if (this != &other) {
+    closeQuietly();
+    handle_ = std::exchange(other.handle_, -1);
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+void TargetFile::writeAll(std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t size = bytes.size();
+  while (size > 0) {
+    DWORD count = 0;
+    const auto piece = static_cast<DWORD>(std::min(size, kLargestPiece));
+    if (!WriteFile(handleOf(handle_), data, piece, &count, nullptr)) {
+      failWindows(name_, "write", GetLastError());
+    }
+    if (count == 0) failWindows(name_, "write", ERROR_DISK_FULL);
+    data += count;
+    size -= count;
+  }
+}
+
+void TargetFile::syncToDisk() {
+  // A file system that keeps nothing on a disk of its own has nothing to flush.
+  if (!FlushFileBuffers(handleOf(handle_)) && GetLastError() != ERROR_INVALID_FUNCTION) {
+    failWindows(name_, "write to the disk", GetLastError());
+  }
+}
+
+TargetKind TargetFile::kind() const { return kindOfHandle(handleOf(handle_)); }
+
+void TargetFile::close() {
+  if (handle_ == -1) return;
+  if (!CloseHandle(handleOf(std::exchange(handle_, -1)))) {
+    failWindows(name_, "close", GetLastError());
+  }
+}
+
+void TargetFile::closeQuietly() noexcept {
+  if (handle_ != -1) CloseHandle(handleOf(std::exchange(handle_, -1)));
+}
+
+TargetFacts examineTarget(const std::filesystem::path& path, const std::string& name) {
+  if (isPipeName(path)) return TargetFacts{TargetKind::kNamedPipe, {}, 0666, -1, -1};
+  if (isDeviceName(path)) return TargetFacts{TargetKind::kCharacterDevice, {}, 0666, -1, -1};
+  const ScopedHandle handle = openToExamine(path.c_str(), false);
+  if (!handle.isValid()) {
+    const DWORD code = GetLastError();
+    if (isMissing(code)) return {};
+    failWindows(name, "examine", code, path.c_str());
+  }
+  TargetFacts facts;
+  facts.kind = kindOfHandle(handle.get());
+  facts.identity = identityOfHandle(handle.get());
+  facts.permissions = permissionsOfHandle(handle.get());
+  return facts;
+}
+
+std::string identityOfFileToRead(const std::filesystem::path& path) {
+  if (isPipeName(path)) return {};
+  const ScopedHandle handle = openToExamine(path.c_str(), true);
+  return handle.isValid() ? identityOfHandle(handle.get()) : std::string();
+}
+
+std::string identityOfStandardInput() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return {};
+  return identityOfHandle(input);
+}
+
+// CREATE_NEW never opens what stands under the name, a link least of all. A read-only file is
+// made read-only at once: the handle that made it may write all the same.
+std::optional<TargetFile> createScratchFile(const std::filesystem::path& path,
+                                            const std::string& name, const TargetFacts& old) {
+  const bool readOnly = old.kind == TargetKind::kRegular && (old.permissions & 0200) == 0;
+  const HANDLE handle =
+      CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                  readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return std::nullopt;
+    failWindows(name, "create", code);
+  }
+  return TargetFile(valueOf(handle), name);
+}
+
+TargetFile openAsItStands(const std::filesystem::path& path, const std::string& name) {
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    failWindows(name, "open for writing", GetLastError(), path.c_str());
+  }
+  return TargetFile(valueOf(handle), name);
+}
+
+// MoveFileExW replaces the name in one step. A read-only file under it is replaced as POSIX
+// replaces it: its attribute is cleared for the move and put back where the move fails.
+void putInPlace(const std::filesystem::path& scratch, const std::filesystem::path& path,
+                const std::string& name) {
+  const DWORD code = retryWhileHeld([&]() -> DWORD {
+    if (MoveFileExW(scratch.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
+            FILE_ATTRIBUTE_READONLY ||
+        !SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+      return error;
+    }
+    if (MoveFileExW(scratch.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+    const DWORD second = GetLastError();
+    SetFileAttributesW(path.c_str(), attributes);
+    return second;
+  });
+  if (code != 0) failWindows(name, "replace", code, path.c_str());
+}
+
+void removeScratchFile(const std::filesystem::path& scratch) noexcept {
+  deleteName(scratch.c_str());
+}
+
+}  // namespace vestibar
