@@ -443,21 +443,6 @@ class CleanRuns {
   std::map<Logs, CleanRun> runs_;
 };
 
-// Returns once a file written now gets a later change time than `changed` ("seconds.nanoseconds"),
-// which the system takes from a clock that moves on in ticks: as a user's copy made after the run.
-void waitPast(const std::string& changed) {
-  const std::size_t point = changed.find('.');
-  const long long seconds = std::atoll(changed.substr(0, point).c_str());
-  const long long nanoseconds =
-      point == std::string::npos ? 0 : std::atoll(changed.substr(point + 1).c_str());
-  for (;;) {
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    if (now.tv_sec > seconds || (now.tv_sec == seconds && now.tv_nsec > nanoseconds)) return;
-    ::usleep(500);
-  }
-}
-
 bool holds(const FolderFiles& files, std::string_view name, const std::string& bytes) {
   const StoredFile* file = fileNamed(files, name);
   return file != nullptr && file->bytes == bytes;
@@ -502,23 +487,24 @@ class Runs {
     lastFinished_ = standing.lastFinished;
   }
 
-  // The user replaces the logs. A log written over a complete working copy, as cp writes over a
-  // file, is the user's: the copy was noted complete, and the file has changed since.
+  // The user replaces the logs. A log written over a working copy, as cp writes over a file,
+  // keeps the copy's identity; it is the user's all the same where its bytes are not the
+  // beginning of what a run writes there.
   void repair(const std::function<void()>& replaceLogs) {
     const FolderFiles before = filesOf(folder_);
     const StoredFile* copy = fileNamed(before, kVoiceCopyName);
-    const StoredFile* voiceMail = fileNamed(before, kVoiceMailName);
-    const bool completeCopy = copy != nullptr && voiceMail != nullptr && !copy->bytes.empty() &&
-                              copy->bytes == voiceMail->bytes &&
-                              MarkText(before).namesAsThisFile(kVoiceCopyName, before);
-    if (completeCopy) waitPast(copy->facts.changed);
     replaceLogs();
     const FolderFiles after = filesOf(folder_);
     const StoredFile* now = fileNamed(after, kVoiceCopyName);
-    if (completeCopy && now != nullptr && now->facts.identity == copy->facts.identity &&
-        now->facts.changed != copy->facts.changed &&
-        MarkText(after).namesAsThisFile(kVoiceCopyName, after)) {
-      finding("KESTAL.LOG written over the complete working copy is still taken for the copy");
+    if (copy == nullptr || now == nullptr || now->facts.identity != copy->facts.identity ||
+        now->bytes == copy->bytes || !standingOf(after).version3) {
+      return;
+    }
+    const std::string written = workingCopyOf(after, kVoiceCopyName);
+    const bool begins = now->bytes.size() <= written.size() &&
+                        written.compare(0, now->bytes.size(), now->bytes) == 0;
+    if (!begins && !standingOf(after).userLogs.contains(kVoiceCopyName)) {
+      finding("KESTAL.LOG written over the working copy is still taken for the copy");
     }
   }
 

@@ -126,6 +126,13 @@ class MarkText {
   bool tooLong() const { return tooLong_; }
   bool foreign() const { return foreign_; }
   bool names(std::string_view name) const { return entries_.contains(name); }
+  // Whether the mark names the file by this identity, complete or not, changed since or not.
+  bool namesIdentity(std::string_view name, const FolderFiles& files) const {
+    const auto entry = entries_.find(name);
+    const StoredFile* file = fileNamed(files, name);
+    return entry != entries_.end() && file != nullptr && !entry->second.identity.empty() &&
+           entry->second.identity == file->facts.identity;
+  }
   // Whether the mark names the file without noting it complete.
   bool namesUnfinished(std::string_view name) const {
     const auto entry = entries_.find(name);
@@ -228,11 +235,14 @@ inline Standing standingOf(const FolderFiles& files) {
   for (const std::string_view log : kVersion3LogNames) {
     if (sizeOf(files, log) > 0) standing.version3 = true;
   }
-  // A working copy that the mark names unfinished is the run's own only while it holds the
-  // beginning of what a run writes there: a log copied into it (as cp does) keeps its identity.
+  // A working copy that the mark noted complete and that is unchanged since is the run's own.
+  // One that it names unfinished, or that has changed since it was noted, is the run's own only
+  // while it holds the beginning of what a run writes there: a log copied into it (as cp does)
+  // keeps its identity.
   const auto isRunsOwnCopy = [&](std::string_view name) {
-    if (!mark.namesAsThisFile(name, files)) return false;
-    if (!standing.version3 || !mark.namesUnfinished(name)) return true;
+    if (!mark.namesIdentity(name, files)) return false;
+    if (mark.namesAsThisFile(name, files) && !mark.namesUnfinished(name)) return true;
+    if (!standing.version3) return mark.namesAsThisFile(name, files);
     const std::string& bytes = fileNamed(files, name)->bytes;
     const std::string written = workingCopyOf(files, name);
     return bytes.size() <= written.size() && written.compare(0, bytes.size(), bytes) == 0;

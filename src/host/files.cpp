@@ -252,12 +252,10 @@ void OutputFile::sync() {
 }
 
 void OutputFile::finish() {
-  writeBuffered();
+  flush();
   cutAtTheEndWritten();
   startedOver_ = false;
   reservedEnd_ = 0;
-  beforeChange(Change::kSync, path_);
-  file_.syncToDisk();
 }
 
 void OutputFile::startOver() {

@@ -109,9 +109,9 @@ class OutputFile final : public ByteSink {
   void flush();
   // flush(), and returns once the bytes are on the disk itself, safe from a power loss.
   void sync();
-  // The last write: what is buffered goes to the file, room set aside and not written is given
-  // back, and it returns once all of it is on the disk. The file stays open, unchanged from here
-  // on, so that its facts are those of what it finally holds; close() then only closes it.
+  // The last write: what is buffered goes to the file, and room set aside and not written is
+  // given back. The file stays open, unchanged from here on, so that its facts are those of what
+  // it finally holds; close() then only closes it.
   void finish();
   // From here on, each block handed to the system goes on to the disk at once, while the next
   // one is made, so that sync() has little left to wait for.

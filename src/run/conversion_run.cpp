@@ -85,15 +85,13 @@ void checkWorkingCopyNames(const FileTable& files, LogFiles& logs, const RunMark
       checked.leftoverCopies.emplace_back(slot, copy.identity);
       continue;
     }
-    switch (mark.leftover(slot, copy)) {
-      case RunMark::Left::kNotNamed:
-        refuseMixedGenerations(FileTable::name(slot));
-      case RunMark::Left::kAnotherFile:
-        refuseUnknownWorkingCopy(FileTable::name(slot));
-      case RunMark::Left::kThisFile:
-        break;
-    }
-    if (mark.isUnfinished(slot)) {
+    const RunMark::Left left = mark.leftover(slot, copy);
+    if (left == RunMark::Left::kNotNamed) refuseMixedGenerations(FileTable::name(slot));
+    // A copy that the mark noted complete and that is unchanged since is the run's own. One it
+    // names unfinished, or one changed since it was noted (a power loss may keep the note but
+    // not all of the copy's bytes), is told by its bytes.
+    if (left != RunMark::Left::kThisFile || mark.isUnfinished(slot)) {
+      if (!mark.namesThisIdentity(slot, copy)) refuseUnknownWorkingCopy(FileTable::name(slot));
       InputFile leftover(files.path(slot), copy.identity);
       if (!beginsWorkingCopy(files, logs, slot, leftover)) {
         refuseUnknownWorkingCopy(FileTable::name(slot));

@@ -149,6 +149,12 @@ void RunMark::noteBackup(const FileFacts& previous) {
   write(lineOf(files_.backupPath().filename().string(), previous.identity, ""), false);
 }
 
+bool RunMark::namesThisIdentity(Slot slot, const FileFacts& now) const {
+  const auto entry = earlier_.find(FileTable::name(slot));
+  return entry != earlier_.end() && now.kind != FileKind::kAbsent &&
+         !entry->second.identity.empty() && entry->second.identity == now.identity;
+}
+
 bool RunMark::isUnfinished(Slot slot) const {
   const auto entry = earlier_.find(FileTable::name(slot));
   return entry != earlier_.end() && entry->second.changed.empty();

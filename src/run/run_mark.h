@@ -56,8 +56,11 @@ class RunMark {
   void complete(Slot slot, const FileFacts& written);
   // Notes the previous document before it becomes VESTIBAR.SIK.
   void noteBackup(const FileFacts& previous);
-  // Whether the earlier run named the slot's file and had not finished writing it.
+  // Whether the earlier run named the slot's file and had not noted it complete.
   bool isUnfinished(Slot slot) const;
+  // Whether the earlier run named the slot with the identity of `now`, complete or not, changed
+  // since or not.
+  bool namesThisIdentity(Slot slot, const FileFacts& now) const;
   // Deletes the mark: the run has finished.
   void remove();
 

@@ -114,21 +114,18 @@ std::vector<std::string> changesOfAFinishedRun(const Snapshot& logs) {
 }
 
 // After a power loss the disk holds what was synced, so the order of the syncs is what the next
-// run can rely on: a working copy is on the disk before the mark's line that notes it complete
-// is written, and the mark's going is on the disk before the run says "Ready.", its last step.
+// run can rely on: the mark names each file it makes on the disk before anything is written into
+// the file, and the mark's going is on the disk before the run says "Ready.", its last step.
 TEST(UnfinishedRunTest, WhatTheMarkSaysIsOnTheDiskBeforeItIsSaid) {
   const std::vector<std::string> changes = changesOfAFinishedRun(logs300());
-  for (const std::string copy : {"KESTAL.LOG", "VORN.LOG"}) {
-    SCOPED_TRACE(copy);
-    // The mark's lines are handed to the system by the writes of VESTIBAR.RUN: the one after the
-    // copy's last write notes it complete.
-    const auto lastWrite = std::find(changes.rbegin(), changes.rend(), "write " + copy);
-    ASSERT_NE(lastWrite, changes.rend());
-    const auto afterIt = lastWrite.base();
-    const auto noted = std::find(afterIt, changes.end(), "write VESTIBAR.RUN");
-    ASSERT_NE(noted, changes.end());
-    EXPECT_NE(std::find(afterIt, noted, "sync " + copy), noted)
-        << "the copy is synced before the mark notes it complete";
+  for (const std::string made : {"KESTAL.LOG", "VORN.LOG", "VESTIBAR.DOC"}) {
+    SCOPED_TRACE(made);
+    const auto created = std::find(changes.begin(), changes.end(), "create " + made);
+    const auto written = std::find(created, changes.end(), "write " + made);
+    ASSERT_NE(written, changes.end());
+    const auto named = std::find(created, written, "write VESTIBAR.RUN");
+    EXPECT_NE(std::find(named, written, "sync VESTIBAR.RUN"), written)
+        << "the mark names the file on the disk before the file is written";
   }
   ASSERT_GE(changes.size(), 2u);
   EXPECT_EQ(changes[changes.size() - 2], "remove VESTIBAR.RUN");
@@ -141,9 +138,11 @@ TEST(UnfinishedRunTest, WhatTheMarkSaysIsOnTheDiskBeforeItIsSaid) {
 TEST(UnfinishedRunTest, LogCopiedIntoAnUnfinishedWorkingCopyIsNeverTakenForIt) {
   const std::vector<std::string> changes = changesOfAFinishedRun(logs300());
   for (const std::string copy : {"KESTAL.LOG", "VORN.LOG"}) {
-    for (const std::string stop : {"write ", "sync "}) {
-      SCOPED_TRACE(copy + ", killed before its " + stop);
-      const auto at = std::find(changes.begin(), changes.end(), stop + copy);
+    // Killed before anything went into the copy, and once all of it had gone in.
+    const auto firstWrite = std::find(changes.begin(), changes.end(), "write " + copy);
+    const auto lastWrite = std::find(changes.rbegin(), changes.rend(), "write " + copy).base();
+    for (const auto at : {firstWrite, lastWrite}) {
+      SCOPED_TRACE(copy + ", killed before change " + std::to_string(at - changes.begin() + 1));
       ASSERT_NE(at, changes.end());
       TempFolder folder;
       writeAll(folder, logs300());
@@ -759,6 +758,15 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
        logs300(), stopped(logs300()),
        removed({"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG", "KESTAL.LOG"}),
        "VORN.LOG: VESTIBAR.RUN names it as a working copy", As::kSelf, std::nullopt},
+      {"a power loss that kept the mark's notes of complete working copies but not all of their "
+       "bytes",
+       logs300(), stopped(logs300()),
+       [](const TempFolder& folder, const TempFolder&) {
+         for (const char* copy : {"KESTAL.LOG", "VORN.LOG"}) {
+           fs::resize_file(folder / copy, fs::file_size(folder / copy) / 2);
+         }
+       },
+       "", As::kSelf, std::nullopt},
       {"the voice-mail log taken away after a stopped version 3 run", logs300(), stopped(logs300()),
        removed({"VORNVM.LOG"}), "", As::kSelf, std::nullopt},
       {"VESTIBAR.DOC and VESTIBAR.SIK made one file by a de-duplicating tool", logs223(),

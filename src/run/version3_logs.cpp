@@ -53,8 +53,9 @@ std::string faxLogsNamed(const FileTable& files) {
   return names;
 }
 
-// The copy is on the disk before the mark says it is complete, so that after a power loss a copy
-// noted complete holds all of its bytes.
+// Noted complete with the facts of what it finally holds. Neither the copy nor the note waits
+// for the disk: after a power loss that kept the note but not all of the copy's bytes, a later run
+// tells the copy by its bytes instead.
 void completeWorkingCopy(Slot slot, OutputFile& copy, RunMark& mark) {
   copy.finish();
   mark.complete(slot, copy.facts());
