@@ -595,8 +595,6 @@ TEST(BinaryFaultTest, FailedFinalDocumentKeepsTheSortedLines) {
 }
 
 TEST(BinaryFaultTest, FailedVersion3MergeKeepsEveryLogAndTheDocument) {
-  checkFault({"merge spool", faultLogs300(), bigPreviousDocument(), 5000, "VESTIBAR.TMP",
-              Stage::kBeforeLines});
   checkFault({"merged fax log", faultLogs300(), bigPreviousDocument(), 9808, "VORN.LOG",
               Stage::kBeforeLines});
 }

@@ -67,14 +67,12 @@ std::string roomText(std::uint64_t bytes, bool roundUp) {
 std::uint64_t roomThisRunNeeds(LogFiles& logs, bool version3) {
   std::uint64_t lines = 0;
   std::uint64_t workingCopies = 0;
-  std::uint64_t mergeSpool = 0;
   if (version3) {
     const LogSize voiceMail = layoutBSize(logs, Slot::kVoiceMailLog);
     const LogSize faxIn = layoutBSize(logs, Slot::kFaxInLog);
     const LogSize faxOut = layoutBSize(logs, Slot::kFaxOutLog);
     const std::uint64_t faxRecords = faxIn.records + faxOut.records;
-    mergeSpool = faxRecords * layout_b::kRecordSize;
-    workingCopies = voiceMail.bytes + layout_b::kHeaderSize + mergeSpool;
+    workingCopies = voiceMail.bytes + layout_b::kHeaderSize + faxRecords * layout_b::kRecordSize;
     lines = voiceMail.records + faxRecords;
   } else {
     lines = sizeOf(logs, Slot::kVoiceLog, layout_a::kHeaderSize, layout_a::kCountOffset,
@@ -85,7 +83,7 @@ std::uint64_t roomThisRunNeeds(LogFiles& logs, bool version3) {
   // The sorted lines stand beside the document while it is written anew from them.
   const std::uint64_t sorting =
       lines * kLongestRecordLine + kHeaderParagraph + lines * kRecordParagraph;
-  return workingCopies + std::max(mergeSpool, sorting) + kSlack;
+  return workingCopies + sorting + kSlack;
 }
 
 void checkDiskRoom(const FileTable& files, LogFiles& logs, bool version3,

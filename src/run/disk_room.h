@@ -10,7 +10,7 @@
 namespace vestibar {
 
 // The disk room a run will take at its fullest, in bytes, worked out from the logs' sizes and
-// the record counts of their headers: the version-3 working copies and merge spool, the record
+// the record counts of their headers: the version-3 working copies, the record
 // lines, the sorted lines and the final document.
 std::uint64_t roomThisRunNeeds(LogFiles& logs, bool version3);
 

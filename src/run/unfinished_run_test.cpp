@@ -144,7 +144,6 @@ TEST(UnfinishedRunTest, WriteThatFailsPartWayLosesNothingAndTheRerunRecovers) {
       {"final document", logs223(), 6000, "VESTIBAR.DOC"},
       {"sort", splitLines, 40 * 135, "VESTIBAR.TMP"},
       {"voice-mail working copy", logs300(), 4000, "KESTAL.LOG (the working copy of VORNVM.LOG)"},
-      {"merge spool", logs300(), 4800, "VESTIBAR.TMP"},
       {"merged fax log", logs300(), 4910,
        "VORN.LOG (the working copy of VORNIN.LOG and VORNOUT.LOG)"},
       {"3.00 record lines", logs300(), 5000, "VESTIBAR.DOC"},

@@ -19,6 +19,14 @@
 namespace vestibar {
 namespace {
 
+// One fax log's part of the merged log: its records, the header's count of them as far as the
+// log holds them, behind a header of `headerSize` bytes.
+struct MergedPart {
+  Slot slot;
+  std::size_t headerSize = 0;
+  std::uint64_t recordBytes = 0;
+};
+
 struct MergeState {
   int mergeTotal = 0;
   // The first 16 bytes (fewer when it is shorter) of the last input that had data.
@@ -29,6 +37,7 @@ struct MergeState {
   std::uint64_t recordBytes = 0;
   // The permission bits that every input shares: the merged log is no more open than its logs.
   std::optional<unsigned> permissions;
+  std::vector<MergedPart> parts;
 };
 
 // Working copies are named in the mark, with their identity, before anything is written into
@@ -62,23 +71,25 @@ void completeWorkingCopy(Slot slot, OutputFile& copy, RunMark& mark) {
   copy.close();
 }
 
-// Copies the counted records, as far as the file holds them, to the spool.
-void copyCountedRecords(InputFile& input, OutputFile& records, int count, MergeState& state,
-                        std::string_view inputName) {
+// The part of a fax log with content that the merge takes: as many records as its header
+// counts, as far as the log holds them. A count that no log can hold is fatal.
+MergedPart partOf(const FileTable& files, LogFiles& logs, Slot slot, std::string& header,
+                  int& count) {
+  header = logs.head(slot, layout_b::kHeaderSize);
+  count = recordCountOf(header, layout_b::kCountOffset, files.shownName(slot));
   const std::uint64_t counted = static_cast<std::uint64_t>(count) * layout_b::kRecordSize;
-  records.reserve(counted);
-  const std::uint64_t copied = copyBytes(input, records, counted);
-  state.recordBytes += copied;
-  if (copied < counted) state.shortInput = inputName;
+  const std::uint64_t held = static_cast<std::uint64_t>(logs.size(slot)) - header.size();
+  return {slot, header.size(), std::min(counted, held)};
 }
 
-void mergeInput(const FileTable& files, Slot slot, InputFile& input, OutputFile& records,
-                MergeState& state) {
+// Takes a fax log into the merge, once its "Processing" is on the screen: its header, its count
+// and its part, which are checked against those before it.
+void mergeInput(const FileTable& files, LogFiles& logs, Slot slot, MergeState& state) {
   const std::string_view name = files.shownName(slot);
-  state.permissions = state.permissions.value_or(07777) & input.facts().permissions;
-  std::string header(layout_b::kHeaderSize, '\0');
-  header.resize(input.read(header.data(), header.size()));
-  const int count = recordCountOf(header, layout_b::kCountOffset, name);
+  state.permissions = state.permissions.value_or(07777) & logs.fromStart(slot).facts().permissions;
+  std::string header;
+  int count = 0;
+  const MergedPart part = partOf(files, logs, slot, header, count);
   if (count != 0 && !state.shortInput.empty()) {
     throw FatalError(std::string(state.shortInput) +
                      ": the log holds fewer records than its header counts, so the records of " +
@@ -89,8 +100,12 @@ void mergeInput(const FileTable& files, Slot slot, InputFile& input, OutputFile&
                      std::to_string(state.mergeTotal + count) + " records, more than 32767");
   }
   state.savedHeader = std::move(header);
-  copyCountedRecords(input, records, count, state, name);
   state.mergeTotal += count;
+  state.recordBytes += part.recordBytes;
+  if (part.recordBytes < static_cast<std::uint64_t>(count) * layout_b::kRecordSize) {
+    state.shortInput = name;
+  }
+  state.parts.push_back(part);
 }
 
 // The saved header with the merged count in bytes 10 and 11. A header shorter than 16 bytes is
@@ -110,12 +125,13 @@ std::string mergedHeader(const MergeState& state) {
   return header + tail;
 }
 
-// Notes in `result` how many of the merged records came from VORNIN.LOG.
+// Each fax log is looked at, with its message on the status row, before the merged log is made:
+// the header ahead of the records holds the count of both. Then the records go from the logs
+// themselves into the merged log, which needs no spool between them. Notes in `result` how many
+// of the merged records came from VORNIN.LOG.
 void mergeFaxLogs(const FileTable& files, LogFiles& logs, RunMark& mark, Console& console,
                   Keyboard& keyboard, Version3Logs& result) {
   MergeState state;
-  OutputFile records(files.path(Slot::kWorkFile));
-  const std::string spool = records.facts().identity;
   for (const Slot slot : {Slot::kFaxInLog, Slot::kFaxOutLog}) {
     toStatusRow(console);
     console.setColours(kBusyForeground, kBackground);
@@ -124,13 +140,12 @@ void mergeFaxLogs(const FileTable& files, LogFiles& logs, RunMark& mark, Console
       logs.settleMissing(slot);
     } else {
       reportProcessing(console, files.shownName(slot));
-      mergeInput(files, slot, logs.fromStart(slot), records, state);
+      mergeInput(files, logs, slot, state);
     }
     if (slot == Slot::kFaxInLog) result.faxInRecords = static_cast<std::size_t>(state.mergeTotal);
     eraseStatusRow(console);
     checkForBreak(keyboard);
   }
-  records.close();
   console.setColours(kQuietForeground, kBackground);
 
   OutputFile merged(
@@ -141,11 +156,12 @@ void mergeFaxLogs(const FileTable& files, LogFiles& logs, RunMark& mark, Console
   result.faxCopy = made.identity;
   merged.write(mergedHeader(state));
   merged.reserve(state.recordBytes);
-  InputFile gathered(files.path(Slot::kWorkFile), spool);
-  copyBytes(gathered, merged, std::numeric_limits<std::uint64_t>::max());
-  gathered.close();
+  for (const MergedPart& part : state.parts) {
+    InputFile& log = logs.fromStart(part.slot);
+    log.seekTo(static_cast<std::int64_t>(part.headerSize));
+    copyBytes(log, merged, part.recordBytes);
+  }
   completeWorkingCopy(Slot::kFaxLog, merged, mark);
-  removeIfStill(files.path(Slot::kWorkFile), spool);
 }
 
 // A voice-mail log without content gives no copy: the voice log is then reported as missing.
@@ -209,28 +225,20 @@ class LeftoverCheck {
 
 bool beginsMergedFaxLog(const FileTable& files, LogFiles& logs, LeftoverCheck& check) {
   MergeState state;
-  struct Input {
-    Slot slot;
-    std::size_t headerSize;
-    std::uint64_t recordBytes;
-  };
-  std::vector<Input> inputs;
   for (const Slot slot : {Slot::kFaxInLog, Slot::kFaxOutLog}) {
     if (!logs.hasContent(slot)) continue;
-    std::string header = logs.head(slot, layout_b::kHeaderSize);
-    const int count = recordCountOf(header, layout_b::kCountOffset, files.shownName(slot));
-    const std::uint64_t held = static_cast<std::uint64_t>(logs.size(slot)) - header.size();
-    const std::uint64_t counted = static_cast<std::uint64_t>(count) * layout_b::kRecordSize;
-    inputs.push_back({slot, header.size(), std::min(counted, held)});
-    state.recordBytes += inputs.back().recordBytes;
+    std::string header;
+    int count = 0;
+    state.parts.push_back(partOf(files, logs, slot, header, count));
+    state.recordBytes += state.parts.back().recordBytes;
     state.mergeTotal += count;
     state.savedHeader = std::move(header);
   }
   if (!check.agrees(mergedHeader(state))) return false;
-  for (const Input& input : inputs) {
-    InputFile& log = logs.fromStart(input.slot);
-    log.seekTo(static_cast<std::int64_t>(input.headerSize));
-    if (!check.agreesWith(log, input.recordBytes)) return false;
+  for (const MergedPart& part : state.parts) {
+    InputFile& log = logs.fromStart(part.slot);
+    log.seekTo(static_cast<std::int64_t>(part.headerSize));
+    if (!check.agreesWith(log, part.recordBytes)) return false;
   }
   return check.allTaken();
 }

@@ -13,9 +13,9 @@ namespace vestibar {
 // Brings version-3 logs into the names the readers take, as working copies that the mark names
 // before they are written: KESTAL.LOG becomes a copy of VORNVM.LOG, and VORN.LOG one LayoutB log
 // holding the records of VORNIN.LOG and then those of VORNOUT.LOG under the header of the last of
-// them that has data, with the summed count. The records pass through VESTIBAR.TMP, which is
-// deleted at the end; the count is known only once both inputs have been read, and it stands in the
-// header ahead of the records. The logs are read through `logs`, each as it was opened.
+// them that has data, with the summed count. Both fax logs' headers are read before the merged
+// log is written, since the count stands in its header ahead of the records, which are then
+// copied from the logs themselves. The logs are read through `logs`, each as it was opened.
 struct Version3Logs {
   // How many records of the merged fax log came from VORNIN.LOG, the rest being those of
   // VORNOUT.LOG, so that failures can name the user's own log and record.

@@ -153,7 +153,8 @@ TEST_F(Version3LogsTest, CountOverflowLeavesTheFaxLogUntouched) {
       },
       FatalError);
   EXPECT_EQ(folder.read("VORN.LOG"), "earlier");
-  EXPECT_TRUE(folder.has("VESTIBAR.TMP"));
+  EXPECT_FALSE(folder.has("VESTIBAR.TMP"))
+      << "the merge makes no file before it writes the fax log";
 }
 
 TEST_F(Version3LogsTest, MergedTotalOverflowIsFatal) {
@@ -176,7 +177,8 @@ TEST_F(Version3LogsTest, ShortIncomingLogBeforeOutgoingRecordsIsFatal) {
     EXPECT_EQ(std::string(failure.what()).rfind("VORNIN.LOG: ", 0), 0u) << failure.what();
   }
   EXPECT_FALSE(folder.has("VORN.LOG"));
-  EXPECT_TRUE(folder.has("VESTIBAR.TMP"));
+  EXPECT_FALSE(folder.has("VESTIBAR.TMP"))
+      << "the merge makes no file before it writes the fax log";
 }
 
 TEST_F(Version3LogsTest, ShortIncomingLogAloneAddsItsFullCount) {
