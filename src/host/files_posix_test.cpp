@@ -42,15 +42,21 @@ TEST(ShownFolderPosixTest, IsTheWholePathWithoutAClosingSlash) {
   EXPECT_EQ(shownFolder("/"), "/");
 }
 
+// Under a mask that allows everything, the file is open to everyone to read and write, as the
+// files a shell makes are; under the usual mask of 022, to its owner to write.
 TEST(OutputFilePosixTest, CreatesTheFileForEveryoneTheMaskAllows) {
-  TempFolder folder;
-  const mode_t mask = umask(022);
-  umask(mask);
-  OutputFile file(folder.path() / "VESTIBAR.TMP");
-  file.close();
-  struct stat status;
-  ASSERT_EQ(stat((folder.path() / "VESTIBAR.TMP").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+  const mode_t saved = umask(0);
+  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    TempFolder folder;
+    umask(mask);
+    OutputFile file(folder.path() / "VESTIBAR.TMP");
+    file.close();
+    umask(0);
+    struct stat status;
+    ASSERT_EQ(stat((folder.path() / "VESTIBAR.TMP").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask) << "under the mask " << mask;
+  }
+  umask(saved);
 }
 
 // Room set aside changes neither the size nor the bytes, and what is not written is given back,

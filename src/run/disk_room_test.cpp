@@ -120,6 +120,24 @@ TEST(DiskRoomTest, TooLittleRoomIsRefusedWithTheFiguresAndLeftoversCountAsFree) 
       << "a disk that tells nothing is not refused";
 }
 
+// A damaged header that counts far more records than its log holds must not make the run refuse
+// for want of room it will never take, which would hide the report of the damaged record.
+TEST(DiskRoomTest, RecordsAHeaderCountsBeyondWhatItsLogHoldsNeedNoRoom) {
+  TempFolder folder;
+  std::string log = encodeLayoutBLog(calls(10));
+  log[10] = '\x30';  // 0x7530 = 30000 records counted
+  log[11] = '\x75';
+  folder.write("VORN.LOG", log);
+  const FileTable files(folder.path());
+  const std::unique_ptr<LogFiles> openedLogs = openLogs(files);
+  const std::uint64_t needed = roomThisRunNeeds(*openedLogs, false);
+  EXPECT_LE(needed, 10 * 1000 + 256 * 1024) << "room for the 10 records the log holds";
+  EXPECT_EQ(testing::failureOf([&] {
+              checkDiskRoom(*openedLogs, false, 0, FreeRoom{1000 * 1000, std::nullopt});
+            }),
+            "no failure");
+}
+
 // A disk whose file entries (inodes) are used up cannot take the files a run makes, however much
 // room for bytes it has: the run stops before its first change and says so.
 TEST(DiskRoomTest, TooFewFreeFileEntriesAreRefusedBeforeTheFirstChange) {

@@ -758,6 +758,15 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
        logs300(), stopped(logs300()),
        removed({"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG", "KESTAL.LOG"}),
        "VORN.LOG: VESTIBAR.RUN names it as a working copy", As::kSelf, std::nullopt},
+      {"a version 2.23 log copied into a complete working copy, its modification time put back",
+       logs300(), stopped(logs300()),
+       [](const TempFolder& folder, const TempFolder&) {
+         const auto modified = fs::last_write_time(folder / "KESTAL.LOG");
+         std::ofstream(folder / "KESTAL.LOG", std::ios::binary | std::ios::trunc)
+             << logs223().at("KESTAL.LOG");
+         fs::last_write_time(folder / "KESTAL.LOG", modified);
+       },
+       unknownCopy, As::kSelf, std::nullopt},
       {"a power loss that kept the mark's notes of complete working copies but not all of their "
        "bytes",
        logs300(), stopped(logs300()),
@@ -809,8 +818,10 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
        [](const TempFolder& folder, const TempFolder&) {
          fs::permissions(folder.path(), fs::perms(0300));
        },
-       folderName + ": cannot lock this folder: Permission denied", As::kUnprivileged,
-       std::nullopt},
+       folderName +
+           ": cannot lock this folder: Permission denied; the run must be allowed to read the "
+           "folder",
+       As::kUnprivileged, std::nullopt},
       {"a folder that may be read but not written", logs223(), previousDocument,
        [](const TempFolder& folder, const TempFolder&) {
          fs::permissions(folder.path(), fs::perms(0500));
