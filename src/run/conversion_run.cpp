@@ -242,12 +242,15 @@ void refuseToReplaceWithNothing(const FileTable& files, const LogFiles& logs, co
 // Working copies that an unfinished run left go first: a copy is not made where its log is
 // missing, and the old one would be read in its place.
 Version3Logs prepareWorkingCopies(const FileTable& files, LogFiles& logs, RunMark& mark,
-                                  const Checked& checked, Console& console, Keyboard& keyboard) {
+                                  const Checked& checked, FileReleaser& releaser, Console& console,
+                                  Keyboard& keyboard) {
   for (const auto& [slot, identity] : checked.leftoverCopies) {
+    releaser.hold(files.path(slot));
     if (removeIfStill(files.path(slot), identity) == Removal::kChanged) {
       failReplacedWhileRunning(std::string(FileTable::name(slot)));
     }
   }
+  releaser.release();
   for (const Slot slot : kWorkingCopies) logs.forget(slot);
   return prepareVersion3Logs(files, logs, mark, console, keyboard);
 }
@@ -276,6 +279,7 @@ std::unique_ptr<OutputFile> startDocument(const FileTable& files, RunMark& mark,
     const bool leftover = mark.leftover(Slot::kDocument, previous) == RunMark::Left::kThisFile;
     if (previous.size == 0 || leftover) {
       result.leftoverDocument = leftover && previous.size > 0;
+      result.releaser->hold(document);
       removeFile(document);
     } else if (factsOf(backup).identity == previous.identity) {
       // Noted before the name goes, as for a rename: the backup, put back by hand after a run
@@ -285,8 +289,10 @@ std::unique_ptr<OutputFile> startDocument(const FileTable& files, RunMark& mark,
       removeFile(document);
     } else {
       mark.noteBackup(previous);
+      result.releaser->hold(backup);
       renameFile(document, backup);
     }
+    result.releaser->release();
   }
   result.backupKept = fileExists(backup);
   auto file = std::make_unique<OutputFile>(document, options);
@@ -367,7 +373,8 @@ ConversionResult runConversion(FileTable& files, RunMark& mark, Console& console
   mark.begin();
   std::optional<Version3Logs> version3Logs;
   if (version3) {
-    version3Logs = prepareWorkingCopies(files, logs, mark, checked, console, keyboard);
+    version3Logs =
+        prepareWorkingCopies(files, logs, mark, checked, *result.releaser, console, keyboard);
   }
   result.document = startDocument(files, mark, checked.document, result);
   checkForBreak(keyboard);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/console.h"
+#include "host/file_releaser.h"
 #include "host/files.h"
 #include "host/keyboard.h"
 #include "run/file_table.h"
@@ -28,6 +29,8 @@ struct ConversionResult {
   std::array<std::string, 2> workingCopies;
   // The logs, as they were opened, and what became of those that were missing or empty.
   std::unique_ptr<LogFiles> logs;
+  // Frees the room of the files the run deletes or replaces, beside the run.
+  std::unique_ptr<FileReleaser> releaser = std::make_unique<FileReleaser>();
   // Set when VESTIBAR.DOC held what a run that did not finish left there; it was not backed up.
   bool leftoverDocument = false;
   // Whether VESTIBAR.SIK stood then, keeping the last finished document.
