@@ -351,6 +351,20 @@ void convertLog(const FileTable& files, LogFiles& logs, Slot slot, LogReader rea
   checkForBreak(keyboard);
 }
 
+// Once both logs are read, the working copies have served: they go now, each while it is the
+// very file the run made, so that their room is freed beside the sort rather than at the end.
+void removeWorkingCopies(const FileTable& files, const Version3Logs& version3Logs,
+                         FileReleaser& releaser) {
+  for (const Slot slot : kWorkingCopies) {
+    const std::string& made =
+        slot == Slot::kVoiceLog ? version3Logs.voiceCopy : version3Logs.faxCopy;
+    if (made.empty()) continue;
+    releaser.hold(files.path(slot));
+    removeIfStill(files.path(slot), made);
+  }
+  releaser.release();
+}
+
 }  // namespace
 
 ConversionResult runConversion(FileTable& files, RunMark& mark, Console& console,
@@ -383,9 +397,9 @@ ConversionResult runConversion(FileTable& files, RunMark& mark, Console& console
   convertLog(files, logs, Slot::kVoiceLog, version3 ? readLayoutB : readLayoutA, version3Logs,
              document, console, keyboard);
   convertLog(files, logs, Slot::kFaxLog, readLayoutB, version3Logs, document, console, keyboard);
+  if (version3Logs) removeWorkingCopies(files, *version3Logs, *result.releaser);
   // The sort reads the record lines from the file, opened again by its name.
   document.flush();
-  if (version3Logs) result.workingCopies = {version3Logs->voiceCopy, version3Logs->faxCopy};
   return result;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <memory>
 #include <string>
 
@@ -24,9 +23,6 @@ struct ConversionResult {
   std::unique_ptr<OutputFile> document;
   // Its identity: the sort reads it again only while it is that very file.
   std::string documentIdentity;
-  // The identities of the version-3 working copies this run made, KESTAL.LOG and VORN.LOG; empty
-  // where it made none. They are deleted only while they are these very files.
-  std::array<std::string, 2> workingCopies;
   // The logs, as they were opened, and what became of those that were missing or empty.
   std::unique_ptr<LogFiles> logs;
   // Frees the room of the files the run deletes or replaces, beside the run.
@@ -39,8 +35,9 @@ struct ConversionResult {
 
 // Checks every file it will use, decides the log generation, prepares version-3 logs, backs up a
 // non-empty previous document to VESTIBAR.SIK, and writes the record lines of the voice log and
-// then the fax log, unsorted, into a new VESTIBAR.DOC. Shows its progress on the status row.
-// Every change is covered by the mark, which it begins before the first one.
+// then the fax log, unsorted, into a new VESTIBAR.DOC; then the version-3 working copies go. Shows
+// its progress on the status row. Every change is covered by the mark, which it begins before the
+// first one.
 ConversionResult runConversion(FileTable& files, RunMark& mark, Console& console,
                                Keyboard& keyboard);
 

@@ -211,17 +211,9 @@ void assembleDocument(const FileTable& files, ConversionResult& conversion, RunM
     failReplacedWhileRunning(std::string(FileTable::name(Slot::kDocument)));
   }
   checkForBreak(keyboard);
-  FileReleaser& releaser = *conversion.releaser;
-  releaser.hold(files.path(Slot::kWorkFile));
+  conversion.releaser->hold(files.path(Slot::kWorkFile));
   removeIfStill(files.path(Slot::kWorkFile), sortedFile);
-  // A working copy goes only while it is still the file this run made.
-  for (const Slot slot : {Slot::kVoiceLog, Slot::kFaxLog}) {
-    const std::string& made = conversion.workingCopies[slot == Slot::kVoiceLog ? 0 : 1];
-    if (made.empty()) continue;
-    releaser.hold(files.path(slot));
-    removeIfStill(files.path(slot), made);
-  }
-  releaser.release();
+  conversion.releaser->release();
   // The last change of a finished run: from here on VESTIBAR.DOC is a finished document. The
   // folder's names (the backup's, the new document's) reach the disk before it, and the mark's
   // going reaches the disk before the run says so: a mark that a power loss brought back would

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "run/run_fixture.h"
@@ -36,14 +37,6 @@ class DocumentAssemblyTest : public ::testing::Test {
     mark.begin();
     ConversionResult conversion;
     conversion.logVersion = logVersion;
-    // The working copies that stand are this run's, as a version-3 run makes them.
-    for (const Slot slot : {Slot::kVoiceLog, Slot::kFaxLog}) {
-      if (logVersion == "3.00" && folder.has(FileTable::name(slot))) {
-        const FileFacts made = factsOf(files.path(slot));
-        mark.add(slot, made);
-        conversion.workingCopies[slot == Slot::kVoiceLog ? 0 : 1] = made.identity;
-      }
-    }
     conversion.document = std::make_unique<OutputFile>(files.path(Slot::kDocument));
     conversion.documentIdentity = conversion.document->facts().identity;
     conversion.document->write(unsortedLines);
@@ -101,16 +94,17 @@ TEST_F(DocumentAssemblyTest, ReadsTheSortedLinesAsText) {
   }
 }
 
-TEST_F(DocumentAssemblyTest, Version3RunDeletesItsWorkingCopiesAndVersion2KeepsThem) {
+// The assembly deletes its sorted lines and its mark, and nothing else: the logs and the backup
+// stay, and the working copies of a version-3 run are gone before it begins.
+TEST_F(DocumentAssemblyTest, LeavesEveryFileButItsOwnAsItStands) {
   for (const std::string_view version : {"2.23", "3.00"}) {
     SCOPED_TRACE(version);
     folder.write("KESTAL.LOG", "voice");
     folder.write("VORN.LOG", "fax");
     folder.write("VESTIBAR.SIK", "backup");
     assemble("", version);
-    const bool kept = version == "2.23";
-    EXPECT_EQ(folder.has("KESTAL.LOG"), kept);
-    EXPECT_EQ(folder.has("VORN.LOG"), kept);
+    EXPECT_EQ(folder.names(),
+              (std::set<std::string>{"KESTAL.LOG", "VORN.LOG", "VESTIBAR.SIK", "VESTIBAR.DOC"}));
     EXPECT_EQ(folder.read("VESTIBAR.SIK"), "backup");
   }
 }
