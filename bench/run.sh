@@ -7,9 +7,12 @@
 # Each round runs vestibar and then the sort, one right after the other, so that both meet the
 # same state of the machine; the ratio of a case is the median of its per-round ratios. A warm-up
 # round comes first and is not counted. Peak memory is the largest resident size that
-# /usr/bin/time reports for any counted vestibar run. Prints a table, then as its last line
+# /usr/bin/time reports for any counted vestibar run. The disk is the noise of a shared machine,
+# so the table also gives the two parts of a run apart: its processor time (user and system)
+# against the sort's, and the time it waits (wall-clock time less processor time), each as the
+# median with its spread over the rounds. Prints a table, then as its last line
 #   ratio 2.23=R1 3.00=R2 rerun-2.23=R3 rerun-3.00=R4 peak=NMiB
-# Targets: 2.23 <= 0.65, 3.00 <= 0.95, rerun-2.23 <= 0.70, rerun-3.00 <= 1.00, peak <= 16 MiB.
+# Targets: 2.23 <= 0.50, 3.00 <= 0.75, rerun-2.23 <= 0.50, rerun-3.00 <= 0.75, peak <= 16 MiB.
 #   bench/run.sh            11 counted rounds per case (BENCH_ROUNDS=N for more; never fewer)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -79,23 +82,25 @@ for generation in 2.23 3.00; do
 done
 
 # timed OUTPUT COMMAND...: runs the command in the current folder with its standard output to
-# OUTPUT, and prints its wall-clock seconds and peak resident memory in KiB.
+# OUTPUT, and prints its wall-clock seconds, its processor seconds (user and system, to the
+# millisecond, as the shell's time takes them from the system) and its peak resident memory in KiB.
 timed() {
-  local output=$1 start end
+  local output=$1 times
   shift
-  start=$EPOCHREALTIME
-  if ! /usr/bin/time -f %M -o "$work/peak" "$@" >"$output" </dev/null; then
-    echo "bench: $* failed in $(pwd)" >&2
+  local TIMEFORMAT='%3R %3U %3S'
+  if ! times=$({ time /usr/bin/time -f %M -o "$work/peak" "$@" >"$output" </dev/null; } 2>&1); then
+    echo "bench: $* failed in $(pwd): $times" >&2
     cat "$work/peak" >&2
     exit 1
   fi
-  end=$EPOCHREALTIME
-  awk -v a="$start" -v b="$end" -v m="$(tail -n 1 "$work/peak")" 'BEGIN { printf "%.4f %d\n", b - a, m }'
+  awk -v t="$times" -v m="$(tail -n 1 "$work/peak")" \
+    'BEGIN { split(t, f, " "); printf "%.4f %.4f %d\n", f[1], f[2] + f[3], m }'
 }
 
 # measure GENERATION KIND: KIND is first or rerun. A warm-up round, then $rounds counted rounds of
 # vestibar and sort in turn; prints "run-median sort-median ratio-median ratio-min ratio-max
-# peakKiB".
+# peakKiB cpu-ratio-median cpu-ratio-min cpu-ratio-max wait-median wait-min wait-max" (the waits
+# in milliseconds).
 measure() {
   local generation=$1 kind=$2 folder="$work/$1" i run sort
   : >"$work/rounds"
@@ -121,13 +126,21 @@ measure() {
       }
       return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
     }
+    function least(v, n,   i, m) { m = v[1]; for (i = 2; i <= n; i++) if (v[i] < m) m = v[i]; return m }
+    function most(v, n,   i, m) { m = v[1]; for (i = 2; i <= n; i++) if (v[i] > m) m = v[i]; return m }
     {
-      run[NR] = $1; sort[NR] = $3; ratio[NR] = $1 / $3
-      if ($2 > peak) peak = $2
-      if (NR == 1 || ratio[NR] < low) low = ratio[NR]
-      if (NR == 1 || ratio[NR] > high) high = ratio[NR]
+      # Fields: run wall, run cpu, run peak, sort wall, sort cpu, sort peak.
+      run[NR] = $1; sort[NR] = $4; ratio[NR] = $1 / $4
+      cpu[NR] = $5 > 0 ? $2 / $5 : 0
+      wait[NR] = ($1 - $2 > 0 ? $1 - $2 : 0) * 1000
+      if ($3 > peak) peak = $3
     }
-    END { printf "%.4f %.4f %.4f %.4f %.4f %d\n", median(run, NR), median(sort, NR), median(ratio, NR), low, high, peak }
+    END {
+      printf "%.4f %.4f %.4f %.4f %.4f %d", median(run, NR), median(sort, NR), median(ratio, NR),
+        least(ratio, NR), most(ratio, NR), peak
+      printf " %.4f %.4f %.4f %.1f %.1f %.1f\n", median(cpu, NR), least(cpu, NR), most(cpu, NR),
+        median(wait, NR), least(wait, NR), most(wait, NR)
+    }
   ' "$work/rounds"
 }
 
@@ -140,15 +153,17 @@ done
 
 printf '%s\n' "${results[@]}" | awk -v rounds="$rounds" '
   BEGIN {
-    target["first 2.23"] = 0.65; target["first 3.00"] = 0.95
-    target["rerun 2.23"] = 0.70; target["rerun 3.00"] = 1.00
-    printf "%-22s %10s %10s %8s %15s %8s %9s\n", "case (" rounds " rounds)", "vestibar s", "sort s",
-      "ratio", "ratio min-max", "target", "peak MiB"
+    target["first 2.23"] = 0.50; target["first 3.00"] = 0.75
+    target["rerun 2.23"] = 0.50; target["rerun 3.00"] = 0.75
+    printf "%-22s %10s %10s %8s %15s %8s %9s %6s %11s %9s %13s\n", "case (" rounds " rounds)",
+      "vestibar s", "sort s", "ratio", "ratio min-max", "target", "peak MiB", "cpu", "cpu min-max",
+      "wait ms", "wait min-max"
   }
   {
     name = $1 " " $2
-    printf "%-22s %10.3f %10.3f %8.2f %7.2f-%-7.2f %8.2f %9.1f\n", ($1 == "first" ? "first run, " : "rerun, ") $2,
-      $3, $4, $5, $6, $7, target[name], $8 / 1024
+    printf "%-22s %10.3f %10.3f %8.2f %7.2f-%-7.2f %8.2f %9.1f %6.2f %5.2f-%-5.2f %9.1f %6.1f-%-6.1f\n",
+      ($1 == "first" ? "first run, " : "rerun, ") $2, $3, $4, $5, $6, $7, target[name], $8 / 1024,
+      $9, $10, $11, $12, $13, $14
     ratio[name] = $5
     if ($8 > peak) peak = $8
   }
