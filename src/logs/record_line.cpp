@@ -6,6 +6,7 @@
 
 #include "host/fatal_error.h"
 #include "text/program_templates.h"
+#include "text/record_geometry.h"
 
 namespace vestibar {
 
@@ -43,23 +44,20 @@ void writeRecordLine(ByteSink& document, LineTemplate recordTemplate, std::strin
 }
 
 RecordLineWriter::RecordLineWriter(LineTemplate recordTemplate) : recordTemplate_(recordTemplate) {
-  const LinePlan record(recordTemplate);
-  const LinePlan tail(recordTailTemplate);
-  columns_ = columnsOf(record, tail);
-  image_ = std::string(record.image()) + std::string(tail.image()) + std::string(kLineEnd);
+  const std::optional<RecordGeometry> geometry =
+      geometryOf(recordTemplate, recordTailTemplate, fileNamesTemplate);
+  if (geometry) columns_ = columnsOf(*geometry);
+  image_ = std::string(LinePlan(recordTemplate).image()) +
+           std::string(LinePlan(recordTailTemplate).image()) + std::string(kLineEnd);
   line_ = image_;
 }
 
-std::optional<RecordLineWriter::Columns> RecordLineWriter::columnsOf(const LinePlan& record,
-                                                                     const LinePlan& tail) {
-  const auto& fields = record.placements();
-  if (fields.size() != 6 || tail.placements().size() != 1) return std::nullopt;
+std::optional<RecordLineWriter::Columns> RecordLineWriter::columnsOf(
+    const RecordGeometry& geometry) {
   Columns columns;
   for (std::size_t i = 0; i < 7; ++i) {
-    const LinePlan::Placement& field = i < 6 ? fields[i] : tail.placements()[0];
-    // Only the duration is a number.
-    if (field.numeric != (i == 3)) return std::nullopt;
-    columns.at[i] = i < 6 ? field.column : record.width() + field.column;
+    const LinePlan::Placement& field = i < 6 ? geometry.recordFields[i] : geometry.tailField;
+    columns.at[i] = field.column;
     columns.width[i] = field.width;
   }
   // The year, month-day and start texts are laid out whole: "yyyy", "mm-dd" and "hh:mm:00".

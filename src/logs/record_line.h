@@ -14,6 +14,7 @@
 #include "logs/code_tables.h"
 #include "logs/record_naming.h"
 #include "text/format_using.h"
+#include "text/record_geometry.h"
 
 namespace vestibar {
 
@@ -197,16 +198,16 @@ class RecordLineWriter {
   std::size_t lineSize() const { return image_.size(); }
 
  private:
-  // The record template's six fields and the file names, in this order, where the plans have
-  // exactly that shape (year, month-day and start texts, each with room for its whole text, the
-  // duration, remote and status texts, then the file names).
+  // The record template's six fields and the file names, in this order, where the line's geometry
+  // has them (year, month-day and start texts, each with room for its whole text, the duration,
+  // remote and status texts, then the file names).
   struct Columns {
     std::size_t at[7];
     std::size_t width[7];
     // 10 to the power of the duration's integer places: the first duration that widens its field.
     float durationLimit;
   };
-  static std::optional<Columns> columnsOf(const LinePlan& record, const LinePlan& tail);
+  static std::optional<Columns> columnsOf(const RecordGeometry& geometry);
   // Lays the line out into `line`, image_.size() bytes; false for a duration that widens its
   // field or has a fraction, leaving `line` of no use.
   bool layOut(char* line, const RecordValues& record) const;

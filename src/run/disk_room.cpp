@@ -9,15 +9,15 @@
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
 #include "logs/record_line.h"
+#include "run/document_assembly.h"
+#include "text/record_geometry.h"
 
 namespace vestibar {
 namespace {
 
-// The longest record line with its line end: 133 characters, two more where a duration of 10000
-// seconds or more widens it, and CR LF.
-constexpr std::uint64_t kLongestRecordLine = 133 + 2 + 2;
-constexpr std::uint64_t kHeaderParagraph = 244;
-constexpr std::uint64_t kRecordParagraph = 163;
+// The longest record line with its line end: two characters more where a duration of 10000
+// seconds or more widens its field, and CR LF.
+std::uint64_t longestRecordLine() { return recordGeometry().lineWidth + 2 + 2; }
 // What the file system takes beyond the bytes: the last block of each file, and its records.
 constexpr std::uint64_t kSlack = 256 * 1024;
 constexpr std::uint64_t kMegabyte = 1000 * 1000;
@@ -81,8 +81,8 @@ std::uint64_t roomThisRunNeeds(LogFiles& logs, bool version3) {
             layoutBSize(logs, Slot::kFaxLog).records;
   }
   // The sorted lines stand beside the document while it is written anew from them.
-  const std::uint64_t sorting =
-      lines * kLongestRecordLine + kHeaderParagraph + lines * kRecordParagraph;
+  const std::uint64_t sorting = lines * longestRecordLine() + headerParagraph().size() +
+                                lines * recordGeometry().paragraphSize();
   return workingCopies + sorting + kSlack;
 }
 

@@ -1,8 +1,6 @@
 #include "run/document_assembly.h"
 
 #include <algorithm>
-#include <cstring>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -13,26 +11,12 @@
 #include "run/text_lines.h"
 #include "text/format_using.h"
 #include "text/program_templates.h"
+#include "text/record_geometry.h"
 
 namespace vestibar {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::size_t kRecordPartWidth = 80;
-constexpr std::size_t kFileNamesShown = 50;
-constexpr std::size_t kMarkColumns = kMoreFileNamesMark.size();
-
-// The columns from `first` on, as many of `count` as the line has; none past its end.
-std::string_view columns(std::string_view line, std::size_t first, std::size_t count) {
-  return line.substr(std::min(first, line.size()), count);
-}
-
-// The mark of a sorted line's paragraph: blanks where its columns 131 to 133 are blanks, "..."
-// where they are anything else, that the file names go on.
-std::string_view fileNamesMarkOf(std::string_view line) {
-  const std::string_view marks = columns(line, kRecordPartWidth + kFileNamesShown, kMarkColumns);
-  return marks == kNoMoreFileNamesMark ? kNoMoreFileNamesMark : kMoreFileNamesMark;
-}
 
 void writeFileNamesLine(ByteSink& document, LineTemplate lineTemplate, std::string_view text) {
   const TemplateValue value = text;
@@ -44,104 +28,35 @@ void writeHeaderParagraph(ByteSink& document) {
   document.write(std::string_view(&kParagraphLineSeparator, 1));
   writeFileNamesLine(document, std::string(fileNamesTemplate) + "   ", "Filename/s:");
   document.write(std::string_view(&kParagraphLineSeparator, 1));
-  document.write(std::string(kRecordPartWidth, '\xC4'));
+  document.write(ruleLine);
   document.write(kLineEnd);
 }
-
-// The second line of a record paragraph: the file names, with the mark that they go on.
-std::size_t fileNamesLineWidth() { return LinePlan(fileNamesTemplate).width() + kMarkColumns; }
 
 // Whether `tail`, the last bytes of a document, ends with a whole record paragraph: 0x0B, then
 // the file-names line (its blanks, the names, three blanks or "..."), then CR LF. What stands
 // before the 0x0B is the record part, whatever its bytes.
 bool endsWithRecordParagraph(std::string_view tail) {
-  const std::size_t namesLine = fileNamesLineWidth();
+  const RecordGeometry& geometry = recordGeometry();
+  const std::size_t namesLine = geometry.secondLineWidth();
   if (tail.size() < 1 + namesLine + kLineEnd.size() || !tail.ends_with(kLineEnd)) return false;
   const std::size_t separator = tail.size() - kLineEnd.size() - namesLine - 1;
   if (tail[separator] != kParagraphLineSeparator) return false;
   const std::string_view names = tail.substr(separator + 1, namesLine);
-  const std::string_view mark = names.substr(namesLine - kMarkColumns);
-  const std::size_t blanks = LinePlan(fileNamesTemplate).placements()[0].column;
-  return names.find_first_not_of(' ') >= blanks &&
+  const std::string_view mark = names.substr(namesLine - kMoreFileNamesMark.size());
+  return names.find_first_not_of(' ') >= geometry.fileNamesColumn &&
          (mark == kNoMoreFileNamesMark || mark == kMoreFileNamesMark);
 }
 
-// Lays out the paragraph of each sorted line: columns 1 to 80 of the line and 0x0B; then columns
-// 81 to 130 through the plan of fileNamesTemplate; then "..." when columns 131 to 133 are
-// anything but three blanks, the mark that the file names go on; then CR LF. The paragraph is
-// gathered whole and written at once.
-class RecordParagraphs {
- public:
-  RecordParagraphs()
-      : fileNames_(fileNamesTemplate),
-        paragraph_(kRecordPartWidth + 1 + fileNames_.width() + kMarkColumns + kLineEnd.size(), ' '),
-        fileNamesColumn_(fileNamesColumnOf(fileNames_)) {}
-
-  void write(ByteSink& document, std::string_view line) {
-    if (fileNamesColumn_ && line.size() >= kRecordPartWidth + kFileNamesShown) {
-      char* const room = document.room(paragraph_.size());
-      if (room != nullptr) {
-        layOutFullLine(room, line);
-        document.commit(paragraph_.size());
-        return;
-      }
-    }
-    const std::string_view recordPart = columns(line, 0, kRecordPartWidth);
-    const TemplateValue fileNames = columns(line, kRecordPartWidth, kFileNamesShown);
-    const std::string_view mark = fileNamesMarkOf(line);
-    char* const begin = paragraph_.data();
-    char* at = begin;
-    at = append(at, recordPart);
-    *at++ = kParagraphLineSeparator;
-    if (!fileNames_.layOut(std::span(&fileNames, 1), at)) {
-      // A template that the plan does not cover: formatUsing lays the line out.
-      document.write(std::string_view(begin, static_cast<std::size_t>(at - begin)));
-      formatUsing(document, fileNamesTemplate, std::span(&fileNames, 1));
-      document.write(mark);
-      document.write(kLineEnd);
-      return;
-    }
-    at += fileNames_.width();
-    at = append(at, mark);
-    at = append(at, kLineEnd);
-    document.write(std::string_view(begin, static_cast<std::size_t>(at - begin)));
+// The paragraph of a sorted line, laid out whole in the document's buffer where it has room.
+void writeRecordParagraph(ByteSink& document, const RecordGeometry& geometry,
+                          std::string_view line) {
+  char* const room = document.room(geometry.paragraphSize());
+  if (room == nullptr) {
+    document.write(geometry.paragraphOf(line, true));
+    return;
   }
-
- private:
-  // Where the file names stand in the second line, when the plan is one field of the width
-  // shown, so that a line that holds all of its file-names columns fills the field exactly.
-  static std::optional<std::size_t> fileNamesColumnOf(const LinePlan& plan) {
-    const auto& fields = plan.placements();
-    if (fields.size() != 1 || fields[0].numeric || fields[0].width != kFileNamesShown) {
-      return std::nullopt;
-    }
-    return fields[0].column;
-  }
-
-  // A line of at least 130 columns, laid out in place: every copy but the template's has a size
-  // known here.
-  void layOutFullLine(char* at, std::string_view line) const {
-    std::memcpy(at, line.data(), kRecordPartWidth);
-    at += kRecordPartWidth;
-    *at++ = kParagraphLineSeparator;
-    const std::string_view image = fileNames_.image();
-    std::memcpy(at, image.data(), image.size());
-    std::memcpy(at + *fileNamesColumn_, line.data() + kRecordPartWidth, kFileNamesShown);
-    at += image.size();
-    std::memcpy(at, fileNamesMarkOf(line).data(), kMarkColumns);
-    at += kMarkColumns;
-    std::memcpy(at, kLineEnd.data(), kLineEnd.size());
-  }
-
-  static char* append(char* at, std::string_view bytes) {
-    if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
-    return at + bytes.size();
-  }
-
-  LinePlan fileNames_;
-  std::string paragraph_;
-  std::optional<std::size_t> fileNamesColumn_;
-};
+  document.commit(geometry.layOutParagraph(line, room, true));
+}
 
 // The sort reads the record lines only while VESTIBAR.DOC is the document this run made; gives
 // the identity of the sorted lines' file it made.
@@ -168,9 +83,9 @@ void rewriteDocument(const FileTable& files, OutputFile& document, std::string_v
   document.writeBehind();
   writeHeaderParagraph(document);
   TextLines lines(sorted.bytes());
-  RecordParagraphs paragraphs;
+  const RecordGeometry& geometry = recordGeometry();
   std::string_view line;
-  while (lines.next(line)) paragraphs.write(document, line);
+  while (lines.next(line)) writeRecordParagraph(document, geometry, line);
   document.sync();
   document.close();
 }
@@ -192,8 +107,7 @@ bool isFinishedDocument(InputFile& document) {
   if (document.read(bytes.data(), bytes.size()) != bytes.size() || bytes != header) return false;
   const std::int64_t after = size - static_cast<std::int64_t>(header.size());
   if (after == 0) return true;
-  const std::int64_t longest =
-      static_cast<std::int64_t>(kRecordPartWidth + 1 + fileNamesLineWidth() + kLineEnd.size());
+  const auto longest = static_cast<std::int64_t>(recordGeometry().paragraphSize());
   bytes.resize(static_cast<std::size_t>(std::min(after, longest)));
   document.seekTo(size - static_cast<std::int64_t>(bytes.size()));
   return document.read(bytes.data(), bytes.size()) == bytes.size() &&

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "text/format_using.h"
@@ -12,6 +14,10 @@ namespace vestibar {
 inline constexpr char kParagraphLineSeparator = '\x0B';
 inline constexpr std::string_view kMoreFileNamesMark = "...";
 inline constexpr std::string_view kNoMoreFileNamesMark = "   ";
+
+// The rule that closes the header paragraph: 80 bytes 0xC4, a horizontal line in code page 437.
+inline constexpr std::size_t kRuleLineWidth = 80;
+inline const std::string ruleLine(kRuleLineWidth, '\xC4');
 
 // Columns 1 to 80 of a record line: year, "-", month-day, the byte 0xFF, start time, a blank,
 // the duration in seconds, a blank, the remote text, 9 blanks and the status text.

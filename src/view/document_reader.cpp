@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "text/format_using.h"
 #include "text/program_templates.h"
+#include "text/record_geometry.h"
 #include "view/paragraph_reader.h"
 
 namespace vestibar {
@@ -37,32 +37,27 @@ std::string_view misfitOfEnd(ParagraphEnd end) {
 }
 constexpr char kWidenedMark = '%';
 
-// Where the fields of a record line stand, taken from the templates that lay it out, and so the
-// columns of the paragraph that the finished document holds for it.
-struct RecordLineLayout {
-  LinePlan recordPart{recordTemplate};
-  LinePlan fileNames{fileNamesTemplate};
-  std::size_t lineWidth = recordPart.width() + LinePlan(recordTailTemplate).width();
-  std::size_t fileNamesShown = fileNames.placements().at(0).width;
+// The columns of the paragraph that a finished document holds for a record line, where the
+// record line's geometry puts them.
+DocumentColumns recordLineColumns() {
+  const RecordGeometry& geometry = recordGeometry();
+  // Year, month-day, start, duration, remote, status.
+  const auto& fields = geometry.recordFields;
   DocumentColumns columns;
+  columns.date = fields.at(0).column;
+  columns.start = fields.at(2).column;
+  columns.duration = fields.at(3).column;
+  columns.remote = fields.at(4).column;
+  columns.status = fields.at(5).column;
+  columns.fileNames = geometry.fileNamesColumn;
+  columns.firstLineWidth = geometry.recordPartWidth;
+  columns.secondLineWidth = geometry.secondLineWidth();
+  return columns;
+}
 
-  RecordLineLayout() {
-    // Year, month-day, start, duration, remote, status.
-    const auto& fields = recordPart.placements();
-    columns.date = fields.at(0).column;
-    columns.start = fields.at(2).column;
-    columns.duration = fields.at(3).column;
-    columns.remote = fields.at(4).column;
-    columns.status = fields.at(5).column;
-    columns.fileNames = fileNames.placements().at(0).column;
-    columns.firstLineWidth = recordPart.width();
-    columns.secondLineWidth = fileNames.width() + kMoreFileNamesMark.size();
-  }
-};
-
-const RecordLineLayout& recordLineLayout() {
-  static const RecordLineLayout layout;
-  return layout;
+const DocumentColumns& recordLineDocumentColumns() {
+  static const DocumentColumns columns = recordLineColumns();
+  return columns;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -83,7 +78,7 @@ bool beginsAsRecordLine(std::string_view paragraph) {
 
 // How many columns a widened duration ("%10000.0") adds to its line; 0 for one that fits.
 std::size_t wideningOf(std::string_view line) {
-  const DocumentColumns& columns = recordLineLayout().columns;
+  const DocumentColumns& columns = recordLineDocumentColumns();
   if (line.size() <= columns.duration || line[columns.duration] != kWidenedMark) return 0;
   const std::size_t end = line.find(' ', columns.duration);
   return end == std::string_view::npos || end < columns.remote ? 0 : end + 1 - columns.remote;
@@ -152,7 +147,7 @@ class UnfinishedDocument {
         misfit(line, misfitOfEnd(end));
         continue;
       }
-      const std::size_t width = recordLineLayout().lineWidth + wideningOf(line);
+      const std::size_t width = recordGeometry().lineWidth + wideningOf(line);
       if (line.size() != width) {
         misfit(line, "it has " + std::to_string(line.size()) + " characters, not " +
                          std::to_string(width));
@@ -160,7 +155,7 @@ class UnfinishedDocument {
       }
       const std::string paragraph = recordLineParagraph(line);
       const std::variant<CallEntry, Misfit> read =
-          readCallParagraph(paragraph, recordLineLayout().columns);
+          readCallParagraph(paragraph, recordLineDocumentColumns());
       if (const CallEntry* call = std::get_if<CallEntry>(&read)) {
         sink_.call(paragraph, *call);
       } else {
@@ -190,21 +185,7 @@ class UnfinishedDocument {
 }  // namespace
 
 std::string recordLineParagraph(std::string_view line) {
-  const RecordLineLayout& layout = recordLineLayout();
-  const auto columns = [&](std::size_t first, std::size_t count) {
-    return line.substr(std::min(first, line.size()), count);
-  };
-  const std::size_t recordPart = layout.recordPart.width();
-  std::string paragraph(columns(0, recordPart));
-  paragraph += kParagraphLineSeparator;
-  std::string fileNames(layout.fileNames.image());
-  const std::string_view shown = columns(recordPart, layout.fileNamesShown);
-  fileNames.replace(layout.columns.fileNames, shown.size(), shown);
-  paragraph += fileNames;
-  const std::string_view mark =
-      columns(recordPart + layout.fileNamesShown, kNoMoreFileNamesMark.size());
-  paragraph += mark == kNoMoreFileNamesMark ? kNoMoreFileNamesMark : kMoreFileNamesMark;
-  return paragraph;
+  return recordGeometry().paragraphOf(line, false);
 }
 
 bool readDocument(std::istream& input, const std::string& name, DocumentSink& sink,
