@@ -16,9 +16,9 @@
 namespace vestibar {
 namespace {
 
-// The formatter's view of the sink: whole runs, single bytes and runs of one repeated byte.
-// The sink copies small writes into its own buffer, so the bytes scanned before a failure are
-// always in the sink when the failure is reported.
+// The formatter's view of the sink: whole runs, single bytes and runs of one repeated byte. Every
+// append goes to the sink at once, so the bytes scanned before a failure are in the sink when the
+// failure is reported.
 class LineBuffer {
  public:
   explicit LineBuffer(ByteSink& sink) : sink_(sink) {}
@@ -36,8 +36,6 @@ class LineBuffer {
     append(run.substr(0, count));
   }
 
-  void flush() {}
-
  private:
   static constexpr std::string_view kBlanks =
       "                                                                ";
@@ -46,10 +44,7 @@ class LineBuffer {
   ByteSink& sink_;
 };
 
-[[noreturn]] void fail(LineBuffer& out, const char* message) {
-  out.flush();
-  throw FatalError(message);
-}
+[[noreturn]] void fail(const char* message) { throw FatalError(message); }
 
 enum class FieldKind { kNone, kString, kNumeric };
 
@@ -402,7 +397,6 @@ CompiledTemplate compile(LineTemplate lineTemplate) {
     StringSink literal;
     LineBuffer out(literal);
     const Field field = scanToField(lineTemplate, position, out);
-    out.flush();
     compiled.literals.push_back(literal.bytes());
     if (field.kind == FieldKind::kNone) return compiled;
     compiled.fields.push_back(field);
@@ -438,23 +432,22 @@ void formatUsing(ByteSink& sink, LineTemplate lineTemplate, std::span<const Temp
   for (const TemplateValue& value : values) {
     if (pending == fieldCount) {
       out.append(compiled.literals.front());
-      if (fieldCount == 0) fail(out, "line template has no field");
+      if (fieldCount == 0) fail("line template has no field");
       pending = 0;
     }
     const Field& field = compiled.fields[pending];
     if (field.kind == FieldKind::kString) {
       const auto* text = std::get_if<std::string_view>(&value);
-      if (text == nullptr) fail(out, "line template: a number cannot fill a string field");
+      if (text == nullptr) fail("line template: a number cannot fill a string field");
       writeText(out, *text, field.width);
     } else {
       const auto* number = std::get_if<float>(&value);
-      if (number == nullptr) fail(out, "line template: a text cannot fill a numeric field");
+      if (number == nullptr) fail("line template: a text cannot fill a numeric field");
       writeNumber(out, *number, field, false);
     }
     ++pending;
     out.append(compiled.literals[pending]);
   }
-  out.flush();
 }
 
 LinePlan::LinePlan(LineTemplate lineTemplate) {
@@ -477,7 +470,6 @@ LinePlan::LinePlan(LineTemplate lineTemplate) {
       }
     }
   }
-  out.flush();
   image_ = image.bytes();
 }
 
@@ -524,7 +516,6 @@ std::string numericFieldText(float number, std::size_t integerPlaces, std::size_
   field.decimals = hasPoint ? decimals : 0;
   field.hasPoint = hasPoint;
   writeNumber(out, number, field, exactOnly);
-  out.flush();
   return sink.bytes();
 }
 
