@@ -85,13 +85,17 @@ wait_for() {  # TEXT [SECONDS]
   done
 }
 
-# Starts the program in the folder, in a fresh 80x25 terminal; the shell then shows its status.
-start() {  # FOLDER
+# Starts the program in the folder, in a fresh 80x25 terminal, from a Command Prompt (wine cmd)
+# that shares its console window; the shell then shows its status. With "own" it is started
+# alone, as Explorer starts it: Wine gives it a console of its own.
+start() {  # FOLDER [own]
   [ -n "$socket" ] && tmux -L "$socket" kill-server 2>/dev/null
   socket="vestibar-console-$$-${#sockets[@]}"
   sockets+=("$socket")
+  local program="'$wine' cmd /c 'Z:${build//\//\\}\\VESTIBAR.EXE'"
+  [ "${2:-}" = own ] && program="'$wine' '$build/VESTIBAR.EXE'"
   tmux -L "$socket" new-session -d -s console -x 80 -y 25 \
-    "cd '$1' && '$wine' '$build/VESTIBAR.EXE'; echo \"status \$?\"; sleep 600" ||
+    "cd '$1' && $program; echo \"status \$?\"; sleep 600" ||
     echo "tmux did not start a terminal" >&2
 }
 
@@ -121,14 +125,47 @@ check "the document was written" test -s "$work/no-logs/VESTIBAR.DOC"
 echo "=== Ctrl+C in the pause after a missing log"
 mkdir -p "$work/break"
 printf '\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0' >"$work/break/KESTAL.LOG"
-start "$work/break"
+# Wine's cmd ends at the break itself, so the program is started in a window of its own, which
+# then waits for a key after the report.
+start "$work/break" own
 check "the missing fax log is shown" wait_for "Can't find VORN.LOG..."
 tmux -L "$socket" send-keys -t console C-c
-check "the run ends with exit status 130" wait_for "status 130"
 check "the break is reported" wait_for "vestibar: stopped by the keyboard break"
+check "the window asks for a key after the report" wait_for "Press any key to close this window."
+tmux -L "$socket" send-keys -t console x
+check "the run ends with exit status 130" wait_for "status 130"
 check "the message blinks until the break" blinks_at "Can't find VORN.LOG..."
 check "the report does not blink" not blinks_at "vestibar: stopped by the keyboard break"
 check "the run is left unfinished, with its mark" test -f "$work/break/VESTIBAR.RUN"
+
+echo "=== started as Explorer starts it: the window waits for a key after the last words"
+mkdir -p "$work/own-window"
+start "$work/own-window" own
+check "the first missing log is shown" wait_for "Can't find KESTAL.LOG..."
+tmux -L "$socket" send-keys -t console k
+check "the second missing log is shown" wait_for "Can't find VORN.LOG..."
+tmux -L "$socket" send-keys -t console k
+check "the window asks for a key after \"Ready.\"" wait_for "Press any key to close this window."
+check "the prompt stands below \"Ready.\"" test "$(row_of "Press any key")" -gt "$(row_of "Ready.")"
+check "the program waits for the key" not wait_for "status 0" 1
+tmux -L "$socket" send-keys -t console x
+check "the key ends the program" wait_for "status 0"
+
+mkdir -p "$work/own-window-failure/VESTIBAR.TMP"
+start "$work/own-window-failure" own
+check "a failure is reported" wait_for "vestibar: VESTIBAR.TMP: is a folder"
+check "the window asks for a key after the report" wait_for "Press any key to close this window."
+check "the prompt stands below the report" \
+  test "$(row_of "Press any key")" -gt "$(row_of "VESTIBAR.TMP: is a folder")"
+check "the program waits for the key" not wait_for "status 1" 1
+tmux -L "$socket" send-keys -t console x
+check "the key ends the program with the failure's status" wait_for "status 1"
+
+echo "=== started from a Command Prompt: no waiting"
+mkdir -p "$work/command-prompt/VESTIBAR.TMP"
+start "$work/command-prompt"
+check "the run ends at once after the report" wait_for "status 1"
+check "no key is asked for" not wait_for "Press any key" 0
 
 if [ "$failures" -gt 0 ]; then
   echo "FAILED: $failures checks of the Windows console"

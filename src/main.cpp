@@ -2,6 +2,7 @@
 #include <string>
 
 #include "host/console.h"
+#include "host/console_window.h"
 #include "host/keyboard.h"
 #include "host/standard_descriptors.h"
 #include "host/standard_streams.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   vestibar::useBinaryStandardStreams();
   auto keyboard = vestibar::makeStandardKeyboard();
   auto console = vestibar::makeStandardConsole();
-  vestibar::Host host{".", *console, *keyboard, std::cerr};
+  auto window = vestibar::makeStandardConsoleWindow();
+  vestibar::Host host{".", *console, *keyboard, std::cerr, window.get()};
   return vestibar::runProgram(commandTail(argc, argv), host);
 }

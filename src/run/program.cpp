@@ -139,11 +139,9 @@ int startAndRun(std::string_view commandTail, Host& host) {
   return convert(host);
 }
 
-}  // namespace
-
 // The one place where a failure of the run is caught: it is reported in one line and becomes the
 // exit status. Files still open were closed while the failure left the run; nothing is cleaned up.
-int runProgram(std::string_view commandTail, Host& host) {
+int runAndReport(std::string_view commandTail, Host& host) {
   try {
     return startAndRun(commandTail, host);
   } catch (const FatalError& failure) {
@@ -157,6 +155,23 @@ int runProgram(std::string_view commandTail, Host& host) {
     report(host, failure.what());
   }
   return kExitFailure;
+}
+
+// Explorer gives a program it starts a window of its own, which closes as the program ends:
+// there the last words stay until a key is pressed. A window that others share stays anyway.
+void holdOwnWindow(Host& host) {
+  if (host.window == nullptr || host.window->processCount() != 1) return;
+  host.console.endLine();
+  host.console.write(kCloseWindowPrompt);
+  host.window->waitForKey();
+}
+
+}  // namespace
+
+int runProgram(std::string_view commandTail, Host& host) {
+  const int status = runAndReport(commandTail, host);
+  holdOwnWindow(host);
+  return status;
 }
 
 }  // namespace vestibar
