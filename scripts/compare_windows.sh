@@ -17,6 +17,8 @@
 # line sums up; the exit status is 1 when anything differs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+# Wine takes the console's code page from the locale: the OEM code page 437 in this one.
+export LC_ALL=C.UTF-8
 root=$(pwd)
 linux_build=$(cd "${1:?the Linux build folder}" && pwd)
 windows_build=$(cd "${2:?the Windows build folder}" && pwd)
@@ -179,10 +181,11 @@ run_case() {  # NAME linux|windows
     for option in "" --csv; do
       (
         cd "$here/folder" || exit 1
+        # The Windows text goes into a file in the console's code page, or in UTF-8 as asked.
         if [ "$system" = linux ]; then
           "$linux_build/vestibar-view" $option VESTIBAR.DOC
         else
-          "$VESTIBAR_WINE" "$windows_build/vestibar-view.exe" $option VESTIBAR.DOC
+          "$VESTIBAR_WINE" "$windows_build/vestibar-view.exe" --utf8 $option VESTIBAR.DOC
         fi >"$here/view$option.out" 2>"$here/view$option.err" </dev/null
         echo $? >"$here/view$option.status"
       )
@@ -226,6 +229,29 @@ compare_sample_tools() {
   return $status
 }
 
+# What vestibar-view writes for a person into a file is the Linux text in the console's code page,
+# which Wine takes from the locale: 437 here.
+compare_code_page_text() {
+  local generation status=0 option
+  for generation in 2.23 3.00; do
+    local folder="$cases/sample-$generation/linux/folder"
+    for option in "" --summary; do
+      # shellcheck disable=SC2086
+      "$linux_build/vestibar-view" $option "$folder/VESTIBAR.DOC" | iconv -f UTF-8 -t CP437 \
+        >"$work/code-page-linux.out"
+      # shellcheck disable=SC2086
+      "$VESTIBAR_WINE" "$windows_build/vestibar-view.exe" $option "$folder/VESTIBAR.DOC" \
+        </dev/null >"$work/code-page-windows.out" 2>/dev/null
+      sed -i 's/^Summary of .*$/Summary of/' "$work/code-page-linux.out" "$work/code-page-windows.out"
+      if ! cmp -s "$work/code-page-linux.out" "$work/code-page-windows.out"; then
+        echo "vestibar-view $option of sample-$generation: the text in code page 437 differs"
+        status=1
+      fi
+    done
+  done
+  return $status
+}
+
 export -f run_case
 export linux_build windows_build cases
 
@@ -260,6 +286,7 @@ for name in $names; do
 done
 tools_status=0
 compare_sample_tools || tools_status=1
+compare_code_page_text || tools_status=1
 
 kinds=$(echo "$names" | sed 's/-.*//' | sort | uniq -c | awk '{printf "%s%s %s", sep, $1, $2; sep=", "}')
 failed_runs=$(cat "$cases"/*/linux/run1.status | grep -cv '^0$')

@@ -12,6 +12,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:?the Windows build folder}" && pwd)
 command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
+# The terminal shows UTF-8, and Wine gives the console the OEM code page 437 of this locale.
+export LC_ALL=C.UTF-8
 
 if [ -z "${WINEPREFIX:-}" ]; then
   # shellcheck source=scripts/wine_session.sh
@@ -76,6 +78,9 @@ blinks_at() {
 not() { ! "$@"; }
 starts_with() { [[ "$1" == "$2"* ]]; }
 
+# The screen as one line without blanks: Wine's console breaks a long line where it likes.
+joined_screen() { screen | tr -d '\n '; }
+
 wait_for() {  # TEXT [SECONDS]
   local tries=$((${2:-30} * 20))
   until screen | grep -qF -- "$1"; do
@@ -85,15 +90,29 @@ wait_for() {  # TEXT [SECONDS]
   done
 }
 
+wait_for_joined() {  # TEXT [SECONDS]
+  local tries=$((${2:-30} * 20))
+  until joined_screen | grep -qF -- "${1// /}"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.05
+  done
+}
+
+# The name Wine gives a folder of this system.
+windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
+
 # Starts the program in the folder, in a fresh 80x25 terminal, from a Command Prompt (wine cmd)
 # that shares its console window; the shell then shows its status. With "own" it is started
-# alone, as Explorer starts it: Wine gives it a console of its own.
-start() {  # FOLDER [own]
+# alone, as Explorer starts it: Wine gives it a console of its own. With "batch" the Command
+# Prompt runs the folder's commands.bat instead, with the programs' folder on the PATH.
+start() {  # FOLDER [own|batch]
   [ -n "$socket" ] && tmux -L "$socket" kill-server 2>/dev/null
   socket="vestibar-console-$$-${#sockets[@]}"
   sockets+=("$socket")
-  local program="'$wine' cmd /c 'Z:${build//\//\\}\\VESTIBAR.EXE'"
+  local program="'$wine' cmd /c '$(windows_path "$build")\\VESTIBAR.EXE'"
   [ "${2:-}" = own ] && program="'$wine' '$build/VESTIBAR.EXE'"
+  [ "${2:-}" = batch ] && program="'$wine' cmd /c '$(windows_path "$1")\\commands.bat'"
   tmux -L "$socket" new-session -d -s console -x 80 -y 25 \
     "cd '$1' && $program; echo \"status \$?\"; sleep 600" ||
     echo "tmux did not start a terminal" >&2
@@ -166,6 +185,42 @@ mkdir -p "$work/command-prompt/VESTIBAR.TMP"
 start "$work/command-prompt"
 check "the run ends at once after the report" wait_for "status 1"
 check "no key is asked for" not wait_for "Press any key" 0
+
+# A batch file of the folder, run by start FOLDER batch.
+batch() {  # FOLDER COMMAND...
+  local folder=$1
+  shift
+  {
+    echo "@echo off"
+    echo "set PATH=$(windows_path "$build");%PATH%"
+    printf '%s\n' "$@"
+  } | sed 's/$/\r/' >"$folder/commands.bat"
+}
+
+echo "=== a report that names a folder of umlauts, at the code pages 437 and 850"
+umlauts="$work/Jörg Müller Ørsted"
+mkdir -p "$umlauts"
+printf 'A FINISHED DOCUMENT\r\n' >"$umlauts/VESTIBAR.DOC"
+report="vestibar: $(windows_path "$work")\\Jörg Müller Ørsted: no logs in this folder"
+for page in 437 850; do
+  batch "$umlauts" "chcp $page >nul" "VESTIBAR.EXE" "echo status %ERRORLEVEL%"
+  start "$umlauts" batch
+  check "the run ends at $page" wait_for "status 1"
+  check "the report names the folder as it is at $page" wait_for_joined "$report"
+done
+# Into a file the report goes in the console's code page, which type shows as it is.
+batch "$umlauts" "chcp 850 >nul" "VESTIBAR.EXE 2>report.txt" "type report.txt" \
+  "echo status %ERRORLEVEL%"
+start "$umlauts" batch
+check "the report into a file is read back at 850" wait_for_joined "$report"
+
+echo "=== vestibar-view | more at the code page 437"
+mkdir -p "$work/view"
+"$wine" "$build/vestibar-sample-logs.exe" --generation 2.23 "$work/view" </dev/null >/dev/null
+batch "$work/view" "VESTIBAR.EXE >nul" "vestibar-view VESTIBAR.DOC | more"
+start "$work/view" batch
+check "the rule line shows through more" wait_for "$(printf '\u2500%.0s' {1..80})"
+check "the umlauts show through more" wait_for "BÜRO SCHRÖDER KG"
 
 if [ "$failures" -gt 0 ]; then
   echo "FAILED: $failures checks of the Windows console"

@@ -6,6 +6,7 @@
 #include "host/keyboard.h"
 #include "host/standard_descriptors.h"
 #include "host/standard_streams.h"
+#include "host/standard_text.h"
 #include "run/program.h"
 
 // The command tail is the program's arguments joined by single blanks.
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   auto keyboard = vestibar::makeStandardKeyboard();
   auto console = vestibar::makeStandardConsole();
   auto window = vestibar::makeStandardConsoleWindow();
-  vestibar::Host host{".", *console, *keyboard, std::cerr, window.get()};
+  const auto errors = vestibar::makePersonTextStream(vestibar::StandardStream::kError);
+  vestibar::Host host{".", *console, *keyboard, *errors, window.get()};
   return vestibar::runProgram(commandTail(argc, argv), host);
 }

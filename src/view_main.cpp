@@ -2,8 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "host/command_line.h"
 #include "host/standard_descriptors.h"
 #include "host/standard_streams.h"
+#include "host/standard_text.h"
 #include "run/start_up.h"
 #include "view/view_program.h"
 #include "view/workbook.h"
@@ -11,10 +13,13 @@
 int main(int argc, char** argv) {
   vestibar::openClosedStandardDescriptors();
   vestibar::useBinaryStandardStreams();
-  vestibar::showUtf8OnConsole();
   std::ios::sync_with_stdio(false);
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const vestibar::ViewStreams streams{std::cin, std::cout, std::cerr};
+  // Made before the console shows UTF-8: a pipe gets the code page the console had.
+  const auto text = vestibar::makePersonTextStream(vestibar::StandardStream::kOutput);
+  const auto errors = vestibar::makePersonTextStream(vestibar::StandardStream::kError);
+  vestibar::showUtf8OnConsole();
+  const std::vector<std::string> arguments = vestibar::commandLineArguments(argc, argv);
+  const vestibar::ViewStreams streams{std::cin, std::cout, *errors, text.get()};
   return vestibar::runView(arguments, streams, vestibar::programVersion,
                            vestibar::buildWorkbookWriter());
 }

@@ -22,9 +22,11 @@
 #include <system_error>
 #include <vector>
 
+#include "host/command_line.h"
 #include "host/fatal_error.h"
 #include "host/files.h"
 #include "host/standard_streams.h"
+#include "host/standard_text.h"
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
 #include "logs/log_encoding.h"
@@ -621,18 +623,19 @@ bool takesAValue(std::string_view option) {
 }
 
 // The words in order; --help (or -h) and --version end the scan and ask for nothing else.
-Options parseOptions(int argc, char** argv) {
+Options parseOptions(const std::vector<std::string>& words) {
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
+  const std::size_t count = words.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view word = words[i];
     if (word == "--help" || word == "-h" || word == "--version") {
       options.request = word == "--version" ? Request::kVersion : Request::kHelp;
       return options;
     }
     if (word.size() > 1 && word[0] == '-') {
       if (!takesAValue(word)) throw UsageError("unknown option " + std::string(word));
-      if (i + 1 >= argc) throw UsageError(std::string(word) + " needs a value");
-      const std::string_view value = argv[++i];
+      if (i + 1 >= count) throw UsageError(std::string(word) + " needs a value");
+      const std::string_view value = words[++i];
       if (word == "--generation") {
         if (value != "2.23" && value != "3.00") {
           throw UsageError("--generation is 2.23 or 3.00, not \"" + std::string(value) + "\"");
@@ -700,26 +703,26 @@ void writeSampleLogs(const Options& options) {
   }
 }
 
-int run(int argc, char** argv) {
-  const std::string name = toolName(argc > 0 ? argv[0] : nullptr);
+int run(const std::string& name, const std::vector<std::string>& words, std::ostream& out,
+        std::ostream& errors) {
   try {
-    const Options options = parseOptions(argc, argv);
+    const Options options = parseOptions(words);
     switch (options.request) {
       case Request::kHelp:
-        std::cout << help(name);
+        out << help(name);
         break;
       case Request::kVersion:
-        std::cout << versionText();
+        out << versionText();
         break;
       case Request::kWriteLogs:
         writeSampleLogs(options);
         break;
     }
   } catch (const UsageError& error) {
-    std::cerr << name << ": " << error.message() << "\n" << usage(name);
+    errors << name << ": " << error.message() << "\n" << usage(name);
     return kExitUsage;
   } catch (const FatalError& failure) {
-    std::cerr << name << ": " << failure.what() << "\n";
+    errors << name << ": " << failure.what() << "\n";
     return kExitFailure;
   }
   return 0;
@@ -730,5 +733,8 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   vestibar::useBinaryStandardStreams();
-  return vestibar::run(argc, argv);
+  const auto out = vestibar::makePersonTextStream(vestibar::StandardStream::kOutput);
+  const auto errors = vestibar::makePersonTextStream(vestibar::StandardStream::kError);
+  return vestibar::run(vestibar::toolName(argc > 0 ? argv[0] : nullptr),
+                       vestibar::commandLineArguments(argc, argv), *out, *errors);
 }

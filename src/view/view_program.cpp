@@ -40,6 +40,8 @@ constexpr std::string_view kHelp =
     "  --xlsx     a spreadsheet with typed cells, into the file that -o names;\n"
     "             unlike CSV it keeps +49 30 8812345 from turning into a formula\n"
     "  -o OUT     write into the file OUT instead of standard output\n"
+    "  --utf8     write the text, the summary and the help in UTF-8 even where\n"
+    "             the system writes them otherwise for a pipe or a file\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -56,6 +58,7 @@ struct Request {
   std::string formOption;
   bool help = false;
   bool version = false;
+  bool utf8 = false;       // the text for a person in UTF-8 whatever the system writes otherwise
   std::string usageError;  // what is wrong with the command line, when something is
   std::optional<std::string> output;
   std::vector<std::string> files;
@@ -94,6 +97,8 @@ Request readArguments(const std::vector<std::string>& arguments) {
       }
     } else if (options && argument == "--help") {
       request.help = true;
+    } else if (options && argument == "--utf8") {
+      request.utf8 = true;
     } else if (options && argument == "--version") {
       request.version = true;
     } else if (options && argument.size() > 1 && argument[0] == '-') {
@@ -304,8 +309,9 @@ int runView(const std::vector<std::string>& arguments, const ViewStreams& stream
     streams.errors << kUsage;
     return kViewUsage;
   }
+  std::ostream& personal = request.utf8 || streams.text == nullptr ? streams.output : *streams.text;
   if (request.help || request.version) {
-    ViewOutput output(streams.output, std::nullopt);
+    ViewOutput output(personal, std::nullopt);
     output.write(request.help ? kHelp
                               : std::string(kProgramName) + " " + std::string(version) + "\n");
     output.finish();
@@ -318,7 +324,8 @@ int runView(const std::vector<std::string>& arguments, const ViewStreams& stream
     return kViewUsage;
   }
 
-  ViewOutput output(streams.output, request.output);
+  const bool forAPerson = request.form == Form::kText || request.form == Form::kSummary;
+  ViewOutput output(forAPerson ? personal : streams.output, request.output);
   const bool allFit = request.form == Form::kText || request.form == Form::kCsv
                           ? showStreamed(request, streams, output)
                           : showCollected(request, streams, output, version, workbooks);

@@ -325,6 +325,38 @@ TEST(ViewTest, DocumentsWrittenOneAfterTheOtherAreReadAsOne) {
   EXPECT_EQ(view({}, kDocument + headerParagraph()).out, kDocumentText + kHeaderText);
 }
 
+// What a person reads goes to the stream for such text, which Windows writes in the console's code
+// page; what programs read goes out as bytes, and so does the text with --utf8.
+TEST(ViewTest, TextForAPersonGoesWhereTheSystemWritesItUnlessAskedForUtf8) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool toText;
+  };
+  const std::vector<Case> cases = {
+      {{}, true},
+      {{"--summary"}, true},
+      {{"--help"}, true},
+      {{"--version"}, true},
+      {{"--csv"}, false},
+      {{"--html"}, false},
+      {{"--utf8"}, false},
+      {{"--utf8", "--summary"}, false},
+      {{"--help", "--utf8"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0] + " " + c.arguments.back());
+    std::istringstream in(kDocument);
+    std::ostringstream bytes;
+    std::ostringstream text;
+    std::ostringstream err;
+    const ViewStreams streams{in, bytes, err, &text};
+    EXPECT_EQ(runView(c.arguments, streams, "2.00"), kViewAllFit) << err.str();
+    EXPECT_EQ(text.str().empty(), !c.toText);
+    EXPECT_EQ(bytes.str().empty(), c.toText);
+  }
+  EXPECT_EQ(view({"--utf8"}, kDocument).out, kDocumentText);
+}
+
 TEST(ViewTest, HelpVersionAndBadOptions) {
   const ViewRun help = view({"--help"});
   EXPECT_EQ(help.status, kViewAllFit);
