@@ -27,6 +27,7 @@
 #include "host/files.h"
 #include "host/standard_streams.h"
 #include "host/standard_text.h"
+#include "host/utf8_path.h"
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
 #include "logs/log_encoding.h"
@@ -680,7 +681,7 @@ void makeFolder(const std::filesystem::path& folder) {
 }
 
 void writeSampleLogs(const Options& options) {
-  const std::filesystem::path folder(options.folder);
+  const std::filesystem::path folder = utf8Path(options.folder);
   makeFolder(folder);
   CallGenerator generator(options.seed);
   Random mix(options.seed ^ 0x5A5A5A5AULL);

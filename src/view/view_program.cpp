@@ -10,6 +10,7 @@
 
 #include "host/fatal_error.h"
 #include "host/files.h"
+#include "host/utf8_path.h"
 #include "view/call_summary.h"
 #include "view/document_reader.h"
 #include "view/html_page.h"
@@ -132,7 +133,7 @@ class ViewOutput {
         if (!standardOutput_) failStandardOutput(errno);
         return;
       }
-      if (!file_) file_ = std::make_unique<OutputFile>(*path_);
+      if (!file_) file_ = std::make_unique<OutputFile>(utf8Path(*path_));
       file_->write(bytes);
     } catch (const FatalError& failure) {
       failure_ = failure.what();
@@ -217,12 +218,12 @@ bool readFile(const std::string& file, DocumentSink& sink, const ViewStreams& st
     return readDocument(streams.input, std::string(kStandardInputName), sink, reportLine);
   }
   std::error_code ignored;
-  if (std::filesystem::is_directory(file, ignored)) {
+  if (std::filesystem::is_directory(utf8Path(file), ignored)) {
     report(streams.errors, file + ": cannot open: " + errnoText(EISDIR));
     return false;
   }
   errno = 0;
-  std::ifstream input(file, std::ios::binary);
+  std::ifstream input(utf8Path(file), std::ios::binary);
   if (!input) {
     report(streams.errors, file + ": cannot open: " + errnoText(errno != 0 ? errno : ENOENT));
     return false;
@@ -291,7 +292,8 @@ std::string refusal(const Request& request, WorkbookWriter workbooks) {
     // The same file under any name, a link's target included: writing it would replace it.
     for (const std::string& file : request.files) {
       std::error_code noSuchFile;
-      if (file != "-" && std::filesystem::equivalent(*request.output, file, noSuchFile)) {
+      if (file != "-" &&
+          std::filesystem::equivalent(utf8Path(*request.output), utf8Path(file), noSuchFile)) {
         return *request.output + ": is a file to read; -o must name another file";
       }
     }
