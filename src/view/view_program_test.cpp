@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/test_folder.h"
+#include "host/utf8_path.h"
 #include "view/document_fixtures.h"
 #include "view/view_output.h"
 
@@ -273,6 +275,19 @@ TEST(ViewTest, InputWithoutTheHeaderParagraphIsNoDocument) {
     EXPECT_EQ(csv.status, kViewTrouble);
     EXPECT_EQ(csv.out, "");
   }
+}
+
+// The words of the command line are UTF-8 on every system, names of umlauts too.
+TEST(ViewTest, NamesOfTheCommandLineAreTakenAsUtf8) {
+  TempFolder folder;
+  const std::string document = folder.path().string() + "/J\xC3\xB6rg M\xC3\xBCller.DOC";
+  const std::string csv = folder.path().string() + "/\xC3\x96l.csv";
+  std::ofstream(utf8Path(document), std::ios::binary) << kDocument;
+  const ViewRun run = view({"--csv", "-o", csv, document});
+  EXPECT_EQ(run.status, kViewAllFit) << run;
+  EXPECT_EQ(testing::readBytes(utf8Path(csv)), kDocumentCsv);
+  EXPECT_EQ(view({document + "x"}).err,
+            "vestibar-view: " + document + "x: cannot open: No such file or directory\n");
 }
 
 TEST(ViewTest, EmptyFileIsReportedAsEmptyInEveryForm) {
