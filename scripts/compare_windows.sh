@@ -175,6 +175,11 @@ run_case() {  # NAME linux|windows
       echo $? >"$here/run$run.status"
     )
   done
+  # Today's help speaks of the system's own manuals and screen; the rest is the same.
+  if [ "$system" = windows ] && [ "$tail" = --help ]; then
+    sed -i -e 's/^See README\.txt; vestibar-view VESTIBAR\.DOC | more shows the document as text\.$/See man vestibar; vestibar-view VESTIBAR.DOC shows the document as UTF-8 text./' \
+      -e 's/ At a console the screen / At a terminal the screen /' "$here/run1.out"
+  fi
   # What vestibar-view makes of the document, as text and as CSV.
   if [ -f "$here/folder/VESTIBAR.DOC" ]; then
     local option

@@ -38,7 +38,7 @@ cp "$build/VESTIBAR.EXE" "$build/vestibar-view.exe" "$build/vestibar-sample-logs
 crlf <doc/windows-readme.txt >"$folder/README.txt"
 for page in vestibar vestibar-view vestibar-sample-logs; do
   # Plain text: no bold or underline by overstriking, no control sequences.
-  groff -man -Tascii -P-c -P-b -P-u -P-o "doc/$page.1" 2>/dev/null | crlf >"$folder/$page.txt"
+  groff -man -rwindows=1 -Tascii -P-c -P-b -P-u -P-o "doc/$page.1" 2>/dev/null | crlf >"$folder/$page.txt"
 done
 
 time=$(git log -1 --format=%ct 2>/dev/null || date +%s)

@@ -9,6 +9,7 @@
 
 #include "host/fatal_error.h"
 #include "host/folder_lock.h"
+#include "host/system_words.h"
 #include "run/conversion_run.h"
 #include "run/document_assembly.h"
 #include "run/file_table.h"
@@ -44,7 +45,7 @@ void writeHelp(Console& console, int optionState) {
 
 // Today's help, for --help: what a user on a current system needs, on standard output as it
 // stands (no clearing, no bell), within 79 columns and 24 rows.
-constexpr std::array<std::string_view, 22> kUsageText = {
+constexpr std::array<std::string_view, 21> kUsageText = {
     "Usage: vestibar [/H | /? | --help | --version]",
     "",
     "Run without arguments in the folder of the logs, vestibar converts the VORN",
@@ -58,7 +59,7 @@ constexpr std::array<std::string_view, 22> kUsageText = {
     "  VESTIBAR.SIK  the previous VESTIBAR.DOC, kept as a backup",
     "  VESTIBAR.TMP, VESTIBAR.RUN and, in a 3.00 run, KESTAL.LOG and VORN.LOG:",
     "                working files, deleted when the run is done",
-    "Empty logs (0 bytes) are deleted. At a terminal the screen is cleared first.",
+    "Empty logs (0 bytes) are deleted. At a %screen the screen is cleared first.",
     "",
     "  /H, /?        show the DOS help text (so does any word ending in H or ?)",
     "  --help        show this help",
@@ -66,11 +67,20 @@ constexpr std::array<std::string_view, 22> kUsageText = {
     "",
     "Exit status: 0 done, 1 failure (reported in one line on standard error),",
     "2 invalid option, 130 stopped by Ctrl+C.",
-    "See man vestibar; vestibar-view VESTIBAR.DOC shows the document as UTF-8 text.",
 };
 
+// The help's lines in the words of this system: the screen's name for %screen, and a last line
+// that says where to read on.
 void writeUsage(Console& console) {
-  for (const std::string_view line : kUsageText) writeStatusLine(console, line);
+  const SystemWords& words = systemWords();
+  for (const std::string_view line : kUsageText) {
+    std::string text(line);
+    if (const std::size_t at = text.find("%screen"); at != std::string::npos) {
+      text.replace(at, 7, words.screen);
+    }
+    writeStatusLine(console, text);
+  }
+  writeStatusLine(console, words.readOn);
 }
 
 // The screen's own attributes come back first, so that the report does not blink in the

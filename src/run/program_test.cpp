@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/system_words.h"
 #include "logs/log_encoding.h"
 #include "run/document_assembly.h"
 #include "run/run_fixture.h"
@@ -342,13 +343,16 @@ TEST(ProgramTest, HelpFlagShowsTodaysHelpWithoutClearingOrBellAndTouchesNoFile) 
   EXPECT_EQ(text.find("MORVELIN"), std::string::npos) << "not the DOS help text";
   // What a user of today needs to know: how to call it, the logs and the files, the other
   // requests, the exit statuses and where to read on.
-  for (const char* needed : {"Usage: vestibar ", "KESTAL.LOG",   "VORN.LOG",     "VORNVM.LOG",
-                             "VORNIN.LOG",       "VORNOUT.LOG",  "VESTIBAR.DOC", "VESTIBAR.SIK",
-                             "VESTIBAR.TMP",     "VESTIBAR.RUN", "/H",           "/?",
-                             "--help",           "--version",    "0 done",       "1 failure",
-                             "2 invalid option", "130 ",         "man vestibar", "vestibar-view"}) {
+  for (const char* needed :
+       {"Usage: vestibar ", "KESTAL.LOG", "VORN.LOG", "VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG",
+        "VESTIBAR.DOC", "VESTIBAR.SIK", "VESTIBAR.TMP", "VESTIBAR.RUN", "/H", "/?", "--help",
+        "--version", "0 done", "1 failure", "2 invalid option", "130 ", "vestibar-view"}) {
     EXPECT_NE(text.find(needed), std::string::npos) << needed;
   }
+  // Where to read on, in the words of this system.
+  EXPECT_TRUE(text.ends_with(std::string(systemWords().readOn) + "\n")) << text;
+  EXPECT_NE(text.find("At a " + std::string(systemWords().screen) + " the screen"),
+            std::string::npos);
 }
 
 TEST(ProgramTest, VersionFlagWritesOneLineWithoutClearingOrBellAndTouchesNoFile) {

@@ -10,6 +10,7 @@
 
 #include "host/fatal_error.h"
 #include "host/files.h"
+#include "host/system_words.h"
 #include "host/utf8_path.h"
 #include "view/call_summary.h"
 #include "view/document_reader.h"
@@ -27,7 +28,7 @@ constexpr std::string_view kUsage =
     "usage: vestibar-view [--csv | --html | --summary | --xlsx] [-o OUT] [FILE...]\n";
 constexpr std::string_view kHelp =
     "usage: vestibar-view [--csv | --html | --summary | --xlsx] [-o OUT] [FILE...]\n"
-    "Shows VESTIBAR.DOC documents, written in DOS code page 437, as UTF-8 text: each\n"
+    "Shows VESTIBAR.DOC documents, written in DOS code page 437, as %text: each\n"
     "line of a paragraph on a line of its own, the byte 0xFF as a blank. It reads the\n"
     "unsorted record lines that an unfinished vestibar run leaves there too. With -\n"
     "or no FILE it reads standard input.\n"
@@ -51,6 +52,13 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when every paragraph fit; 1 when one did not, a file was no\n"
     "finished document or could not be read, or the output could not be written;\n"
     "2 for a bad option.\n";
+
+// The help in the words of this system.
+std::string helpText() {
+  std::string help(kHelp);
+  help.replace(help.find("%text"), 5, systemWords().viewText);
+  return help;
+}
 
 enum class Form { kText, kCsv, kHtml, kSummary, kXlsx };
 
@@ -314,7 +322,7 @@ int runView(const std::vector<std::string>& arguments, const ViewStreams& stream
   std::ostream& personal = request.utf8 || streams.text == nullptr ? streams.output : *streams.text;
   if (request.help || request.version) {
     ViewOutput output(personal, std::nullopt);
-    output.write(request.help ? kHelp
+    output.write(request.help ? helpText()
                               : std::string(kProgramName) + " " + std::string(version) + "\n");
     output.finish();
     if (!output.failed()) return kViewAllFit;
