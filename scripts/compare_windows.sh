@@ -207,8 +207,11 @@ run_case() {  # NAME linux|windows
 compare_sample_tools() {
   local arguments=(
     "--generation 2.23" "--generation 3.00" "--generation 2.23 --voice 500 --fax 700 --seed 9"
-    "--generation 3.00 --voice 300 --fax-in 200 --fax-out 250 --seed 4" "--help" "--generation 9"
+    "--generation 3.00 --voice 300 --fax-in 200 --fax-out 250 --seed 4" "--help" "/?"
+    "--generation 9"
   )
+  local -
+  set -f  # /? is no pattern of file names
   local i status=0
   for i in "${!arguments[@]}"; do
     mkdir -p "$work/tools/$i"

@@ -61,7 +61,7 @@ std::string help(const std::string& name) {
          "  --fax-in N    3.00: N generated calls in the log of incoming faxes\n"
          "  --fax-out N   3.00: N generated calls in the log of outgoing faxes\n"
          "  --seed S      S, a whole number, picks another sequence of generated calls\n"
-         "  --help        show this help and exit\n"
+         "  --help, /?    show this help and exit\n"
          "  --version     show the version and exit\n"
          "\n"
          "A count is 0 to 32767; the two 3.00 fax logs together hold at most 32767 calls.\n"
@@ -623,13 +623,14 @@ bool takesAValue(std::string_view option) {
   return false;
 }
 
-// The words in order; --help (or -h) and --version end the scan and ask for nothing else.
+// The words in order; --help (or -h, or /? as Windows programs are asked) and --version end the
+// scan and ask for nothing else.
 Options parseOptions(const std::vector<std::string>& words) {
   Options options;
   const std::size_t count = words.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view word = words[i];
-    if (word == "--help" || word == "-h" || word == "--version") {
+    if (word == "--help" || word == "-h" || word == "/?" || word == "--version") {
       options.request = word == "--version" ? Request::kVersion : Request::kHelp;
       return options;
     }

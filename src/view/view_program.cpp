@@ -44,7 +44,7 @@ constexpr std::string_view kHelp =
     "  -o OUT     write into the file OUT instead of standard output\n"
     "  --utf8     write the text, the summary and the help in UTF-8 even where\n"
     "             the system writes them otherwise for a pipe or a file\n"
-    "  --help     show this help and exit\n"
+    "  --help, /? show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
     "A paragraph that does not fit the document layout is reported on standard\n"
@@ -104,7 +104,7 @@ Request readArguments(const std::vector<std::string>& arguments) {
       } else {
         request.output = arguments[++i];
       }
-    } else if (options && argument == "--help") {
+    } else if (options && (argument == "--help" || argument == "/?")) {
       request.help = true;
     } else if (options && argument == "--utf8") {
       request.utf8 = true;

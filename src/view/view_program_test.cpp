@@ -383,6 +383,10 @@ TEST(ViewTest, HelpVersionAndBadOptions) {
   EXPECT_NE(help.out.find("--version"), std::string::npos) << help;
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(view({"--csv", "--help", "MISSING.DOC"}).out, help.out) << "help reads no file";
+  EXPECT_EQ(view({"/?"}).out, help.out) << "the Windows way of asking";
+  EXPECT_EQ(view({"/?", "MISSING.DOC"}).out, help.out);
+  EXPECT_EQ(view({"--", "/?"}).err, "vestibar-view: /?: cannot open: No such file or directory\n")
+      << "a file's name after --";
 
   const ViewRun version = view({"--version"});
   EXPECT_EQ(version.status, kViewAllFit);
