@@ -673,8 +673,12 @@ TEST(BinarySampleLogsTest, HelpAndVersionAnswerOnStandardOutputAndWriteNothing) 
   ASSERT_EQ(viewVersion.substr(viewVersion.rfind(' ') + 1), number);
 
   const std::vector<std::vector<std::string>> helpRequests = {
-      {"--help"}, {"-h"}, {"/?"}, {"--generation", "2.23", "--help", "logs"},
-      {"--voice", "3", "-h"}, {"--generation", "3.00", "/?"}};
+      {"--help"},
+      {"-h"},
+      {"/?"},
+      {"--generation", "2.23", "--help", "logs"},
+      {"--voice", "3", "-h"},
+      {"--generation", "3.00", "/?"}};
   const std::vector<std::vector<std::string>> versionRequests = {
       {"--version"}, {"--generation", "3.00", "logs", "--version"}};
   for (const bool version : {false, true}) {
