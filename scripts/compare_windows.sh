@@ -11,8 +11,10 @@
 # runs that stop before any change (both generations in one folder, a folder under a name the run
 # writes); the requests for help and for the version and an invalid option. The sample logs that
 # vestibar-sample-logs makes are compared too, and so is what vestibar-view makes of every
-# document. VESTIBAR.RUN, which an unfinished run leaves, names files by their identity on the
-# disk, which no two folders share: it is compared with the identities masked.
+# document: its text (in UTF-8, and in the console's code page), its CSV, and its workbook, cell
+# for cell (tests/compare_workbooks.py). VESTIBAR.RUN, which an unfinished run leaves, names files
+# by their identity on the disk, which no two folders share: it is compared with the identities
+# masked.
 # Runs under the caller's Wine session (scripts/wine_session.sh) or in one of its own. Its last
 # line sums up; the exit status is 1 when anything differs.
 set -uo pipefail
@@ -260,6 +262,19 @@ compare_code_page_text() {
   return $status
 }
 
+# The workbook of vestibar-view --xlsx, which the Windows build writes with a writer of its own,
+# against the Linux build's, cell for cell, for the documents of the spreadsheet test.
+compare_workbooks() {
+  /usr/bin/python3 tests/compare_workbooks.py --view "$linux_build/vestibar-view" \
+    --vestibar "$linux_build/vestibar" --sample-logs "$linux_build/make_sample_logs" \
+    --windows-view "$windows_build/vestibar-view.exe" --wine "$VESTIBAR_WINE" \
+    --out "$work/workbooks" >"$work/workbooks.log" 2>&1
+  local status=$?
+  tail -n 1 "$work/workbooks.log"
+  [ $status -eq 0 ] || grep '^FAILED' "$work/workbooks.log" | head -20
+  return $status
+}
+
 export -f run_case
 export linux_build windows_build cases
 
@@ -295,6 +310,7 @@ done
 tools_status=0
 compare_sample_tools || tools_status=1
 compare_code_page_text || tools_status=1
+compare_workbooks || tools_status=1
 
 kinds=$(echo "$names" | sed 's/-.*//' | sort | uniq -c | awk '{printf "%s%s %s", sep, $1, $2; sep=", "}')
 failed_runs=$(cat "$cases"/*/linux/run1.status | grep -cv '^0$')

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing VESTIBAR needs, when it is missing: cmake, g++, GoogleTest,
-# the MinGW-w64 cross compiler, Wine and tmux for the Windows build and its tests, and for
-# vestibar-view libxlsxwriter, chromium and openpyxl; with --fuzz clang with its libFuzzer
+# the MinGW-w64 cross compiler with zlib, Wine and tmux for the Windows build and its tests, and
+# for vestibar-view libxlsxwriter, chromium and openpyxl; with --fuzz clang with its libFuzzer
 # runtime; with --package what makes and checks the Debian package (dpkg-shlibdeps and the file
 # command that CPack asks it through, lintian, man) and the Windows zip (zip, groff).
 set -euo pipefail
@@ -14,6 +14,8 @@ command -v make >/dev/null || packages+=(make)
 [ -f /usr/src/googletest/CMakeLists.txt ] || packages+=(googletest)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || packages+=(g++-mingw-w64-x86-64-posix)
 [ -x /usr/lib/wine/wine64 ] || packages+=(wine64)
+# zlib for the Windows build's spreadsheet writer.
+[ -f /usr/x86_64-w64-mingw32/lib/libz.a ] || packages+=(libz-mingw-w64-dev)
 command -v tmux >/dev/null || packages+=(tmux)
 # vestibar-view: libxlsxwriter for --xlsx; chromium and openpyxl for the tests of its page and
 # its spreadsheet.
