@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Checks the download for Windows users: the zip that scripts/package_windows.sh makes of the given
+# Windows build and the zip it makes of a clean build of its own, in a temporary folder elsewhere,
+# must be the same bytes; and the zip holds the three programs, README.txt and the three text
+# manuals, the texts with Windows line ends. Its last line gives the zip's size.
+#
+#   scripts/check_windows_zip.sh WINDOWS_BUILD
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${1:?the Windows build folder}" && pwd)
+version=$(sed -n 's/.*programVersion = "\([0-9.]*\)".*/\1/p' src/run/start_up.h)
+zip="build/package/vestibar-$version-win64.zip"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vestibar-zip-check.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+scripts/package_windows.sh "$build" >/dev/null || { echo "FAILED: no zip of $build"; exit 1; }
+cp "$zip" "$work/first.zip"
+cmake -S . -B "$work/clean" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >"$work/clean.log" 2>&1 &&
+  cmake --build "$work/clean" -j "${VESTIBAR_JOBS:-$(nproc)}" \
+    --target vestibar vestibar-view make_sample_logs >>"$work/clean.log" 2>&1 ||
+  { echo "FAILED: the clean build did not build; see its log:"; tail -20 "$work/clean.log"; exit 1; }
+scripts/package_windows.sh "$work/clean" >/dev/null || { echo "FAILED: no zip of the clean build"; exit 1; }
+
+status=0
+if ! cmp -s "$work/first.zip" "$zip"; then
+  echo "FAILED: two builds gave two zips; what differs:"
+  mkdir -p "$work/one" "$work/two"
+  (cd "$work/one" && unzip -q "$work/first.zip") && (cd "$work/two" && unzip -q "$OLDPWD/$zip")
+  diff -r "$work/one" "$work/two" | head -10
+  status=1
+fi
+name="vestibar-$version-win64"
+expected="$name/README.txt $name/VESTIBAR.EXE $name/vestibar-sample-logs.exe $name/vestibar-sample-logs.txt $name/vestibar-view.exe $name/vestibar-view.txt $name/vestibar.txt"
+listed=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+if [ "$listed" != "$(echo "$expected" | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')" ]; then
+  echo "FAILED: the zip holds $listed"
+  status=1
+fi
+if unzip -p "$zip" "$name/README.txt" | grep -q $'[^\r]$'; then
+  echo "FAILED: README.txt has lines without a Windows line end"
+  status=1
+fi
+[ $status -eq 0 ] || exit 1
+echo "two builds gave the same zip, $zip: $(stat -c %s "$zip") bytes"
