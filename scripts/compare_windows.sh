@@ -226,8 +226,9 @@ compare_sample_tools() {
       "$VESTIBAR_WINE" "$windows_build/vestibar-sample-logs.exe" ${arguments[i]} windows \
         >windows.out 2>windows.err </dev/null
       echo $? >windows.status
-      # The usage lines name the tool as it was started.
-      sed -i 's/vestibar-sample-logs\.exe/make_sample_logs/g' windows.out windows.err
+      # The usage lines name the tool as it was started, and the line of what it wrote the folder.
+      sed -i -e 's/vestibar-sample-logs\.exe/make_sample_logs/g' -e 's/ into windows$/ into linux/' \
+        windows.out windows.err
       for part in out err status; do
         cmp -s "linux.$part" "windows.$part" || { echo "sample tool ${arguments[i]}: $part differs"; exit 1; }
       done

@@ -678,7 +678,7 @@ TEST(BinarySampleLogsTest, HelpAndVersionAnswerOnStandardOutputAndWriteNothing) 
       {"/?"},
       {"--generation", "2.23", "--help", "logs"},
       {"--voice", "3", "-h"},
-      {"--generation", "3.00", "/?"}};
+      {"--generation", "3.00", "logs", "/?"}};
   const std::vector<std::vector<std::string>> versionRequests = {
       {"--version"}, {"--generation", "3.00", "logs", "--version"}};
   for (const bool version : {false, true}) {

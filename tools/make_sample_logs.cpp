@@ -229,7 +229,9 @@ LogRecord layoutBRecord(const Call& call) {
 
 enum class Layout { kA, kB };
 
-void writeLog(const std::filesystem::path& path, Layout layout, const std::vector<Call>& calls) {
+// Writes the log and tells what it wrote: "KESTAL.LOG (12 calls)".
+std::string writeLog(const std::filesystem::path& path, Layout layout,
+                     const std::vector<Call>& calls) {
   OutputFile file(path);
   const auto count = static_cast<std::uint16_t>(calls.size());
   file.write(layout == Layout::kA ? encodeLayoutAHeader(count) : encodeLayoutBHeader(count));
@@ -238,6 +240,8 @@ void writeLog(const std::filesystem::path& path, Layout layout, const std::vecto
                                     : encodeLayoutBRecord(layoutBRecord(call)));
   }
   file.close();
+  return path.filename().string() + " (" + std::to_string(calls.size()) +
+         (calls.size() == 1 ? " call)" : " calls)");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -681,7 +685,18 @@ void makeFolder(const std::filesystem::path& folder) {
   if (error) throw FatalError(folder.string() + ": cannot create the folder: " + error.message());
 }
 
-void writeSampleLogs(const Options& options) {
+// The one line that says what was written, such as "Wrote KESTAL.LOG (12 calls) and VORN.LOG
+// (20 calls) into logs".
+std::string writtenLine(const std::vector<std::string>& logs, const std::string& folder) {
+  std::string line = "Wrote ";
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    if (i > 0) line += i + 1 == logs.size() ? " and " : ", ";
+    line += logs[i];
+  }
+  return line + " into " + folder + "\n";
+}
+
+std::string writeSampleLogs(const Options& options) {
   const std::filesystem::path folder = utf8Path(options.folder);
   makeFolder(folder);
   CallGenerator generator(options.seed);
@@ -691,18 +706,21 @@ void writeSampleLogs(const Options& options) {
     return count ? generateCalls(generator, mix, *count, voicePercent, receivedPercent)
                  : handPicked();
   };
+  std::vector<std::string> logs;
   if (options.generation == "2.23") {
-    writeLog(folder / "KESTAL.LOG", Layout::kA,
-             chooseCalls(options.voice, 92, 50, handPickedVoiceLog223));
-    writeLog(folder / "VORN.LOG", Layout::kB, chooseCalls(options.fax, 0, 50, handPickedFaxLog223));
+    logs.push_back(writeLog(folder / "KESTAL.LOG", Layout::kA,
+                            chooseCalls(options.voice, 92, 50, handPickedVoiceLog223)));
+    logs.push_back(writeLog(folder / "VORN.LOG", Layout::kB,
+                            chooseCalls(options.fax, 0, 50, handPickedFaxLog223)));
   } else {
-    writeLog(folder / "VORNVM.LOG", Layout::kB,
-             chooseCalls(options.voice, 100, 0, handPickedVoiceMailLog300));
-    writeLog(folder / "VORNIN.LOG", Layout::kB,
-             chooseCalls(options.faxIn, 0, 100, handPickedFaxInLog300));
-    writeLog(folder / "VORNOUT.LOG", Layout::kB,
-             chooseCalls(options.faxOut, 0, 0, handPickedFaxOutLog300));
+    logs.push_back(writeLog(folder / "VORNVM.LOG", Layout::kB,
+                            chooseCalls(options.voice, 100, 0, handPickedVoiceMailLog300)));
+    logs.push_back(writeLog(folder / "VORNIN.LOG", Layout::kB,
+                            chooseCalls(options.faxIn, 0, 100, handPickedFaxInLog300)));
+    logs.push_back(writeLog(folder / "VORNOUT.LOG", Layout::kB,
+                            chooseCalls(options.faxOut, 0, 0, handPickedFaxOutLog300)));
   }
+  return writtenLine(logs, options.folder);
 }
 
 int run(const std::string& name, const std::vector<std::string>& words, std::ostream& out,
@@ -717,7 +735,7 @@ int run(const std::string& name, const std::vector<std::string>& words, std::ost
         out << versionText();
         break;
       case Request::kWriteLogs:
-        writeSampleLogs(options);
+        out << writeSampleLogs(options);
         break;
     }
   } catch (const UsageError& error) {

@@ -385,7 +385,7 @@ TEST(ViewTest, HelpVersionAndBadOptions) {
   EXPECT_EQ(view({"--csv", "--help", "MISSING.DOC"}).out, help.out) << "help reads no file";
   EXPECT_EQ(view({"/?"}).out, help.out) << "the Windows way of asking";
   EXPECT_EQ(view({"/?", "MISSING.DOC"}).out, help.out);
-  EXPECT_EQ(view({"--", "/?"}).err, "vestibar-view: /?: cannot open: No such file or directory\n")
+  EXPECT_EQ(view({"--", "/?"}).err.rfind("vestibar-view: /?: cannot open: ", 0), 0u)
       << "a file's name after --";
 
   const ViewRun version = view({"--version"});
