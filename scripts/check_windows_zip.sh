@@ -2,7 +2,8 @@
 # Checks the download for Windows users: the zip that scripts/package_windows.sh makes of the given
 # Windows build and the zip it makes of a clean build of its own, in a temporary folder elsewhere,
 # must be the same bytes; and the zip holds the three programs, README.txt and the three text
-# manuals, the texts with Windows line ends. Its last line gives the zip's size.
+# manuals, the texts with Windows line ends, and each program its version resource and manifest
+# (VESTIBAR.EXE its icon too). Its last line gives the zip's size.
 #
 #   scripts/check_windows_zip.sh WINDOWS_BUILD
 set -uo pipefail
@@ -42,5 +43,21 @@ if unzip -p "$zip" "$name/README.txt" | grep -q $'[^\r]$'; then
   echo "FAILED: README.txt has lines without a Windows line end"
   status=1
 fi
+# Each program is a Windows program of the family: its version resource (16), its manifest (24)
+# and, for VESTIBAR.EXE, its icon (3 and 14), as the resource directory's types list them.
+objdump=${VESTIBAR_OBJDUMP:-x86_64-w64-mingw32-objdump}
+for program in VESTIBAR.EXE vestibar-view.exe vestibar-sample-logs.exe; do
+  unzip -p "$zip" "$name/$program" >"$work/$program"
+  types=$("$objdump" -p "$work/$program" | sed -n 's/^[0-9a-f]*   Entry: ID: 0x0*\([0-9a-f]*\),.*/\1/p' |
+    tr '\n' ' ')
+  wanted="10 18 "
+  [ "$program" = VESTIBAR.EXE ] && wanted="3 e 10 18 "
+  [ "$types" = "$wanted" ] || { echo "FAILED: $program has the resources $types"; status=1; }
+  for text in 'level="asInvoker"' '<longPathAware' '<activeCodePage' '>UTF-8<'; do
+    strings "$work/$program" | grep -qF "$text" || { echo "FAILED: $program's manifest lacks $text"; status=1; }
+  done
+  strings -el "$work/$program" | grep -qx "$version" ||
+    { echo "FAILED: $program's version resource lacks $version"; status=1; }
+done
 [ $status -eq 0 ] || exit 1
 echo "two builds gave the same zip, $zip: $(stat -c %s "$zip") bytes"

@@ -131,6 +131,16 @@ class TextBuffer final : public std::streambuf {
   std::string pending_;
 };
 
+// The OEM code page of the system's locale: GetOEMCP gives UTF-8 to a program whose manifest
+// makes that its code page, as these programs' manifests do.
+UINT systemOemCodePage() {
+  DWORD codePage = 0;
+  const int got =
+      GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTCODEPAGE | LOCALE_RETURN_NUMBER,
+                     reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(WCHAR));
+  return got > 0 && codePage != 0 ? codePage : GetOEMCP();
+}
+
 }  // namespace
 
 std::unique_ptr<std::streambuf> makeTextBuffer(void* handle, unsigned codePage) {
@@ -142,7 +152,7 @@ std::unique_ptr<TextStream> makePersonTextStream(StandardStream stream) {
   const HANDLE handle =
       GetStdHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   return std::make_unique<TextStream>(
-      makeTextBuffer(handle, consoleCodePage != 0 ? consoleCodePage : GetOEMCP()));
+      makeTextBuffer(handle, consoleCodePage != 0 ? consoleCodePage : systemOemCodePage()));
 }
 
 }  // namespace vestibar
