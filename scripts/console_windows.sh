@@ -214,6 +214,20 @@ batch "$umlauts" "chcp 850 >nul" "VESTIBAR.EXE 2>report.txt" "type report.txt" \
 start "$umlauts" batch
 check "the report into a file is read back at 850" wait_for_joined "$report"
 
+echo "=== a report longer than a row breaks between two words"
+# The sample tool's, as no screen of the converter stands before it: Wine's console counts the
+# control sequences that give the screen its attributes back as columns of the row that follows.
+mkdir -p "$work/long-report"
+batch "$work/long-report" "vestibar-sample-logs --generation 2.23 --fax-in 3 logs" \
+  "echo status %ERRORLEVEL%"
+start "$work/long-report" batch
+check "the tool ends with the status of bad arguments" wait_for "status 2"
+report_rows() { screen | sed -n '/^vestibar-sample-logs: /,/has --fax$/p'; }
+check "the long report breaks between words" test "$(report_rows | paste -sd ' ')" = \
+  "vestibar-sample-logs: --fax-in and --fax-out belong to generation 3.00; 2.23 has --fax"
+check "the long report takes two rows within 79 columns" \
+  test "$(report_rows | awk 'length($0) <= 79' | wc -l)" = 2
+
 echo "=== vestibar-view | more at the code page 437"
 mkdir -p "$work/view"
 "$wine" "$build/vestibar-sample-logs.exe" --generation 2.23 "$work/view" </dev/null >/dev/null

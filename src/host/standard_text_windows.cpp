@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/standard_text.h"
+#include "host/word_wrap.h"
 
 namespace vestibar {
 namespace {
@@ -147,12 +148,23 @@ std::unique_ptr<std::streambuf> makeTextBuffer(void* handle, unsigned codePage) 
   return std::make_unique<TextBuffer>(handle, codePage);
 }
 
+// Reports in a console window break between words, one column short of its width, where the
+// console would wrap them inside one.
 std::unique_ptr<TextStream> makePersonTextStream(StandardStream stream) {
   const UINT consoleCodePage = GetConsoleOutputCP();
   const HANDLE handle =
       GetStdHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-  return std::make_unique<TextStream>(
-      makeTextBuffer(handle, consoleCodePage != 0 ? consoleCodePage : systemOemCodePage()));
+  auto buffer =
+      makeTextBuffer(handle, consoleCodePage != 0 ? consoleCodePage : systemOemCodePage());
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (stream == StandardStream::kOutput || !GetConsoleScreenBufferInfo(handle, &info)) {
+    return std::make_unique<TextStream>(std::move(buffer));
+  }
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  if (columns < 2) return std::make_unique<TextStream>(std::move(buffer));
+  std::streambuf* const target = buffer.get();
+  return std::make_unique<TextStream>(std::make_unique<WordWrappingBuffer>(
+      target, static_cast<std::size_t>(columns - 1), std::move(buffer)));
 }
 
 }  // namespace vestibar
