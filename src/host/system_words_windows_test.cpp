@@ -1,8 +1,8 @@
-#include "host/system_words.h"
-
 #include <gtest/gtest.h>
 
 #include <string_view>
+
+#include "host/system_words.h"
 
 namespace vestibar {
 namespace {

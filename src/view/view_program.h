@@ -9,7 +9,7 @@
 
 namespace vestibar {
 
-// vestibar-view: shows VESTIBAR.DOC documents as UTF-8 text, exports their calls as CSV or as a
+// vestibar-view: shows VESTIBAR.DOC documents as text, exports their calls as CSV or as a
 // spreadsheet, and shows them as an HTML page or a summary.
 
 // Standard input, output and error of a view. `text` is standard output for what a person reads
