@@ -104,14 +104,15 @@ windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 
 # Starts the program in the folder, in a fresh 80x25 terminal, from a Command Prompt (wine cmd)
 # that shares its console window; the shell then shows its status. With "own" it is started
-# alone, as Explorer starts it: Wine gives it a console of its own. With "batch" the Command
-# Prompt runs the folder's commands.bat instead, with the programs' folder on the PATH.
-start() {  # FOLDER [own|batch]
+# alone, as Explorer starts it: Wine gives it a console of its own (VESTIBAR.EXE, or the program
+# named). With "batch" the Command Prompt runs the folder's commands.bat instead, with the
+# programs' folder on the PATH.
+start() {  # FOLDER [own [PROGRAM]|batch]
   [ -n "$socket" ] && tmux -L "$socket" kill-server 2>/dev/null
   socket="vestibar-console-$$-${#sockets[@]}"
   sockets+=("$socket")
   local program="'$wine' cmd /c '$(windows_path "$build")\\VESTIBAR.EXE'"
-  [ "${2:-}" = own ] && program="'$wine' '$build/VESTIBAR.EXE'"
+  [ "${2:-}" = own ] && program="'$wine' '$build/${3:-VESTIBAR.EXE}'"
   [ "${2:-}" = batch ] && program="'$wine' cmd /c '$(windows_path "$1")\\commands.bat'"
   tmux -L "$socket" new-session -d -s console -x 80 -y 25 \
     "cd '$1' && $program; echo \"status \$?\"; sleep 600" ||
@@ -179,6 +180,19 @@ check "the prompt stands below the report" \
 check "the program waits for the key" not wait_for "status 1" 1
 tmux -L "$socket" send-keys -t console x
 check "the key ends the program with the failure's status" wait_for "status 1"
+
+# The other two programs, started without a word, say how to use them and wait too.
+mkdir -p "$work/own-window-tools"
+start "$work/own-window-tools" own vestibar-view.exe
+check "vestibar-view shows its help" wait_for "--version  show the version and exit"
+check "vestibar-view asks for a key after its help" wait_for "Press any key to close this window."
+tmux -L "$socket" send-keys -t console x
+check "the key ends vestibar-view" wait_for "status 0"
+start "$work/own-window-tools" own vestibar-sample-logs.exe
+check "vestibar-sample-logs says what is missing" wait_for "--generation is missing"
+check "vestibar-sample-logs asks for a key after it" wait_for "Press any key to close this window."
+tmux -L "$socket" send-keys -t console x
+check "the key ends vestibar-sample-logs with the status of bad arguments" wait_for "status 2"
 
 echo "=== started from a Command Prompt: no waiting"
 mkdir -p "$work/command-prompt/VESTIBAR.TMP"

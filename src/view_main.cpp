@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/command_line.h"
+#include "host/console_window.h"
 #include "host/standard_descriptors.h"
 #include "host/standard_streams.h"
 #include "host/standard_text.h"
@@ -20,6 +21,11 @@ int main(int argc, char** argv) {
   vestibar::showUtf8OnConsole();
   const std::vector<std::string> arguments = vestibar::commandLineArguments(argc, argv);
   const vestibar::ViewStreams streams{std::cin, std::cout, *errors, text.get()};
-  return vestibar::runView(arguments, streams, vestibar::programVersion,
-                           vestibar::buildWorkbookWriter());
+  const auto window = vestibar::makeStandardConsoleWindow();
+  return vestibar::runInWindow(*window, *text, [&](bool ownWindow) {
+    // A double-click names no document: the help says how to name one.
+    const bool help = ownWindow && arguments.empty();
+    return vestibar::runView(help ? std::vector<std::string>{"--help"} : arguments, streams,
+                             vestibar::programVersion, vestibar::buildWorkbookWriter());
+  });
 }

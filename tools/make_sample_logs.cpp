@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "host/command_line.h"
+#include "host/console_window.h"
 #include "host/fatal_error.h"
 #include "host/files.h"
 #include "host/standard_streams.h"
@@ -755,6 +756,9 @@ int main(int argc, char** argv) {
   vestibar::useBinaryStandardStreams();
   const auto out = vestibar::makePersonTextStream(vestibar::StandardStream::kOutput);
   const auto errors = vestibar::makePersonTextStream(vestibar::StandardStream::kError);
-  return vestibar::run(vestibar::toolName(argc > 0 ? argv[0] : nullptr),
-                       vestibar::commandLineArguments(argc, argv), *out, *errors);
+  const auto window = vestibar::makeStandardConsoleWindow();
+  return vestibar::runInWindow(*window, *out, [&](bool) {
+    return vestibar::run(vestibar::toolName(argc > 0 ? argv[0] : nullptr),
+                         vestibar::commandLineArguments(argc, argv), *out, *errors);
+  });
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string_view>
 
 namespace vestibar {
@@ -25,5 +27,14 @@ inline constexpr std::string_view kCloseWindowPrompt = "Press any key to close t
 
 // The window of standard input and standard output.
 std::unique_ptr<ConsoleWindow> makeStandardConsoleWindow();
+
+// Whether the window is the program's alone, and so closes when the program ends.
+bool isOwnWindow(ConsoleWindow& window);
+
+// Runs a program that writes its text on `text`, telling it whether its window is its own; in a
+// window of its own, the prompt follows what it wrote, and the window waits for the key. Returns
+// the program's exit status.
+int runInWindow(ConsoleWindow& window, std::ostream& text,
+                const std::function<int(bool ownWindow)>& program);
 
 }  // namespace vestibar

@@ -31,7 +31,8 @@ class TextStream final : public std::ostream {
 };
 
 // The stream of person's text onto one of the standard streams. It is made before anything
-// changes the console's code page (showUtf8OnConsole), whose code page it keeps.
+// changes the console's code page (showUtf8OnConsole), whose code page it keeps. The one onto
+// standard error passes each write on at once, as std::cerr does.
 std::unique_ptr<TextStream> makePersonTextStream(StandardStream stream);
 
 }  // namespace vestibar

@@ -170,7 +170,7 @@ int runAndReport(std::string_view commandTail, Host& host) {
 // Explorer gives a program it starts a window of its own, which closes as the program ends:
 // there the last words stay until a key is pressed. A window that others share stays anyway.
 void holdOwnWindow(Host& host) {
-  if (host.window == nullptr || host.window->processCount() != 1) return;
+  if (host.window == nullptr || !isOwnWindow(*host.window)) return;
   host.console.endLine();
   host.console.write(kCloseWindowPrompt);
   host.window->waitForKey();
