@@ -263,6 +263,31 @@ compare_code_page_text() {
   return $status
 }
 
+# vestibar-view /? is its --help on both systems, and the two help texts differ only in the word
+# for the text it writes: UTF-8 on Linux, the console's code page on Windows.
+compare_view_help() {
+  local -
+  set -f  # /? is no pattern of file names
+  local system request status=0
+  for system in linux windows; do
+    for request in --help /?; do
+      local name=help
+      [ "$request" = /? ] && name=slash
+      if [ "$system" = linux ]; then
+        "$linux_build/vestibar-view" "$request"
+      else
+        "$VESTIBAR_WINE" "$windows_build/vestibar-view.exe" "$request" </dev/null
+      fi >"$work/view-help-$system-$name.out" 2>&1
+    done
+    cmp -s "$work/view-help-$system-help.out" "$work/view-help-$system-slash.out" ||
+      { echo "vestibar-view /? on $system: not its --help"; status=1; }
+  done
+  sed -i 's/ as text: each$/ as UTF-8 text: each/' "$work/view-help-windows-help.out"
+  cmp -s "$work/view-help-linux-help.out" "$work/view-help-windows-help.out" ||
+    { echo "vestibar-view --help: the Windows text differs from the Linux one"; status=1; }
+  return $status
+}
+
 # The workbook of vestibar-view --xlsx, which the Windows build writes with a writer of its own,
 # against the Linux build's, cell for cell, for the documents of the spreadsheet test.
 compare_workbooks() {
@@ -311,6 +336,7 @@ done
 tools_status=0
 compare_sample_tools || tools_status=1
 compare_code_page_text || tools_status=1
+compare_view_help || tools_status=1
 compare_workbooks || tools_status=1
 
 kinds=$(echo "$names" | sed 's/-.*//' | sort | uniq -c | awk '{printf "%s%s %s", sep, $1, $2; sep=", "}')
