@@ -39,7 +39,8 @@ if [ "$listed" != "$(echo "$expected" | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' 
   echo "FAILED: the zip holds $listed"
   status=1
 fi
-if unzip -p "$zip" "$name/README.txt" | grep -q $'[^\r]$'; then
+unzip -p "$zip" "$name/README.txt" >"$work/README.txt"
+if grep -q $'[^\r]$' "$work/README.txt"; then
   echo "FAILED: README.txt has lines without a Windows line end"
   status=1
 fi
@@ -53,10 +54,14 @@ for program in VESTIBAR.EXE vestibar-view.exe vestibar-sample-logs.exe; do
   wanted="10 18 "
   [ "$program" = VESTIBAR.EXE ] && wanted="3 e 10 18 "
   [ "$types" = "$wanted" ] || { echo "FAILED: $program has the resources $types"; status=1; }
+  # Read whole before grep looks, which may stop at its first find (pipefail would count that).
+  strings "$work/$program" >"$work/$program.strings"
+  strings -el "$work/$program" >"$work/$program.wide-strings"
   for text in 'level="asInvoker"' '<longPathAware' '<activeCodePage' '>UTF-8<'; do
-    strings "$work/$program" | grep -qF "$text" || { echo "FAILED: $program's manifest lacks $text"; status=1; }
+    grep -qF "$text" "$work/$program.strings" ||
+      { echo "FAILED: $program's manifest lacks $text"; status=1; }
   done
-  strings -el "$work/$program" | grep -qx "$version" ||
+  grep -qx "$version" "$work/$program.wide-strings" ||
     { echo "FAILED: $program's version resource lacks $version"; status=1; }
 done
 [ $status -eq 0 ] || exit 1
