@@ -11,12 +11,16 @@
 # runs that stop before any change (both generations in one folder, a folder under a name the run
 # writes); the requests for help and for the version and an invalid option. The sample logs that
 # vestibar-sample-logs makes are compared too, and so is what vestibar-view makes of every
-# document. VESTIBAR.RUN, which an unfinished run leaves, names files by their identity on the
-# disk, which no two folders share: it is compared with the identities masked.
+# document: its text (in UTF-8, and in the console's code page), its CSV, and its workbook, cell
+# for cell (tests/compare_workbooks.py). VESTIBAR.RUN, which an unfinished run leaves, names files
+# by their identity on the disk, which no two folders share: it is compared with the identities
+# masked.
 # Runs under the caller's Wine session (scripts/wine_session.sh) or in one of its own. Its last
 # line sums up; the exit status is 1 when anything differs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+# Wine takes the console's code page from the locale: the OEM code page 437 in this one.
+export LC_ALL=C.UTF-8
 root=$(pwd)
 linux_build=$(cd "${1:?the Linux build folder}" && pwd)
 windows_build=$(cd "${2:?the Windows build folder}" && pwd)
@@ -173,16 +177,22 @@ run_case() {  # NAME linux|windows
       echo $? >"$here/run$run.status"
     )
   done
+  # Today's help speaks of the system's own manuals and screen; the rest is the same.
+  if [ "$system" = windows ] && [ "$tail" = --help ]; then
+    sed -i -e 's/^See README\.txt; vestibar-view VESTIBAR\.DOC | more shows the document as text\.$/See man vestibar; vestibar-view VESTIBAR.DOC shows the document as UTF-8 text./' \
+      -e 's/ At a console the screen / At a terminal the screen /' "$here/run1.out"
+  fi
   # What vestibar-view makes of the document, as text and as CSV.
   if [ -f "$here/folder/VESTIBAR.DOC" ]; then
     local option
     for option in "" --csv; do
       (
         cd "$here/folder" || exit 1
+        # The Windows text goes into a file in the console's code page, or in UTF-8 as asked.
         if [ "$system" = linux ]; then
           "$linux_build/vestibar-view" $option VESTIBAR.DOC
         else
-          "$VESTIBAR_WINE" "$windows_build/vestibar-view.exe" $option VESTIBAR.DOC
+          "$VESTIBAR_WINE" "$windows_build/vestibar-view.exe" --utf8 $option VESTIBAR.DOC
         fi >"$here/view$option.out" 2>"$here/view$option.err" </dev/null
         echo $? >"$here/view$option.status"
       )
@@ -199,8 +209,11 @@ run_case() {  # NAME linux|windows
 compare_sample_tools() {
   local arguments=(
     "--generation 2.23" "--generation 3.00" "--generation 2.23 --voice 500 --fax 700 --seed 9"
-    "--generation 3.00 --voice 300 --fax-in 200 --fax-out 250 --seed 4" "--help" "--generation 9"
+    "--generation 3.00 --voice 300 --fax-in 200 --fax-out 250 --seed 4" "--help" "/?"
+    "--generation 9"
   )
+  local -
+  set -f  # /? is no pattern of file names
   local i status=0
   for i in "${!arguments[@]}"; do
     mkdir -p "$work/tools/$i"
@@ -213,8 +226,9 @@ compare_sample_tools() {
       "$VESTIBAR_WINE" "$windows_build/vestibar-sample-logs.exe" ${arguments[i]} windows \
         >windows.out 2>windows.err </dev/null
       echo $? >windows.status
-      # The usage lines name the tool as it was started.
-      sed -i 's/vestibar-sample-logs\.exe/make_sample_logs/g' windows.out windows.err
+      # The usage lines name the tool as it was started, and the line of what it wrote the folder.
+      sed -i -e 's/vestibar-sample-logs\.exe/make_sample_logs/g' -e 's/ into windows$/ into linux/' \
+        windows.out windows.err
       for part in out err status; do
         cmp -s "linux.$part" "windows.$part" || { echo "sample tool ${arguments[i]}: $part differs"; exit 1; }
       done
@@ -223,6 +237,67 @@ compare_sample_tools() {
       fi
     ) || status=1
   done
+  return $status
+}
+
+# What vestibar-view writes for a person into a file is the Linux text in the console's code page,
+# which Wine takes from the locale: 437 here.
+compare_code_page_text() {
+  local generation status=0 option
+  for generation in 2.23 3.00; do
+    local folder="$cases/sample-$generation/linux/folder"
+    for option in "" --summary; do
+      # shellcheck disable=SC2086
+      "$linux_build/vestibar-view" $option "$folder/VESTIBAR.DOC" | iconv -f UTF-8 -t CP437 \
+        >"$work/code-page-linux.out"
+      # shellcheck disable=SC2086
+      "$VESTIBAR_WINE" "$windows_build/vestibar-view.exe" $option "$folder/VESTIBAR.DOC" \
+        </dev/null >"$work/code-page-windows.out" 2>/dev/null
+      sed -i 's/^Summary of .*$/Summary of/' "$work/code-page-linux.out" "$work/code-page-windows.out"
+      if ! cmp -s "$work/code-page-linux.out" "$work/code-page-windows.out"; then
+        echo "vestibar-view $option of sample-$generation: the text in code page 437 differs"
+        status=1
+      fi
+    done
+  done
+  return $status
+}
+
+# vestibar-view /? is its --help on both systems, and the two help texts differ only in the word
+# for the text it writes: UTF-8 on Linux, the console's code page on Windows.
+compare_view_help() {
+  local -
+  set -f  # /? is no pattern of file names
+  local system request status=0
+  for system in linux windows; do
+    for request in --help /?; do
+      local name=help
+      [ "$request" = /? ] && name=slash
+      if [ "$system" = linux ]; then
+        "$linux_build/vestibar-view" "$request"
+      else
+        "$VESTIBAR_WINE" "$windows_build/vestibar-view.exe" "$request" </dev/null
+      fi >"$work/view-help-$system-$name.out" 2>&1
+    done
+    cmp -s "$work/view-help-$system-help.out" "$work/view-help-$system-slash.out" ||
+      { echo "vestibar-view /? on $system: not its --help"; status=1; }
+  done
+  sed -i 's/ as text: each$/ as UTF-8 text: each/' "$work/view-help-windows-help.out"
+  cmp -s "$work/view-help-linux-help.out" "$work/view-help-windows-help.out" ||
+    { echo "vestibar-view --help: the Windows text differs from the Linux one"; status=1; }
+  return $status
+}
+
+# The workbook of vestibar-view --xlsx, which the Windows build writes with a writer of its own,
+# against the Linux build's, cell for cell, for the documents of the spreadsheet test.
+compare_workbooks() {
+  /usr/bin/python3 tests/compare_workbooks.py --view "$linux_build/vestibar-view" \
+    --vestibar "$linux_build/vestibar" --sample-logs "$linux_build/make_sample_logs" \
+    --windows-view "$windows_build/vestibar-view.exe" --wine "$VESTIBAR_WINE" \
+    --out "$work/workbooks" >"$work/workbooks.log" 2>&1
+  local status=$?
+  tail -n 1 "$work/workbooks.log"
+  [ $status -eq 0 ] || grep '^FAILED' "$work/workbooks.log" | head -20
   return $status
 }
 
@@ -260,6 +335,9 @@ for name in $names; do
 done
 tools_status=0
 compare_sample_tools || tools_status=1
+compare_code_page_text || tools_status=1
+compare_view_help || tools_status=1
+compare_workbooks || tools_status=1
 
 kinds=$(echo "$names" | sed 's/-.*//' | sort | uniq -c | awk '{printf "%s%s %s", sep, $1, $2; sep=", "}')
 failed_runs=$(cat "$cases"/*/linux/run1.status | grep -cv '^0$')

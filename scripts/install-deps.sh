@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing VESTIBAR needs, when it is missing: cmake, g++, GoogleTest,
-# the MinGW-w64 cross compiler, Wine and tmux for the Windows build and its tests, and for
-# vestibar-view libxlsxwriter, chromium and openpyxl; with --fuzz clang with its libFuzzer
-# runtime; with --package what makes and checks the Debian package (dpkg-shlibdeps and the file
-# command that CPack asks it through, lintian, man) and the Windows zip (zip, groff).
+# the MinGW-w64 cross compiler with zlib, Wine and tmux for the Windows build and its tests, and
+# for vestibar-view libxlsxwriter, chromium, openpyxl and LibreOffice; with --fuzz clang with its
+# libFuzzer runtime; with --package what makes and checks the Debian package (dpkg-shlibdeps and
+# the file command that CPack asks it through, lintian, man) and the Windows zip (zip, groff).
 set -euo pipefail
 
 packages=()
@@ -14,12 +14,18 @@ command -v make >/dev/null || packages+=(make)
 [ -f /usr/src/googletest/CMakeLists.txt ] || packages+=(googletest)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || packages+=(g++-mingw-w64-x86-64-posix)
 [ -x /usr/lib/wine/wine64 ] || packages+=(wine64)
+# zlib for the Windows build's spreadsheet writer.
+[ -f /usr/x86_64-w64-mingw32/lib/libz.a ] || packages+=(libz-mingw-w64-dev)
 command -v tmux >/dev/null || packages+=(tmux)
 # vestibar-view: libxlsxwriter for --xlsx; chromium and openpyxl for the tests of its page and
 # its spreadsheet.
 [ -f /usr/include/xlsxwriter.h ] || packages+=(libxlsxwriter-dev)
 command -v chromium >/dev/null || packages+=(chromium)
 /usr/bin/python3 -c 'import openpyxl' 2>/dev/null || packages+=(python3-openpyxl)
+# LibreOffice reads the Windows and the Linux workbooks as a second reader; without what it
+# recommends it installs in under a minute.
+lean_packages=()
+command -v soffice >/dev/null || lean_packages+=(libreoffice-calc-nogui)
 for option in "$@"; do
   case "$option" in
     --fuzz)
@@ -42,10 +48,16 @@ for option in "$@"; do
   esac
 done
 
-if [ ${#packages[@]} -gt 0 ]; then
-  echo "Installing: ${packages[*]}"
+if [ ${#packages[@]} -gt 0 ] || [ ${#lean_packages[@]} -gt 0 ]; then
+  echo "Installing: ${packages[*]} ${lean_packages[*]}"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${packages[@]}"
+  if [ ${#packages[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${packages[@]}"
+  fi
+  if [ ${#lean_packages[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
+      "${lean_packages[@]}"
+  fi
 fi

@@ -2,8 +2,9 @@
 # Makes the download for Windows users, build/package/vestibar-VERSION-win64.zip: the three
 # programs of a Release cross-build (VESTIBAR.EXE, vestibar-view.exe, vestibar-sample-logs.exe),
 # README.txt with Windows line ends, and the manual pages as text with Windows line ends. The zip
-# unpacks into a folder of its name. Its files carry the time of the last commit, so that the
-# same tree gives the same zip.
+# unpacks into a folder of its name. Its files carry the time of the last commit and fixed modes,
+# and the programs are linked without a time stamp, so that the same tree gives the same zip
+# (scripts/check_windows_zip.sh checks that two builds give the same bytes).
 #
 #   scripts/package_windows.sh [WINDOWS_BUILD]
 #
@@ -38,10 +39,13 @@ cp "$build/VESTIBAR.EXE" "$build/vestibar-view.exe" "$build/vestibar-sample-logs
 crlf <doc/windows-readme.txt >"$folder/README.txt"
 for page in vestibar vestibar-view vestibar-sample-logs; do
   # Plain text: no bold or underline by overstriking, no control sequences.
-  groff -man -Tascii -P-c -P-b -P-u -P-o "doc/$page.1" 2>/dev/null | crlf >"$folder/$page.txt"
+  groff -man -rwindows=1 -Tascii -P-c -P-b -P-u -P-o "doc/$page.1" 2>/dev/null | crlf >"$folder/$page.txt"
 done
 
-time=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+# The same modes whatever the umask, and the same time for every entry.
+chmod 0755 "$folder"/*.EXE "$folder"/*.exe
+chmod 0644 "$folder"/*.txt
+time=$(git log -1 --format=%ct 2>/dev/null || echo 315532800)
 find "$folder" -exec touch -h -d "@$time" {} +
 mkdir -p "$output"
 rm -f "$output/$name.zip"

@@ -5,7 +5,8 @@
 #   the sanitizer build            Debug, -Werror, AddressSanitizer and UndefinedBehaviorSanitizer
 #   the Windows build              the MinGW-w64 cross-build, -Werror, its portable tests under
 #                                  Wine; then the Windows programs against the Release build's,
-#                                  file for file, and the console under Wine in a terminal
+#                                  file for file, the console under Wine in a terminal, and the
+#                                  zip of two builds, byte for byte
 # then makes the Debian package and checks it (scripts/check_package.sh).
 # It stops at the first step that fails. Its last line sums up the steps, for example
 #   all N tests passed in the warnings-as-errors, the Release and the sanitizer builds, M in the
@@ -89,6 +90,9 @@ windows_pass() {
     echo "=== the Windows console once more, in case Wine itself failed"
     scripts/console_windows.sh build/windows || fail "the Windows console test failed"
   fi
+  echo
+  echo "=== the Windows download, made of two builds"
+  scripts/check_windows_zip.sh build/windows || fail "the Windows zip is not the same from two builds"
 }
 
 run_pass warnings-as-errors build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -2,9 +2,11 @@
 #include <string>
 
 #include "host/console.h"
+#include "host/console_window.h"
 #include "host/keyboard.h"
 #include "host/standard_descriptors.h"
 #include "host/standard_streams.h"
+#include "host/standard_text.h"
 #include "run/program.h"
 
 // The command tail is the program's arguments joined by single blanks.
@@ -22,6 +24,8 @@ int main(int argc, char** argv) {
   vestibar::useBinaryStandardStreams();
   auto keyboard = vestibar::makeStandardKeyboard();
   auto console = vestibar::makeStandardConsole();
-  vestibar::Host host{".", *console, *keyboard, std::cerr};
+  auto window = vestibar::makeStandardConsoleWindow();
+  const auto errors = vestibar::makePersonTextStream(vestibar::StandardStream::kError);
+  vestibar::Host host{".", *console, *keyboard, *errors, window.get()};
   return vestibar::runProgram(commandTail(argc, argv), host);
 }

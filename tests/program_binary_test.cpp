@@ -661,8 +661,8 @@ TEST(BinarySampleLogsTest, BadArgumentsAreNamedBeforeTheUsageAndWriteNothing) {
   }
 }
 
-// --help and --version answer on standard output, wherever they stand among the options, and
-// write no log; the version is that of the other two programs.
+// --help (or -h, or /?) and --version answer on standard output, wherever they stand among the
+// options, and write no log; the version is that of the other two programs.
 TEST(BinarySampleLogsTest, HelpAndVersionAnswerOnStandardOutputAndWriteNothing) {
   TempFolder versions;
   RunOptions askForVersion;
@@ -673,7 +673,12 @@ TEST(BinarySampleLogsTest, HelpAndVersionAnswerOnStandardOutputAndWriteNothing) 
   ASSERT_EQ(viewVersion.substr(viewVersion.rfind(' ') + 1), number);
 
   const std::vector<std::vector<std::string>> helpRequests = {
-      {"--help"}, {"-h"}, {"--generation", "2.23", "--help", "logs"}, {"--voice", "3", "-h"}};
+      {"--help"},
+      {"-h"},
+      {"/?"},
+      {"--generation", "2.23", "--help", "logs"},
+      {"--voice", "3", "-h"},
+      {"--generation", "3.00", "logs", "/?"}};
   const std::vector<std::vector<std::string>> versionRequests = {
       {"--version"}, {"--generation", "3.00", "logs", "--version"}};
   for (const bool version : {false, true}) {

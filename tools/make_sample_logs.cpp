@@ -22,9 +22,13 @@
 #include <system_error>
 #include <vector>
 
+#include "host/command_line.h"
+#include "host/console_window.h"
 #include "host/fatal_error.h"
 #include "host/files.h"
 #include "host/standard_streams.h"
+#include "host/standard_text.h"
+#include "host/utf8_path.h"
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
 #include "logs/log_encoding.h"
@@ -58,7 +62,7 @@ std::string help(const std::string& name) {
          "  --fax-in N    3.00: N generated calls in the log of incoming faxes\n"
          "  --fax-out N   3.00: N generated calls in the log of outgoing faxes\n"
          "  --seed S      S, a whole number, picks another sequence of generated calls\n"
-         "  --help        show this help and exit\n"
+         "  --help, /?    show this help and exit\n"
          "  --version     show the version and exit\n"
          "\n"
          "A count is 0 to 32767; the two 3.00 fax logs together hold at most 32767 calls.\n"
@@ -226,7 +230,9 @@ LogRecord layoutBRecord(const Call& call) {
 
 enum class Layout { kA, kB };
 
-void writeLog(const std::filesystem::path& path, Layout layout, const std::vector<Call>& calls) {
+// Writes the log and tells what it wrote: "KESTAL.LOG (12 calls)".
+std::string writeLog(const std::filesystem::path& path, Layout layout,
+                     const std::vector<Call>& calls) {
   OutputFile file(path);
   const auto count = static_cast<std::uint16_t>(calls.size());
   file.write(layout == Layout::kA ? encodeLayoutAHeader(count) : encodeLayoutBHeader(count));
@@ -235,6 +241,8 @@ void writeLog(const std::filesystem::path& path, Layout layout, const std::vecto
                                     : encodeLayoutBRecord(layoutBRecord(call)));
   }
   file.close();
+  return path.filename().string() + " (" + std::to_string(calls.size()) +
+         (calls.size() == 1 ? " call)" : " calls)");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -620,19 +628,21 @@ bool takesAValue(std::string_view option) {
   return false;
 }
 
-// The words in order; --help (or -h) and --version end the scan and ask for nothing else.
-Options parseOptions(int argc, char** argv) {
+// The words in order; --help (or -h, or /? as Windows programs are asked) and --version end the
+// scan and ask for nothing else.
+Options parseOptions(const std::vector<std::string>& words) {
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    if (word == "--help" || word == "-h" || word == "--version") {
+  const std::size_t count = words.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view word = words[i];
+    if (word == "--help" || word == "-h" || word == "/?" || word == "--version") {
       options.request = word == "--version" ? Request::kVersion : Request::kHelp;
       return options;
     }
     if (word.size() > 1 && word[0] == '-') {
       if (!takesAValue(word)) throw UsageError("unknown option " + std::string(word));
-      if (i + 1 >= argc) throw UsageError(std::string(word) + " needs a value");
-      const std::string_view value = argv[++i];
+      if (i + 1 >= count) throw UsageError(std::string(word) + " needs a value");
+      const std::string_view value = words[++i];
       if (word == "--generation") {
         if (value != "2.23" && value != "3.00") {
           throw UsageError("--generation is 2.23 or 3.00, not \"" + std::string(value) + "\"");
@@ -676,8 +686,19 @@ void makeFolder(const std::filesystem::path& folder) {
   if (error) throw FatalError(folder.string() + ": cannot create the folder: " + error.message());
 }
 
-void writeSampleLogs(const Options& options) {
-  const std::filesystem::path folder(options.folder);
+// The one line that says what was written, such as "Wrote KESTAL.LOG (12 calls) and VORN.LOG
+// (20 calls) into logs".
+std::string writtenLine(const std::vector<std::string>& logs, const std::string& folder) {
+  std::string line = "Wrote ";
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    if (i > 0) line += i + 1 == logs.size() ? " and " : ", ";
+    line += logs[i];
+  }
+  return line + " into " + folder + "\n";
+}
+
+std::string writeSampleLogs(const Options& options) {
+  const std::filesystem::path folder = utf8Path(options.folder);
   makeFolder(folder);
   CallGenerator generator(options.seed);
   Random mix(options.seed ^ 0x5A5A5A5AULL);
@@ -686,40 +707,43 @@ void writeSampleLogs(const Options& options) {
     return count ? generateCalls(generator, mix, *count, voicePercent, receivedPercent)
                  : handPicked();
   };
+  std::vector<std::string> logs;
   if (options.generation == "2.23") {
-    writeLog(folder / "KESTAL.LOG", Layout::kA,
-             chooseCalls(options.voice, 92, 50, handPickedVoiceLog223));
-    writeLog(folder / "VORN.LOG", Layout::kB, chooseCalls(options.fax, 0, 50, handPickedFaxLog223));
+    logs.push_back(writeLog(folder / "KESTAL.LOG", Layout::kA,
+                            chooseCalls(options.voice, 92, 50, handPickedVoiceLog223)));
+    logs.push_back(writeLog(folder / "VORN.LOG", Layout::kB,
+                            chooseCalls(options.fax, 0, 50, handPickedFaxLog223)));
   } else {
-    writeLog(folder / "VORNVM.LOG", Layout::kB,
-             chooseCalls(options.voice, 100, 0, handPickedVoiceMailLog300));
-    writeLog(folder / "VORNIN.LOG", Layout::kB,
-             chooseCalls(options.faxIn, 0, 100, handPickedFaxInLog300));
-    writeLog(folder / "VORNOUT.LOG", Layout::kB,
-             chooseCalls(options.faxOut, 0, 0, handPickedFaxOutLog300));
+    logs.push_back(writeLog(folder / "VORNVM.LOG", Layout::kB,
+                            chooseCalls(options.voice, 100, 0, handPickedVoiceMailLog300)));
+    logs.push_back(writeLog(folder / "VORNIN.LOG", Layout::kB,
+                            chooseCalls(options.faxIn, 0, 100, handPickedFaxInLog300)));
+    logs.push_back(writeLog(folder / "VORNOUT.LOG", Layout::kB,
+                            chooseCalls(options.faxOut, 0, 0, handPickedFaxOutLog300)));
   }
+  return writtenLine(logs, options.folder);
 }
 
-int run(int argc, char** argv) {
-  const std::string name = toolName(argc > 0 ? argv[0] : nullptr);
+int run(const std::string& name, const std::vector<std::string>& words, std::ostream& out,
+        std::ostream& errors) {
   try {
-    const Options options = parseOptions(argc, argv);
+    const Options options = parseOptions(words);
     switch (options.request) {
       case Request::kHelp:
-        std::cout << help(name);
+        out << help(name);
         break;
       case Request::kVersion:
-        std::cout << versionText();
+        out << versionText();
         break;
       case Request::kWriteLogs:
-        writeSampleLogs(options);
+        out << writeSampleLogs(options);
         break;
     }
   } catch (const UsageError& error) {
-    std::cerr << name << ": " << error.message() << "\n" << usage(name);
+    errors << name << ": " << error.message() << "\n" << usage(name);
     return kExitUsage;
   } catch (const FatalError& failure) {
-    std::cerr << name << ": " << failure.what() << "\n";
+    errors << name << ": " << failure.what() << "\n";
     return kExitFailure;
   }
   return 0;
@@ -730,5 +754,11 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   vestibar::useBinaryStandardStreams();
-  return vestibar::run(argc, argv);
+  const auto out = vestibar::makePersonTextStream(vestibar::StandardStream::kOutput);
+  const auto errors = vestibar::makePersonTextStream(vestibar::StandardStream::kError);
+  const auto window = vestibar::makeStandardConsoleWindow();
+  return vestibar::runInWindow(*window, *out, [&](bool) {
+    return vestibar::run(vestibar::toolName(argc > 0 ? argv[0] : nullptr),
+                         vestibar::commandLineArguments(argc, argv), *out, *errors);
+  });
 }

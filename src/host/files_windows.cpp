@@ -104,6 +104,12 @@ void renameName(const std::filesystem::path& from, const std::filesystem::path& 
     SetFileAttributesW(to.c_str(), attributes);
     return second;
   });
+  // Either name may be the one another program holds; Windows denies the access to a target
+  // held open.
+  if (isHeldElsewhere(code) || code == ERROR_ACCESS_DENIED) {
+    if (isHeld(to.c_str())) failHeldElsewhere(displayName(to));
+    if (isHeld(from.c_str()) || code != ERROR_ACCESS_DENIED) failHeldElsewhere(displayName(from));
+  }
   if (code != 0) failWindows(displayName(from), "rename to " + displayName(to), code, to.c_str());
 }
 

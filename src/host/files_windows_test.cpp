@@ -144,12 +144,18 @@ TEST(PermissionsWindowsTest, TheReadOnlyAttributeStandsForTheBitsWithoutWriting)
   EXPECT_FALSE(folder.has("KESTAL.LOG"));
 }
 
-// Windows error codes come out in the words the POSIX build gives, naming the file.
+// Windows error codes come out in the words the POSIX build gives, naming the file; a file that
+// another program holds open, which only Windows has, is reported in words of its own.
 TEST(ErrorsWindowsTest, ReportsReadAsOnPosixSystems) {
   TempFolder folder;
   folder.write("VESTIBAR.DOC", "document");
+  folder.write("VORNIN.LOG", "fax log");
+  folder.write("KESTAL.LOG", "voice log");
+  folder.write("VESTIBAR.SIK", "backup");
   const HANDLE held = holdWithoutSharing(folder / "VESTIBAR.DOC");
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const HANDLE heldLog = holdWithoutSharing(folder / "VORNIN.LOG");
+  const HANDLE heldBackup = holdWithoutSharing(folder / "VESTIBAR.SIK");
   struct Case {
     const char* name;
     std::function<void()> action;
@@ -160,8 +166,16 @@ TEST(ErrorsWindowsTest, ReportsReadAsOnPosixSystems) {
        "VORN.LOG: cannot open for reading: No such file or directory"},
       {"a missing folder", [&] { OutputFile file(folder / "MISSING" / "VESTIBAR.TMP"); },
        "VESTIBAR.TMP: cannot create: No such file or directory"},
-      {"a file held by another program", [&] { InputFile document(folder / "VESTIBAR.DOC"); },
-       "VESTIBAR.DOC: cannot open for reading: Device or resource busy"},
+      {"a document held by another program", [&] { InputFile document(folder / "VESTIBAR.DOC"); },
+       "VESTIBAR.DOC is open in another program (Word?); close it there and run again"},
+      {"a log held by another program", [&] { InputFile log(folder / "VORNIN.LOG"); },
+       "VORNIN.LOG is open in another program; close it there and run again"},
+      {"the backup held by another program",
+       [&] { renameFile(folder / "KESTAL.LOG", folder / "VESTIBAR.SIK"); },
+       "VESTIBAR.SIK is open in another program; close it there and run again"},
+      {"a document held while it is renamed",
+       [&] { renameFile(folder / "VESTIBAR.DOC", folder / "VESTIBAR.TMP"); },
+       "VESTIBAR.DOC is open in another program (Word?); close it there and run again"},
       {"a file made where one stands",
        [&] {
          OutputFile::Options options;
@@ -172,6 +186,8 @@ TEST(ErrorsWindowsTest, ReportsReadAsOnPosixSystems) {
   };
   for (const Case& c : cases) EXPECT_EQ(failureOf(c.action), c.report) << c.name;
   CloseHandle(held);
+  CloseHandle(heldLog);
+  CloseHandle(heldBackup);
 }
 
 }  // namespace

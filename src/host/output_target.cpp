@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/fatal_error.h"
+#include "host/utf8_path.h"
 
 // The order of steps, the same on every system; the system calls themselves are in
 // output_target_*.cpp.
@@ -67,7 +68,7 @@ std::string_view kindWords(TargetKind kind) {
 }  // namespace
 
 OutputTarget::OutputTarget(std::filesystem::path path)
-    : path_(std::move(path)), name_(path_.string()), facts_(examineTarget(path_, name_)) {}
+    : path_(std::move(path)), name_(utf8Name(path_)), facts_(examineTarget(path_, name_)) {}
 
 OutputTarget::~OutputTarget() {
   if (scratch_.empty()) return;

@@ -20,9 +20,10 @@ std::string windowsErrorText(DWORD code) {
       return "Permission denied";
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_DELETE_PENDING:
     case ERROR_USER_MAPPED_FILE:
       return "Device or resource busy";
+    case ERROR_DELETE_PENDING:
+      return "Windows is deleting the file, which another program still holds open";
     case ERROR_WRITE_PROTECT:
       return "Read-only file system";
     case ERROR_HANDLE_DISK_FULL:
@@ -75,8 +76,30 @@ std::string windowsErrorText(DWORD code) {
   }
 }
 
+bool isHeldElsewhere(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
+         code == ERROR_USER_MAPPED_FILE;
+}
+
+void failHeldElsewhere(std::string_view name) {
+  const bool document = name.ends_with(".DOC");
+  throw FatalError(std::string(name) + " is open in another program" +
+                   (document ? " (Word?)" : "") + "; close it there and run again");
+}
+
+bool isHeld(const wchar_t* path) {
+  const HANDLE handle = CreateFileW(path, DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return false;
+  }
+  return isHeldElsewhere(GetLastError());
+}
+
 void failWindows(std::string_view name, std::string_view operation, DWORD code,
                  const wchar_t* path) {
+  if (isHeldElsewhere(code)) failHeldElsewhere(name);
   if (code == ERROR_ACCESS_DENIED && path != nullptr) {
     const DWORD attributes = GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

@@ -18,9 +18,21 @@ namespace vestibar {
 std::string windowsErrorText(DWORD code);
 
 // Throws the FatalError "<name>: cannot <operation>: <text of the code>". A folder that cannot be
-// opened as a file (ERROR_ACCESS_DENIED) is reported as "Is a directory", as POSIX systems do.
+// opened as a file (ERROR_ACCESS_DENIED) is reported as "Is a directory", as POSIX systems do. A
+// file that another program holds open is reported as failHeldElsewhere does.
 [[noreturn]] void failWindows(std::string_view name, std::string_view operation, DWORD code,
                               const wchar_t* path = nullptr);
+
+// Whether the code says that another program holds the file open without sharing it (a sharing
+// or lock violation), as Word holds a document: a cause that only Windows has.
+bool isHeldElsewhere(DWORD code);
+
+// Throws the FatalError that says so, and what to do: "VESTIBAR.DOC is open in another program
+// (Word?); close it there and run again".
+[[noreturn]] void failHeldElsewhere(std::string_view name);
+
+// Whether another program holds the file open so that it cannot be deleted or replaced now.
+bool isHeld(const wchar_t* path);
 
 // A handle that is closed when it goes; INVALID_HANDLE_VALUE for none.
 class ScopedHandle {

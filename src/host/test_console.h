@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/console.h"
+#include "host/console_window.h"
 #include "host/keyboard.h"
 
 namespace vestibar {
@@ -99,6 +100,27 @@ class TestKeyboard final : public Keyboard {
   int breakAtCheck_ = 0;
   bool breakRequested_ = false;
   std::function<void(int)> duringPause_;
+};
+
+// A console window for tests, shared by as many processes as it is told; a wait for a key returns
+// at once and is counted (and logged as "wait for key" in the console's events).
+class TestConsoleWindow final : public ConsoleWindow {
+ public:
+  explicit TestConsoleWindow(unsigned processes, TestConsole* log = nullptr)
+      : processes_(processes), log_(log) {}
+
+  unsigned processCount() override { return processes_; }
+  void waitForKey() override {
+    ++waits_;
+    if (log_ != nullptr) log_->recordEvent("wait for key");
+  }
+
+  int waits() const { return waits_; }
+
+ private:
+  unsigned processes_;
+  TestConsole* log_;
+  int waits_ = 0;
 };
 
 }  // namespace vestibar

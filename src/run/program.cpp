@@ -12,6 +12,7 @@
 #include "host/files.h"
 #include "host/folder_lock.h"
 #include "host/folder_owner.h"
+#include "host/system_words.h"
 #include "run/conversion_run.h"
 #include "run/document_assembly.h"
 #include "run/file_table.h"
@@ -47,7 +48,7 @@ void writeHelp(Console& console, int optionState) {
 
 // Today's help, for --help: what a user on a current system needs, on standard output as it
 // stands (no clearing, no bell), within 79 columns and 24 rows.
-constexpr std::array<std::string_view, 22> kUsageText = {
+constexpr std::array<std::string_view, 21> kUsageText = {
     "Usage: vestibar [/H | /? | --help | --version]",
     "",
     "Run without arguments in the folder of the logs, vestibar converts the VORN",
@@ -61,7 +62,7 @@ constexpr std::array<std::string_view, 22> kUsageText = {
     "  VESTIBAR.SIK  the previous VESTIBAR.DOC, kept as a backup",
     "  VESTIBAR.TMP, VESTIBAR.RUN and, in a 3.00 run, KESTAL.LOG and VORN.LOG:",
     "                working files, deleted when the run is done",
-    "Empty logs (0 bytes) are deleted. At a terminal the screen is cleared first.",
+    "Empty logs (0 bytes) are deleted. At a %screen the screen is cleared first.",
     "",
     "  /H, /?        show the DOS help text (so does any word ending in H or ?)",
     "  --help        show this help",
@@ -69,11 +70,20 @@ constexpr std::array<std::string_view, 22> kUsageText = {
     "",
     "Exit status: 0 done, 1 failure (reported in one line on standard error),",
     "2 invalid option, 130 stopped by Ctrl+C.",
-    "See man vestibar; vestibar-view VESTIBAR.DOC shows the document as UTF-8 text.",
 };
 
+// The help's lines in the words of this system: the screen's name for %screen, and a last line
+// that says where to read on.
 void writeUsage(Console& console) {
-  for (const std::string_view line : kUsageText) writeStatusLine(console, line);
+  const SystemWords& words = systemWords();
+  for (const std::string_view line : kUsageText) {
+    std::string text(line);
+    if (const std::size_t at = text.find("%screen"); at != std::string::npos) {
+      text.replace(at, 7, words.screen);
+    }
+    writeStatusLine(console, text);
+  }
+  writeStatusLine(console, words.readOn);
 }
 
 // The screen's own attributes come back first, so that the report does not blink in the
@@ -165,11 +175,9 @@ int startAndRun(std::string_view commandTail, Host& host) {
   return convert(host);
 }
 
-}  // namespace
-
 // The one place where a failure of the run is caught: it is reported in one line and becomes the
 // exit status. Files still open were closed while the failure left the run; nothing is cleaned up.
-int runProgram(std::string_view commandTail, Host& host) {
+int runAndReport(std::string_view commandTail, Host& host) {
   try {
     return startAndRun(commandTail, host);
   } catch (const FatalError& failure) {
@@ -183,6 +191,23 @@ int runProgram(std::string_view commandTail, Host& host) {
     report(host, failure.what());
   }
   return kExitFailure;
+}
+
+// Explorer gives a program it starts a window of its own, which closes as the program ends:
+// there the last words stay until a key is pressed. A window that others share stays anyway.
+void holdOwnWindow(Host& host) {
+  if (host.window == nullptr || !isOwnWindow(*host.window)) return;
+  host.console.endLine();
+  host.console.write(kCloseWindowPrompt);
+  host.window->waitForKey();
+}
+
+}  // namespace
+
+int runProgram(std::string_view commandTail, Host& host) {
+  const int status = runAndReport(commandTail, host);
+  holdOwnWindow(host);
+  return status;
 }
 
 }  // namespace vestibar

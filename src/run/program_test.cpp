@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/system_words.h"
 #include "logs/log_encoding.h"
 #include "run/document_assembly.h"
 #include "run/run_fixture.h"
@@ -397,13 +399,16 @@ TEST(ProgramTest, HelpFlagShowsTodaysHelpWithoutClearingOrBellAndTouchesNoFile) 
   EXPECT_EQ(text.find("MORVELIN"), std::string::npos) << "not the DOS help text";
   // What a user of today needs to know: how to call it, the logs and the files, the other
   // requests, the exit statuses and where to read on.
-  for (const char* needed : {"Usage: vestibar ", "KESTAL.LOG",   "VORN.LOG",     "VORNVM.LOG",
-                             "VORNIN.LOG",       "VORNOUT.LOG",  "VESTIBAR.DOC", "VESTIBAR.SIK",
-                             "VESTIBAR.TMP",     "VESTIBAR.RUN", "/H",           "/?",
-                             "--help",           "--version",    "0 done",       "1 failure",
-                             "2 invalid option", "130 ",         "man vestibar", "vestibar-view"}) {
+  for (const char* needed :
+       {"Usage: vestibar ", "KESTAL.LOG", "VORN.LOG", "VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG",
+        "VESTIBAR.DOC", "VESTIBAR.SIK", "VESTIBAR.TMP", "VESTIBAR.RUN", "/H", "/?", "--help",
+        "--version", "0 done", "1 failure", "2 invalid option", "130 ", "vestibar-view"}) {
     EXPECT_NE(text.find(needed), std::string::npos) << needed;
   }
+  // Where to read on, in the words of this system.
+  EXPECT_TRUE(text.ends_with(std::string(systemWords().readOn) + "\n")) << text;
+  EXPECT_NE(text.find("At a " + std::string(systemWords().screen) + " the screen"),
+            std::string::npos);
 }
 
 TEST(ProgramTest, VersionFlagWritesOneLineWithoutClearingOrBellAndTouchesNoFile) {
@@ -654,6 +659,79 @@ TEST(ProgramTest, ReportsComeAfterTheScreenAttributesAreReset) {
     EXPECT_EQ(watch.text(), c.report);
     EXPECT_EQ(watch.screenBefore(), "restore");
     EXPECT_EQ(console.colours(), (TestConsole::Colours{7, 0}));
+  }
+}
+
+// Standard error that puts each report line among the screen's events, as "report <line>".
+class ReportIntoEvents final : public std::streambuf {
+ public:
+  explicit ReportIntoEvents(TestConsole& console) : console_(console) {}
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    if (c != '\n') {
+      line_ += static_cast<char>(c);
+    } else {
+      console_.recordEvent("report " + line_);
+      line_.clear();
+    }
+    return c;
+  }
+
+ private:
+  TestConsole& console_;
+  std::string line_;
+};
+
+// A window of the program's own (a double-click in Explorer) would close with the program, the
+// last words unread: after every ending they stay until a key is pressed. A window shared with a
+// Command Prompt, a batch file or a pipe, or none at all, is left as it was.
+TEST(ProgramTest, AWindowOfItsOwnWaitsForAKeyAfterTheLastWordsAndASharedOneDoesNot) {
+  struct Case {
+    const char* name;
+    const char* tail;
+    bool failing;
+    const char* lastWords;  // the last text shown before the prompt
+  };
+  const std::vector<Case> cases = {
+      {"a finished run", "", false, "write Ready."},
+      {"the DOS help text", "/?", false, "write              This program needs DOS"},
+      {"today's help", "--help", false, "write See "},
+      {"the version", "--version", false, "write VESTIBAR 2.00"},
+      {"an invalid option", "somefolder", false, "write              This program needs DOS"},
+      {"a failure", "", true, "report vestibar: VESTIBAR.TMP: is a folder"},
+  };
+  const std::string prompt = "write " + std::string(kCloseWindowPrompt);
+  for (const Case& c : cases) {
+    for (const unsigned processes : {0u, 1u, 2u, 3u}) {
+      SCOPED_TRACE(std::string(c.name) + ", processes " + std::to_string(processes));
+      TempFolder folder;
+      if (c.failing) std::filesystem::create_directory(folder / "VESTIBAR.TMP");
+      TestConsole console;
+      TestKeyboard keyboard(&console);
+      TestConsoleWindow window(processes, &console);
+      ReportIntoEvents reports(console);
+      std::ostream errors(&reports);
+      Host host{folder.path(), console, keyboard, errors, &window};
+      runProgram(c.tail, host);
+
+      const std::vector<std::string>& events = console.events();
+      const auto last = std::find_if(events.rbegin(), events.rend(), [&](const std::string& e) {
+        return e != prompt && (e.starts_with("write ") || e.starts_with("report "));
+      });
+      ASSERT_NE(last, events.rend());
+      EXPECT_TRUE(last->starts_with(c.lastWords)) << *last;
+      if (processes != 1) {
+        EXPECT_EQ(window.waits(), 0);
+        EXPECT_EQ(std::find(events.begin(), events.end(), prompt), events.end());
+        continue;
+      }
+      EXPECT_EQ(window.waits(), 1);
+      ASSERT_GE(events.size(), 3u);
+      EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
+                (std::vector<std::string>{"endLine", prompt, "wait for key"}));
+    }
   }
 }
 

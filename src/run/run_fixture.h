@@ -21,8 +21,9 @@ struct ProgramRun {
   std::ostringstream errors;
   int status = -1;
 
-  ProgramRun& run(const TempFolder& folder, std::string_view commandTail = "") {
-    Host host{folder.path(), console, keyboard, errors};
+  ProgramRun& run(const TempFolder& folder, std::string_view commandTail = "",
+                  ConsoleWindow* window = nullptr) {
+    Host host{folder.path(), console, keyboard, errors, window};
     status = runProgram(commandTail, host);
     return *this;
   }

@@ -9,6 +9,8 @@
 
 #include "host/fatal_error.h"
 #include "host/output_target.h"
+#include "host/system_words.h"
+#include "host/utf8_path.h"
 #include "view/call_summary.h"
 #include "view/document_reader.h"
 #include "view/html_page.h"
@@ -25,7 +27,7 @@ constexpr std::string_view kUsage =
     "usage: vestibar-view [--csv | --html | --summary | --xlsx] [-o OUT] [FILE...]\n";
 constexpr std::string_view kHelp =
     "usage: vestibar-view [--csv | --html | --summary | --xlsx] [-o OUT] [FILE...]\n"
-    "Shows VESTIBAR.DOC documents, written in DOS code page 437, as UTF-8 text: each\n"
+    "Shows VESTIBAR.DOC documents, written in DOS code page 437, as %text: each\n"
     "line of a paragraph on a line of its own, the byte 0xFF as a blank. It reads the\n"
     "unsorted record lines that an unfinished vestibar run leaves there too. With -\n"
     "or no FILE it reads standard input.\n"
@@ -41,7 +43,9 @@ constexpr std::string_view kHelp =
     "  -o OUT     write into OUT instead of standard output: a file is replaced\n"
     "             whole once all is written, a device or a named pipe written as\n"
     "             it stands; a symbolic link, a folder or a file read is refused\n"
-    "  --help     show this help and exit\n"
+    "  --utf8     write the text, the summary and the help in UTF-8 even where\n"
+    "             the system writes them otherwise for a pipe or a file\n"
+    "  --help, /? show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
     "A paragraph that does not fit the document layout is reported on standard\n"
@@ -50,6 +54,13 @@ constexpr std::string_view kHelp =
     "finished document or could not be read, or the output could not be written;\n"
     "2 for a bad option.\n";
 
+// The help in the words of this system.
+std::string helpText() {
+  std::string help(kHelp);
+  help.replace(help.find("%text"), 5, systemWords().viewText);
+  return help;
+}
+
 enum class Form { kText, kCsv, kHtml, kSummary, kXlsx };
 
 struct Request {
@@ -57,6 +68,7 @@ struct Request {
   std::string formOption;
   bool help = false;
   bool version = false;
+  bool utf8 = false;       // the text for a person in UTF-8 whatever the system writes otherwise
   std::string usageError;  // what is wrong with the command line, when something is
   std::optional<std::string> output;
   std::vector<std::string> files;
@@ -93,8 +105,10 @@ Request readArguments(const std::vector<std::string>& arguments) {
       } else {
         request.output = arguments[++i];
       }
-    } else if (options && argument == "--help") {
+    } else if (options && (argument == "--help" || argument == "/?")) {
       request.help = true;
+    } else if (options && argument == "--utf8") {
+      request.utf8 = true;
     } else if (options && argument == "--version") {
       request.version = true;
     } else if (options && argument.size() > 1 && argument[0] == '-') {
@@ -208,12 +222,12 @@ bool readFile(const std::string& file, DocumentSink& sink, const ViewStreams& st
     return readDocument(streams.input, std::string(kStandardInputName), sink, reportLine);
   }
   std::error_code ignored;
-  if (std::filesystem::is_directory(file, ignored)) {
+  if (std::filesystem::is_directory(utf8Path(file), ignored)) {
     report(streams.errors, file + ": cannot open: " + errnoText(EISDIR));
     return false;
   }
   errno = 0;
-  std::ifstream input(file, std::ios::binary);
+  std::ifstream input(utf8Path(file), std::ios::binary);
   if (!input) {
     report(streams.errors, file + ": cannot open: " + errnoText(errno != 0 ? errno : ENOENT));
     return false;
@@ -295,7 +309,7 @@ std::string targetRefusal(const OutputTarget& target) {
 bool readsTarget(const Request& request, const OutputTarget& target) {
   if (target.kind() == TargetKind::kCharacterDevice) return false;
   for (const std::string& file : request.files) {
-    if (file == "-" ? target.isStandardInput() : target.isFileOf(file)) return true;
+    if (file == "-" ? target.isStandardInput() : target.isFileOf(utf8Path(file))) return true;
   }
   return false;
 }
@@ -330,9 +344,10 @@ int runView(const std::vector<std::string>& arguments, const ViewStreams& stream
     streams.errors << kUsage;
     return kViewUsage;
   }
+  std::ostream& personal = request.utf8 || streams.text == nullptr ? streams.output : *streams.text;
   if (request.help || request.version) {
-    ViewOutput output(streams.output, nullptr);
-    output.write(request.help ? kHelp
+    ViewOutput output(personal, nullptr);
+    output.write(request.help ? helpText()
                               : std::string(kProgramName) + " " + std::string(version) + "\n");
     output.finish();
     if (!output.failed()) return kViewAllFit;
@@ -341,7 +356,7 @@ int runView(const std::vector<std::string>& arguments, const ViewStreams& stream
   }
   std::optional<OutputTarget> target;
   try {
-    if (request.output) target.emplace(*request.output);
+    if (request.output) target.emplace(utf8Path(*request.output));
   } catch (const FatalError& failure) {
     report(streams.errors, failure.what());
     return kViewTrouble;
@@ -352,7 +367,8 @@ int runView(const std::vector<std::string>& arguments, const ViewStreams& stream
     return kViewUsage;
   }
 
-  ViewOutput output(streams.output, target ? &*target : nullptr);
+  const bool forAPerson = request.form == Form::kText || request.form == Form::kSummary;
+  ViewOutput output(forAPerson ? personal : streams.output, target ? &*target : nullptr);
   const bool allFit = request.form == Form::kText || request.form == Form::kCsv
                           ? showStreamed(request, streams, output)
                           : showCollected(request, streams, output, version, workbooks);

@@ -9,14 +9,17 @@
 
 namespace vestibar {
 
-// vestibar-view: shows VESTIBAR.DOC documents as UTF-8 text, exports their calls as CSV or as a
+// vestibar-view: shows VESTIBAR.DOC documents as text, exports their calls as CSV or as a
 // spreadsheet, and shows them as an HTML page or a summary.
 
-// Standard input, output and error of a view.
+// Standard input, output and error of a view. `text` is standard output for what a person reads
+// (the text, the summary, the help), where the system writes that otherwise than the bytes of the
+// other forms (in the console's code page on Windows); null where it is `output` itself.
 struct ViewStreams {
   std::istream& input;
   std::ostream& output;
   std::ostream& errors;
+  std::ostream* text = nullptr;
 };
 
 inline constexpr int kViewAllFit = 0;

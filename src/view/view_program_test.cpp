@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/test_folder.h"
+#include "host/utf8_path.h"
 #include "view/document_fixtures.h"
 #include "view/view_output.h"
 
@@ -276,6 +278,19 @@ TEST(ViewTest, InputWithoutTheHeaderParagraphIsNoDocument) {
   }
 }
 
+// The words of the command line are UTF-8 on every system, names of umlauts too.
+TEST(ViewTest, NamesOfTheCommandLineAreTakenAsUtf8) {
+  TempFolder folder;
+  const std::string document = folder.path().string() + "/J\xC3\xB6rg M\xC3\xBCller.DOC";
+  const std::string csv = folder.path().string() + "/\xC3\x96l.csv";
+  std::ofstream(utf8Path(document), std::ios::binary) << kDocument;
+  const ViewRun run = view({"--csv", "-o", csv, document});
+  EXPECT_EQ(run.status, kViewAllFit) << run;
+  EXPECT_EQ(testing::readBytes(utf8Path(csv)), kDocumentCsv);
+  EXPECT_EQ(view({document + "x"}).err,
+            "vestibar-view: " + document + "x: cannot open: No such file or directory\n");
+}
+
 TEST(ViewTest, EmptyFileIsReportedAsEmptyInEveryForm) {
   TempFolder folder;
   folder.write("VESTIBAR.DOC", "");
@@ -326,6 +341,38 @@ TEST(ViewTest, DocumentsWrittenOneAfterTheOtherAreReadAsOne) {
   EXPECT_EQ(view({}, kDocument + headerParagraph()).out, kDocumentText + kHeaderText);
 }
 
+// What a person reads goes to the stream for such text, which Windows writes in the console's code
+// page; what programs read goes out as bytes, and so does the text with --utf8.
+TEST(ViewTest, TextForAPersonGoesWhereTheSystemWritesItUnlessAskedForUtf8) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool toText;
+  };
+  const std::vector<Case> cases = {
+      {{}, true},
+      {{"--summary"}, true},
+      {{"--help"}, true},
+      {{"--version"}, true},
+      {{"--csv"}, false},
+      {{"--html"}, false},
+      {{"--utf8"}, false},
+      {{"--utf8", "--summary"}, false},
+      {{"--help", "--utf8"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0] + " " + c.arguments.back());
+    std::istringstream in(kDocument);
+    std::ostringstream bytes;
+    std::ostringstream text;
+    std::ostringstream err;
+    const ViewStreams streams{in, bytes, err, &text};
+    EXPECT_EQ(runView(c.arguments, streams, "2.00"), kViewAllFit) << err.str();
+    EXPECT_EQ(text.str().empty(), !c.toText);
+    EXPECT_EQ(bytes.str().empty(), c.toText);
+  }
+  EXPECT_EQ(view({"--utf8"}, kDocument).out, kDocumentText);
+}
+
 TEST(ViewTest, HelpVersionAndBadOptions) {
   const ViewRun help = view({"--help"});
   EXPECT_EQ(help.status, kViewAllFit);
@@ -337,6 +384,10 @@ TEST(ViewTest, HelpVersionAndBadOptions) {
   EXPECT_NE(help.out.find("--version"), std::string::npos) << help;
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(view({"--csv", "--help", "MISSING.DOC"}).out, help.out) << "help reads no file";
+  EXPECT_EQ(view({"/?"}).out, help.out) << "the Windows way of asking";
+  EXPECT_EQ(view({"/?", "MISSING.DOC"}).out, help.out);
+  EXPECT_EQ(view({"--", "/?"}).err.rfind("vestibar-view: /?: cannot open: ", 0), 0u)
+      << "a file's name after --";
 
   const ViewRun version = view({"--version"});
   EXPECT_EQ(version.status, kViewAllFit);

@@ -15,8 +15,9 @@ namespace vestibar {
 // "no". A date or time that is none of the calendar or the clock stays text. A paragraph that
 // does not fit the layout is a row whose first cell holds its text.
 //
-// The build gives the writer: one made with libxlsxwriter where the build has that library, none
-// where it does not (the Windows build).
+// The build gives the writer: one made with libxlsxwriter where a Linux build has that library,
+// one of its own over zlib in the Windows build, none in a Linux build without libxlsxwriter. The
+// cells of both are those of sheet_cells.h.
 
 // The bytes of the .xlsx file; a workbook that cannot be made throws FatalError.
 using WorkbookWriter = std::string (*)(const std::vector<DocumentEntries>& documents);

@@ -4,8 +4,7 @@
 
 #include <xlsxwriter.h>
 
-#include <algorithm>
-#include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,8 +13,7 @@
 
 #include "host/fatal_error.h"
 #include "host/scratch_folder.h"
-#include "view/cp437.h"
-#include "view/view_output.h"
+#include "view/sheet_cells.h"
 #include "view/workbook.h"
 
 namespace vestibar {
@@ -23,20 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The most characters a cell holds.
-constexpr std::size_t kLongestCellText = 32767;
-constexpr double kSecondsPerDay = 24 * 60 * 60;
-constexpr std::string_view kSheetName = "Calls";
-
-struct Column {
-  std::string_view name;
-  double width;
-};
-
-// The columns of --csv.
-constexpr Column kColumns[] = {{"date", 11},   {"start", 9},  {"duration", 10}, {"remote", 29},
-                               {"status", 19}, {"files", 52}, {"files_cut", 10}};
-constexpr lxw_col_t kLastColumn = std::size(kColumns) - 1;
+constexpr lxw_col_t kLastColumn = kSheetColumns.size() - 1;
 
 [[noreturn]] void failWorkbook(std::string_view what) {
   throw FatalError("cannot make the workbook: " + std::string(what));
@@ -68,158 +53,60 @@ class PrivateWorkbookFile {
   fs::path path_;
 };
 
-std::optional<int> number(std::string_view text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-// "1996-03-11" as a date of the calendar that a spreadsheet knows, from 1900 on.
-std::optional<lxw_datetime> dateOf(std::string_view date) {
-  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
-  const auto year = number(date.substr(0, 4));
-  const auto month = number(date.substr(5, 2));
-  const auto day = number(date.substr(8, 2));
-  if (!year || !month || !day || *year < 1900 || *month < 1 || *month > 12 || *day < 1) {
-    return std::nullopt;
-  }
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
-  if (*day > kDays[*month - 1] + (*month == 2 && leap ? 1 : 0)) return std::nullopt;
-  lxw_datetime datetime{};
-  datetime.year = *year;
-  datetime.month = *month;
-  datetime.day = *day;
-  return datetime;
-}
-
-// "09:10:00" as the part of a day that a time cell holds.
-std::optional<double> timeOf(std::string_view start) {
-  if (start.size() != 8 || start[2] != ':' || start[5] != ':') return std::nullopt;
-  const auto hour = number(start.substr(0, 2));
-  const auto minute = number(start.substr(3, 2));
-  const auto second = number(start.substr(6, 2));
-  if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59) {
-    return std::nullopt;
-  }
-  return (*hour * 3600 + *minute * 60 + *second) / kSecondsPerDay;
-}
-
-std::optional<double> secondsIn(std::string_view duration) {
-  double seconds = 0;
-  const char* end = duration.data() + duration.size();
-  const auto [at, error] = std::from_chars(duration.data(), end, seconds);
-  if (error != std::errc() || at != end || duration.empty()) return std::nullopt;
-  return seconds;
-}
-
-// UTF-8 text cut to what a cell holds, counted in characters.
-std::string cellText(std::string text) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((text[i] & 0xC0) == 0x80) continue;
-    if (++characters == kLongestCellText) {
-      // The last character that fits becomes the mark of the cut.
-      text.replace(i, std::string::npos, "\xE2\x80\xA6");
-      break;
-    }
-  }
-  return text;
-}
-
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-// A spreadsheet reads "_x0007_" in a text as the character it names; libxlsxwriter writes each
-// control character so, but leaves such a text that stands in a cell as it is. Its underscore is
-// written "_x005F_" here, so that the text reads back as it stands.
-std::string withLiteralEscapes(std::string text) {
-  constexpr std::string_view kUnderscore = "_x005F";
-  for (std::size_t at = text.find("_x"); at != std::string::npos; at = text.find("_x", at + 1)) {
-    if (at + 7 <= text.size() &&
-        std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at) + 2,
-                    text.begin() + static_cast<std::ptrdiff_t>(at) + 6, isHexDigit) &&
-        text[at + 6] == '_') {
-      text.insert(at, kUnderscore);
-      at += kUnderscore.size();
-    }
-  }
-  return text;
-}
-
-std::string utf8(std::string_view cp437Text) {
-  std::string text;
-  appendCp437AsUtf8(text, cp437Text);
-  return text;
-}
-
 class Sheet {
  public:
   Sheet(lxw_workbook* workbook, lxw_worksheet* sheet) : sheet_(sheet) {
     header_ = workbook_add_format(workbook);
     format_set_bold(header_);
     format_set_bottom(header_, LXW_BORDER_THIN);
-    date_ = numberFormat(workbook, "yyyy-mm-dd");
-    time_ = numberFormat(workbook, "hh:mm:ss");
-    seconds_ = numberFormat(workbook, "0.0");
+    date_ = numberFormat(workbook, kDateFormat);
+    time_ = numberFormat(workbook, kTimeFormat);
+    seconds_ = numberFormat(workbook, kSecondsFormat);
   }
 
   void writeHeader() {
     for (lxw_col_t column = 0; column <= kLastColumn; ++column) {
-      check(worksheet_set_column(sheet_, column, column, kColumns[column].width, nullptr));
-      text(column, kColumns[column].name, header_);
+      check(worksheet_set_column(sheet_, column, column, kSheetColumns[column].width, nullptr));
+      text(column, kSheetColumns[column].name, header_);
     }
     worksheet_freeze_panes(sheet_, 1, 0);
     ++row_;
   }
 
-  void writeCall(const CallEntry& call) {
-    if (const auto date = dateOf(call.date)) {
-      lxw_datetime datetime = *date;
-      check(worksheet_write_datetime(sheet_, row_, 0, &datetime, date_));
-    } else {
-      text(0, utf8(call.date));
+  void writeRow(const SheetRow& cells) {
+    for (lxw_col_t column = 0; column <= kLastColumn; ++column) {
+      const SheetCell& cell = cells[column];
+      switch (cell.kind) {
+        case SheetCell::Kind::kEmpty:
+          break;
+        case SheetCell::Kind::kText:
+          text(column, cell.text);
+          break;
+        case SheetCell::Kind::kDate:
+          check(worksheet_write_number(sheet_, row_, column, cell.number, date_));
+          break;
+        case SheetCell::Kind::kTime:
+          check(worksheet_write_number(sheet_, row_, column, cell.number, time_));
+          break;
+        case SheetCell::Kind::kSeconds:
+          check(worksheet_write_number(sheet_, row_, column, cell.number, seconds_));
+          break;
+      }
     }
-    if (const auto time = timeOf(call.start)) {
-      check(worksheet_write_number(sheet_, row_, 1, *time, time_));
-    } else {
-      text(1, utf8(call.start));
-    }
-    if (const auto seconds = secondsIn(call.duration)) {
-      check(worksheet_write_number(sheet_, row_, 2, *seconds, seconds_));
-    } else {
-      text(2, utf8(call.duration));
-    }
-    text(3, utf8(call.remote));
-    text(4, utf8(call.status));
-    text(5, utf8(call.files));
-    text(6, call.filesCut ? "yes" : "no");
-    ++row_;
-  }
-
-  void writeMisfit(const MisfitEntry& misfit) {
-    text(0, paragraphUtf8(misfit.paragraph));
     ++row_;
   }
 
   void finish() { check(worksheet_autofilter(sheet_, 0, 0, row_ - 1, kLastColumn)); }
 
  private:
-  static lxw_format* numberFormat(lxw_workbook* workbook, const char* format) {
+  static lxw_format* numberFormat(lxw_workbook* workbook, std::string_view format) {
     lxw_format* numbers = workbook_add_format(workbook);
-    format_set_num_format(numbers, format);
+    format_set_num_format(numbers, std::string(format).c_str());
     return numbers;
   }
 
-  // An empty text leaves the cell empty.
   void text(lxw_col_t column, std::string_view value, lxw_format* format = nullptr) {
-    if (value.empty()) return;
-    const std::string cell = withLiteralEscapes(cellText(std::string(value)));
-    check(worksheet_write_string(sheet_, row_, column, cell.c_str(), format));
+    check(worksheet_write_string(sheet_, row_, column, std::string(value).c_str(), format));
   }
 
   lxw_worksheet* sheet_;
@@ -266,9 +153,9 @@ class Workbook {
 std::string writeWorkbook(const std::vector<DocumentEntries>& documents) {
   std::size_t rows = 1;
   for (const DocumentEntries& document : documents) rows += document.rows.size();
-  if (rows > LXW_ROW_MAX) {
+  if (rows > kSheetRows) {
     failWorkbook(std::to_string(rows) + " rows are more than a sheet holds (" +
-                 std::to_string(LXW_ROW_MAX) + ")");
+                 std::to_string(kSheetRows) + ")");
   }
   const PrivateWorkbookFile file;
   {
@@ -279,13 +166,7 @@ std::string writeWorkbook(const std::vector<DocumentEntries>& documents) {
     Sheet sheet(workbook.get(), worksheet);
     sheet.writeHeader();
     for (const DocumentEntries& document : documents) {
-      for (const auto& row : document.rows) {
-        if (const CallEntry* call = std::get_if<CallEntry>(&row)) {
-          sheet.writeCall(*call);
-        } else {
-          sheet.writeMisfit(std::get<MisfitEntry>(row));
-        }
-      }
+      for (const auto& row : document.rows) sheet.writeRow(sheetRow(row));
     }
     sheet.finish();
     workbook.close();

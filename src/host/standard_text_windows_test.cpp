@@ -1,0 +1,80 @@
+// The text for a person where standard output is a file or a pipe: in the code page that more,
+// find and Notepad read it in. The console itself gets UTF-16; scripts/console_windows.sh looks at
+// it under Wine in a terminal.
+
+#include "host/standard_text_windows.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "host/standard_text.h"
+#include "host/test_folder.h"
+
+namespace vestibar {
+namespace {
+
+using testing::readBytes;
+using testing::TempFolder;
+
+TEST(StandardTextWindowsTest, AFileGetsTheTextInTheCodePageItIsGiven) {
+  struct Case {
+    const char* name;
+    unsigned codePage;
+    std::vector<std::string> pieces;  // each written and flushed in turn
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"a folder at 437",
+       437,
+       {"C:\\Users\\J\xC3\xB6rg M\xC3\xBCller\n"},
+       "C:\\Users\\J\x94rg M\x81ller\n"},
+      {"the rule at 437", 437, {"\xE2\x94\x80\xE2\x94\x80 B\xC3\x9CRO\n"}, "\xC4\xC4 B\x9ARO\n"},
+      {"a folder at 850",
+       850,
+       {"J\xC3\xB6rg M\xC3\xBCller \xC3\xB8\n"},
+       "J\x94rg M\x81ller \x9B\n"},
+      {"a character cut between two writes",
+       437,
+       {"J\xC3", "\xB6", "rg \xE2\x94", "\x80"},
+       "J\x94rg \xC4"},
+      {"a character no code page has", 850, {"snow \xE2\x98\x83\n"}, "snow ?\n"},
+      {"UTF-8 itself", CP_UTF8, {"J\xC3\xB6rg \xE2\x94\x80\n"}, "J\xC3\xB6rg \xE2\x94\x80\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::filesystem::path path = folder / "text.txt";
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    {
+      TextStream text(makeTextBuffer(file, c.codePage));
+      for (const std::string& piece : c.pieces) text << piece << std::flush;
+      EXPECT_TRUE(text.good());
+    }
+    CloseHandle(file);
+    EXPECT_EQ(readBytes(path), c.bytes);
+  }
+}
+
+// A reader that has gone fails the stream with the errno text the POSIX build would give.
+TEST(StandardTextWindowsTest, APipeWhoseReaderHasGoneFailsTheStream) {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 0));
+  CloseHandle(read);
+  {
+    TextStream text(makeTextBuffer(write, 437));
+    errno = 0;
+    text << "J\xC3\xB6rg\n" << std::flush;
+    EXPECT_TRUE(text.bad());
+    EXPECT_EQ(errno, EPIPE);
+  }
+  CloseHandle(write);
+}
+
+}  // namespace
+}  // namespace vestibar

@@ -1,0 +1,136 @@
+#include "view/sheet_cells.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "view/cp437.h"
+#include "view/view_output.h"
+
+namespace vestibar {
+namespace {
+
+// The most characters a cell holds.
+constexpr std::size_t kLongestCellText = 32767;
+constexpr double kSecondsPerDay = 24 * 60 * 60;
+
+std::optional<int> number(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// "09:10:00" as the part of a day that a time cell holds.
+std::optional<double> timeOf(std::string_view start) {
+  if (start.size() != 8 || start[2] != ':' || start[5] != ':') return std::nullopt;
+  const auto hour = number(start.substr(0, 2));
+  const auto minute = number(start.substr(3, 2));
+  const auto second = number(start.substr(6, 2));
+  if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59) {
+    return std::nullopt;
+  }
+  return (*hour * 3600 + *minute * 60 + *second) / kSecondsPerDay;
+}
+
+std::optional<double> secondsIn(std::string_view duration) {
+  double seconds = 0;
+  const char* end = duration.data() + duration.size();
+  const auto [at, error] = std::from_chars(duration.data(), end, seconds);
+  if (error != std::errc() || at != end || duration.empty()) return std::nullopt;
+  return seconds;
+}
+
+// UTF-8 text cut to what a cell holds, counted in characters.
+std::string cellText(std::string text) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((text[i] & 0xC0) == 0x80) continue;
+    if (++characters == kLongestCellText) {
+      // The last character that fits becomes the mark of the cut.
+      text.replace(i, std::string::npos, "\xE2\x80\xA6");
+      break;
+    }
+  }
+  return text;
+}
+
+bool isHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A spreadsheet reads "_x0007_" in a text as the character it names: the underscore of such a
+// text that stands in a cell is written "_x005F_", so that the text reads back as it stands.
+std::string withLiteralEscapes(std::string text) {
+  constexpr std::string_view kUnderscore = "_x005F";
+  for (std::size_t at = text.find("_x"); at != std::string::npos; at = text.find("_x", at + 1)) {
+    if (at + 7 <= text.size() &&
+        std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at) + 2,
+                    text.begin() + static_cast<std::ptrdiff_t>(at) + 6, isHexDigit) &&
+        text[at + 6] == '_') {
+      text.insert(at, kUnderscore);
+      at += kUnderscore.size();
+    }
+  }
+  return text;
+}
+
+// An empty text leaves the cell empty.
+SheetCell textCell(std::string utf8Text) {
+  if (utf8Text.empty()) return {};
+  return {SheetCell::Kind::kText, 0, withLiteralEscapes(cellText(std::move(utf8Text)))};
+}
+
+std::string utf8(std::string_view cp437Text) {
+  std::string text;
+  appendCp437AsUtf8(text, cp437Text);
+  return text;
+}
+
+SheetCell typedCell(std::optional<double> value, SheetCell::Kind kind, std::string_view cp437) {
+  if (value) return {kind, *value, {}};
+  return textCell(utf8(cp437));
+}
+
+}  // namespace
+
+std::optional<double> sheetDay(std::string_view date) {
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
+  const auto year = number(date.substr(0, 4));
+  const auto month = number(date.substr(5, 2));
+  const auto day = number(date.substr(8, 2));
+  if (!year || !month || !day || *year < 1900 || *year > 9999 || *month < 1 || *month > 12 ||
+      *day < 1) {
+    return std::nullopt;
+  }
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const auto leap = [](int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
+  if (*day > kDays[*month - 1] + (*month == 2 && leap(*year) ? 1 : 0)) return std::nullopt;
+  long days = *day;
+  for (int m = 1; m < *month; ++m) days += kDays[m - 1] + (m == 2 && leap(*year) ? 1 : 0);
+  for (int y = 1900; y < *year; ++y) days += leap(y) ? 366 : 365;
+  // The spreadsheet counts a 29 February 1900 that the calendar does not have.
+  if (days > 59) ++days;
+  return static_cast<double>(days);
+}
+
+SheetRow sheetRow(const std::variant<CallEntry, MisfitEntry>& row) {
+  SheetRow cells;
+  if (const MisfitEntry* misfit = std::get_if<MisfitEntry>(&row)) {
+    cells[0] = textCell(paragraphUtf8(misfit->paragraph));
+    return cells;
+  }
+  const CallEntry& call = std::get<CallEntry>(row);
+  cells[0] = typedCell(sheetDay(call.date), SheetCell::Kind::kDate, call.date);
+  cells[1] = typedCell(timeOf(call.start), SheetCell::Kind::kTime, call.start);
+  cells[2] = typedCell(secondsIn(call.duration), SheetCell::Kind::kSeconds, call.duration);
+  cells[3] = textCell(utf8(call.remote));
+  cells[4] = textCell(utf8(call.status));
+  cells[5] = textCell(utf8(call.files));
+  cells[6] = textCell(call.filesCut ? "yes" : "no");
+  return cells;
+}
+
+}  // namespace vestibar

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "view/document_layout.h"
+#include "view/document_reader.h"
+
+namespace vestibar {
+
+// The sheet of vestibar-view --xlsx as both workbook writers lay it down (workbook.h says what
+// it holds): its name, its columns, and what each cell of a row is.
+
+inline constexpr std::string_view kSheetName = "Calls";
+// The most rows a sheet holds, its header row among them.
+inline constexpr std::size_t kSheetRows = 1048576;
+
+struct SheetColumn {
+  std::string_view name;  // the header row's text, as --csv names the field
+  double width;           // in characters of the default font
+};
+
+inline constexpr std::array<SheetColumn, 7> kSheetColumns = {{{"date", 11},
+                                                              {"start", 9},
+                                                              {"duration", 10},
+                                                              {"remote", 29},
+                                                              {"status", 19},
+                                                              {"files", 52},
+                                                              {"files_cut", 10}}};
+
+// The number formats of the typed cells.
+inline constexpr std::string_view kDateFormat = "yyyy-mm-dd";
+inline constexpr std::string_view kTimeFormat = "hh:mm:ss";
+inline constexpr std::string_view kSecondsFormat = "0.0";
+
+struct SheetCell {
+  enum class Kind { kEmpty, kText, kDate, kTime, kSeconds };
+  Kind kind = Kind::kEmpty;
+  // A date as the day that a spreadsheet counts from 1900 (1900-01-01 is day 1, with the
+  // spreadsheet's 29 February 1900 counted), a time as the part of a day, a duration in seconds.
+  double number = 0;
+  // UTF-8, cut to what a cell holds, each literal "_xHHHH_" written "_x005F_xHHHH_" so that a
+  // spreadsheet reads it as it stands; control characters are left to the writer.
+  std::string text;
+};
+
+using SheetRow = std::array<SheetCell, kSheetColumns.size()>;
+
+// The cells of one row of the document: a call's typed cells, or a misfit's text in the first
+// cell. A date or time that is none of the calendar or the clock stays text.
+SheetRow sheetRow(const std::variant<CallEntry, MisfitEntry>& row);
+
+// The day of a date "1996-03-11" as sheetRow counts it, none where it is no date from 1900 on.
+std::optional<double> sheetDay(std::string_view date);
+
+}  // namespace vestibar

@@ -1,0 +1,415 @@
+// The workbook writer of the Windows build, which has no libxlsxwriter: the few XML parts of a
+// workbook of one sheet (Office Open XML), laid out as libxlsxwriter lays them out for the Linux
+// build, and the zip container around them, each part deflated and checked by zlib.
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/fatal_error.h"
+#include "view/sheet_cells.h"
+#include "view/workbook.h"
+
+namespace vestibar {
+namespace {
+
+[[noreturn]] void failWorkbook(std::string_view what) {
+  throw FatalError("cannot make the workbook: " + std::string(what));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The zip container: each part deflated, with its CRC-32, a central directory at the end. Every
+// entry carries the same time, the first a zip can hold, so that the same calls give the same
+// bytes.
+
+constexpr std::uint16_t kZipVersion = 20;  // 2.0: deflate
+constexpr std::uint16_t kDeflated = 8;
+constexpr std::uint16_t kDosTime = 0;                        // 00:00:00
+constexpr std::uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
+constexpr std::uint64_t kLargestZipNumber = 0xFFFFFFFFu;
+
+void put16(std::string& out, std::uint16_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>(value >> 8);
+}
+
+void put32(std::string& out, std::uint64_t value) {
+  if (value > kLargestZipNumber) failWorkbook("it would hold 4 GiB or more");
+  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// Raw deflate, as a zip entry holds it: no zlib header or trailer (window bits -15).
+std::string deflated(std::string_view bytes) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
+    failWorkbook("zlib cannot start to deflate");
+  }
+  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) failWorkbook("zlib cannot deflate a part");
+  return out;
+}
+
+class ZipArchive {
+ public:
+  void add(std::string_view name, std::string_view bytes) {
+    if (bytes.size() > kLargestZipNumber) failWorkbook("a part would hold 4 GiB or more");
+    const std::string packed = deflated(bytes);
+    const auto crc =
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    std::string fields;  // what the local header and the directory both say of the entry
+    put16(fields, kZipVersion);
+    put16(fields, 0);  // no flags
+    put16(fields, kDeflated);
+    put16(fields, kDosTime);
+    put16(fields, kDosDate);
+    put32(fields, crc);
+    put32(fields, packed.size());
+    put32(fields, bytes.size());
+    put16(fields, static_cast<std::uint16_t>(name.size()));
+    put16(fields, 0);  // no extra field
+
+    const std::size_t offset = out_.size();
+    put32(out_, 0x04034B50);
+    out_ += fields;
+    out_ += name;
+    out_ += packed;
+
+    put32(directory_, 0x02014B50);
+    put16(directory_, kZipVersion);  // made by: MS-DOS, zip 2.0
+    directory_ += fields;
+    put16(directory_, 0);  // no comment
+    put16(directory_, 0);  // disk 0
+    put16(directory_, 0);  // internal attributes
+    put32(directory_, 0);  // external attributes
+    put32(directory_, offset);
+    directory_ += name;
+    ++entries_;
+  }
+
+  std::string finish() && {
+    const std::size_t directoryOffset = out_.size();
+    out_ += directory_;
+    put32(out_, 0x06054B50);
+    put16(out_, 0);  // this disk
+    put16(out_, 0);  // the directory's disk
+    put16(out_, entries_);
+    put16(out_, entries_);
+    put32(out_, directory_.size());
+    put32(out_, directoryOffset);
+    put16(out_, 0);  // no comment
+    return std::move(out_);
+  }
+
+ private:
+  std::string out_;
+  std::string directory_;
+  std::uint16_t entries_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The XML parts.
+
+constexpr std::string_view kDeclaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr std::string_view kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view kRelationships =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// The styles, by their numbers in styles.xml's cellXfs.
+constexpr int kHeaderStyle = 1;
+constexpr int kDateStyle = 2;
+constexpr int kTimeStyle = 3;
+constexpr int kSecondsStyle = 4;
+
+// XML text: the markup characters as entities, and the control characters that XML cannot hold
+// (all but tab and line feed) as the spreadsheet's _xHHHH_.
+void appendEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else if (byte < 0x20 && c != '\t' && c != '\n') {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "_x%04X_", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+}
+
+// A number as libxlsxwriter writes it: 16 significant digits.
+std::string numberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.16G", value);
+  return text;
+}
+
+// A width in characters as the sheet stores it: the digit's 7 pixels and the cell's 5 of
+// padding, in 256ths of a character.
+std::string storedWidth(double width) {
+  constexpr int kDigit = 7;
+  constexpr int kPadding = 5;
+  const auto pixels = static_cast<unsigned>(width * kDigit + 0.5) + kPadding;
+  const auto units = static_cast<unsigned>(pixels / static_cast<double>(kDigit) * 256.0);
+  return numberText(units / 256.0);
+}
+
+std::string cellName(std::size_t column, std::size_t row) {
+  return std::string(1, static_cast<char>('A' + column)) + std::to_string(row);
+}
+
+std::string lastCellName(std::size_t rows) { return cellName(kSheetColumns.size() - 1, rows); }
+
+// The texts of the cells, each once, by their number in sharedStrings.xml.
+class SharedStrings {
+ public:
+  std::size_t number(const std::string& text) {
+    ++uses_;
+    const auto [entry, added] = numbers_.try_emplace(text, order_.size());
+    if (added) order_.push_back(&entry->first);
+    return entry->second;
+  }
+
+  std::string part() const {
+    std::string xml(kDeclaration);
+    xml += "<sst xmlns=\"" + std::string(kMain) + "\" count=\"" + std::to_string(uses_) +
+           "\" uniqueCount=\"" + std::to_string(order_.size()) + "\">";
+    for (const std::string* text : order_) {
+      // Blanks at either end stay only where the text says so.
+      const bool keepBlanks = !text->empty() && (isBlank(text->front()) || isBlank(text->back()));
+      xml += keepBlanks ? "<si><t xml:space=\"preserve\">" : "<si><t>";
+      appendEscaped(xml, *text);
+      xml += "</t></si>";
+    }
+    xml += "</sst>";
+    return xml;
+  }
+
+ private:
+  static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+  std::map<std::string, std::size_t> numbers_;
+  std::vector<const std::string*> order_;
+  std::size_t uses_ = 0;
+};
+
+class SheetPart {
+ public:
+  SheetPart(std::size_t rows, SharedStrings& strings) : rows_(rows), strings_(strings) {
+    xml_ = std::string(kDeclaration) + "<worksheet xmlns=\"" + std::string(kMain) +
+           "\" xmlns:r=\"" + std::string(kRelationships) +
+           "\"><dimension ref=\"A1:" + lastCellName(rows) +
+           "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"><pane ySplit=\"1\" "
+           "topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/><selection "
+           "pane=\"bottomLeft\"/></sheetView></sheetViews><sheetFormatPr "
+           "defaultRowHeight=\"15\"/><cols>";
+    for (std::size_t column = 0; column < kSheetColumns.size(); ++column) {
+      const std::string number = std::to_string(column + 1);
+      xml_ += "<col min=\"" + number + "\" max=\"" + number + "\" width=\"" +
+              storedWidth(kSheetColumns[column].width) + "\" customWidth=\"1\"/>";
+    }
+    xml_ += "</cols><sheetData>";
+  }
+
+  void addHeader() {
+    beginRow();
+    for (std::size_t column = 0; column < kSheetColumns.size(); ++column) {
+      text(column, std::string(kSheetColumns[column].name), kHeaderStyle);
+    }
+    xml_ += "</row>";
+  }
+
+  void addRow(const SheetRow& cells) {
+    beginRow();
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+      const SheetCell& cell = cells[column];
+      switch (cell.kind) {
+        case SheetCell::Kind::kEmpty:
+          break;
+        case SheetCell::Kind::kText:
+          text(column, cell.text, 0);
+          break;
+        case SheetCell::Kind::kDate:
+          number(column, cell.number, kDateStyle);
+          break;
+        case SheetCell::Kind::kTime:
+          number(column, cell.number, kTimeStyle);
+          break;
+        case SheetCell::Kind::kSeconds:
+          number(column, cell.number, kSecondsStyle);
+          break;
+      }
+    }
+    xml_ += "</row>";
+  }
+
+  std::string finish() && {
+    xml_ += "</sheetData><autoFilter ref=\"A1:" + lastCellName(rows_) +
+            "\"/><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+            "header=\"0.3\" footer=\"0.3\"/></worksheet>";
+    return std::move(xml_);
+  }
+
+ private:
+  void beginRow() {
+    ++row_;
+    xml_ += "<row r=\"" + std::to_string(row_) +
+            "\" spans=\"1:" + std::to_string(kSheetColumns.size()) + "\">";
+  }
+
+  void beginCell(std::size_t column, int style) {
+    xml_ += "<c r=\"" + cellName(column, row_) + "\"";
+    if (style != 0) xml_ += " s=\"" + std::to_string(style) + "\"";
+  }
+
+  void text(std::size_t column, const std::string& value, int style) {
+    beginCell(column, style);
+    xml_ += " t=\"s\"><v>" + std::to_string(strings_.number(value)) + "</v></c>";
+  }
+
+  void number(std::size_t column, double value, int style) {
+    beginCell(column, style);
+    xml_ += "><v>" + numberText(value) + "</v></c>";
+  }
+
+  std::size_t rows_;
+  SharedStrings& strings_;
+  std::string xml_;
+  std::size_t row_ = 0;
+};
+
+std::string contentTypesPart() {
+  constexpr std::string_view kOfficeDocument =
+      "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+  std::string xml(kDeclaration);
+  xml +=
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
+  for (const auto& [part, type] : {std::pair{"/xl/workbook.xml", "sheet.main+xml"},
+                                   std::pair{"/xl/worksheets/sheet1.xml", "worksheet+xml"},
+                                   std::pair{"/xl/styles.xml", "styles+xml"},
+                                   std::pair{"/xl/sharedStrings.xml", "sharedStrings+xml"}}) {
+    xml += "<Override PartName=\"" + std::string(part) + "\" ContentType=\"" +
+           std::string(kOfficeDocument) + type + "\"/>";
+  }
+  xml += "</Types>";
+  return xml;
+}
+
+std::string relationshipsPart(
+    const std::vector<std::pair<std::string_view, std::string_view>>& typesAndTargets) {
+  std::string xml(kDeclaration);
+  xml +=
+      "<Relationships "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  int id = 0;
+  for (const auto& [type, target] : typesAndTargets) {
+    xml += "<Relationship Id=\"rId" + std::to_string(++id) + "\" Type=\"" +
+           std::string(kRelationships) + "/" + std::string(type) + "\" Target=\"" +
+           std::string(target) + "\"/>";
+  }
+  xml += "</Relationships>";
+  return xml;
+}
+
+std::string workbookPart(std::size_t rows) {
+  std::string xml(kDeclaration);
+  xml += "<workbook xmlns=\"" + std::string(kMain) + "\" xmlns:r=\"" + std::string(kRelationships) +
+         "\"><bookViews><workbookView/></bookViews><sheets>"
+         "<sheet name=\"" +
+         std::string(kSheetName) +
+         "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+         "<definedNames><definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" "
+         "hidden=\"1\">" +
+         std::string(kSheetName) + "!$A$1:$G$" + std::to_string(rows) +
+         "</definedName></definedNames></workbook>";
+  return xml;
+}
+
+std::string stylesPart() {
+  std::string xml(kDeclaration);
+  xml += "<styleSheet xmlns=\"" + std::string(kMain) + "\"><numFmts count=\"3\">";
+  int id = 164;  // the first number of a format of one's own
+  for (const std::string_view format : {kDateFormat, kTimeFormat, kSecondsFormat}) {
+    xml += "<numFmt numFmtId=\"" + std::to_string(id++) + "\" formatCode=\"" + std::string(format) +
+           "\"/>";
+  }
+  xml +=
+      "</numFmts><fonts count=\"2\">"
+      "<font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+      "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+      "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+      "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+      "<borders count=\"2\"><border><left/><right/><top/><bottom/><diagonal/></border>"
+      "<border><left/><right/><top/><bottom style=\"thin\"><color auto=\"1\"/></bottom>"
+      "<diagonal/></border></borders>"
+      "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+      "borderId=\"0\"/></cellStyleXfs><cellXfs count=\"5\">"
+      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+      "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"1\" xfId=\"0\" "
+      "applyFont=\"1\" applyBorder=\"1\"/>";
+  for (const int format : {164, 165, 166}) {
+    xml += "<xf numFmtId=\"" + std::to_string(format) +
+           "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>";
+  }
+  xml +=
+      "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
+      "builtinId=\"0\"/></cellStyles></styleSheet>";
+  return xml;
+}
+
+std::string writeWorkbook(const std::vector<DocumentEntries>& documents) {
+  std::size_t rows = 1;
+  for (const DocumentEntries& document : documents) rows += document.rows.size();
+  if (rows > kSheetRows) {
+    failWorkbook(std::to_string(rows) + " rows are more than a sheet holds (" +
+                 std::to_string(kSheetRows) + ")");
+  }
+  SharedStrings strings;
+  SheetPart sheet(rows, strings);
+  sheet.addHeader();
+  for (const DocumentEntries& document : documents) {
+    for (const auto& row : document.rows) sheet.addRow(sheetRow(row));
+  }
+  ZipArchive zip;
+  zip.add("[Content_Types].xml", contentTypesPart());
+  zip.add("_rels/.rels", relationshipsPart({{"officeDocument", "xl/workbook.xml"}}));
+  zip.add("xl/_rels/workbook.xml.rels",
+          relationshipsPart({{"worksheet", "worksheets/sheet1.xml"},
+                             {"styles", "styles.xml"},
+                             {"sharedStrings", "sharedStrings.xml"}}));
+  zip.add("xl/workbook.xml", workbookPart(rows));
+  zip.add("xl/styles.xml", stylesPart());
+  zip.add("xl/worksheets/sheet1.xml", std::move(sheet).finish());
+  zip.add("xl/sharedStrings.xml", strings.part());
+  return std::move(zip).finish();
+}
+
+}  // namespace
+
+WorkbookWriter buildWorkbookWriter() { return writeWorkbook; }
+
+}  // namespace vestibar
