@@ -123,15 +123,6 @@ std::ostream& operator<<(std::ostream& stream, const RunResult& result) {
   return stream << "\nstderr:\n" << result.err;
 }
 
-std::size_t countOf(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos;
-       at = text.find(part, at + part.size())) {
-    ++count;
-  }
-  return count;
-}
-
 namespace {
 
 void writeAll(int descriptor, std::string_view bytes) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/test_text.h"
 #include "logs/log_encoding.h"
 
 namespace vestibar::binary_test {
@@ -105,7 +106,7 @@ RunResult runVestibar(const TempFolder& folder, RunOptions options = {});
 RunResult runVestibar(const TempFolder& folder, std::vector<std::string> arguments);
 RunResult makeSampleLogs(const fs::path& where, std::vector<std::string> arguments);
 
-std::size_t countOf(std::string_view text, std::string_view part);
+using testing::countOf;
 std::size_t lineCount(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------
