@@ -113,6 +113,7 @@ std::size_t lineCount(std::string_view text);
 // What the program writes
 
 inline constexpr std::string_view kBannerStart = "VESTIBAR.EXE v 2.00";
+// The DOS help text, as the program holds it (kHelpText).
 extern const std::vector<std::string> kHelpLines;
 
 std::string firstLine(std::string_view text);

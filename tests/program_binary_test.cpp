@@ -53,6 +53,13 @@ TEST(BinaryCommandLineTest, HelpRequestsShowTheHelpAndTouchNoFile) {
     EXPECT_EQ(result.out, transcript(firstLine(result.out), helpTranscriptLines()));
     EXPECT_EQ(result.err, "");
     expectFiles(folder.path(), before);
+    // The help text is the program's own (kHelpText); what it says is pinned here alone: below the
+    // banner and an empty line, the DOS original's first line and its ten lines, then the bell.
+    const std::size_t bannerEnd = result.out.find("\n\n");
+    ASSERT_NE(bannerEnd, std::string::npos) << result;
+    const std::string_view help = std::string_view(result.out).substr(bannerEnd + 2);
+    EXPECT_EQ(firstLine(help), "Syntax:      MORVELIN.[EXE] [/H|/?]");
+    EXPECT_EQ(lineCount(help), 10u + 1u) << result;
   }
 }
 
