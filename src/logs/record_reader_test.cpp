@@ -125,77 +125,68 @@ Reader layoutAReader() {
   fullTexts.fileNames = std::string(80, 'F');
   fullTexts.number = std::string(27, 'N') + "12345";
 
-  return {
-      .name = "LayoutA",
-      .read = readLayoutA,
-      .logName = "KESTAL.LOG",
-      .headerSize = layout_a::kHeaderSize,
-      .countOffset = layout_a::kCountOffset,
-      .recordSize = layout_a::kRecordSize,
-      .log = log_fixtures::layoutALog,
-      .encodeRecord = encodeLayoutARecord,
-      .okRecord = log_fixtures::okLayoutARecord,
-      .otherCall = voice,
-      .otherCallLine = "1996-12-01\xFF" + std::string("23:59:00  150.0 ") +
-                       std::string(27 + 9, ' ') + "V-OK \xFF \xFF \xFF" + std::string(7, ' ') +
-                       "VOICE001.VOC" + std::string(41, ' ') + "\r\n",
-      .attributeCases =
-          {
-              {kSpeed, 0, " 2400"},       {kSpeed, 3, " 9600"},
-              {kSpeed, 5, "14400"},       {kSpeed, 6, "A4"},
-              {kSpeed, 8, "A3"},          {kSpeed, 12, "2DH"},
-              {kSpeed, 13, ""},           {kSpeed, 254, ""},
-              {kSpeed, 255, "\xFF"},      {kPage, 0, "14400"},
-              {kPage, 1, "A4"},           {kPage, 2, "B4"},
-              {kPage, 3, "A3"},           {kPage, 4, "1DN"},
-              {kPage, 7, "2DH"},          {kPage, 8, ""},
-              {kPage, 255, "\xFF"},       {kResolution, 0, "A3"},
-              {kResolution, 1, "1DN"},    {kResolution, 2, "1DH"},
-              {kResolution, 4, "2DH"},    {kResolution, 5, ""},
-              {kResolution, 15, ""},      {kResolution, 0x13, "2DN"},
-              {kResolution, 0xF4, "2DH"}, {kResolution, 0xF5, ""},
-              {kResolution, 0xFE, ""},    {kResolution, 255, "\xFF"},
-              {kResolution, 0x08, ""},    {kResolution, 0x0E, ""},
-              {kResolution, 0x9B, ""},
-          },
-      // Code set 1.
-      .resultCases =
-          {
-              {0, "R-OK  9600 A4 1DH"},
-              {33, "R-NOTZYXEL"},
-              {39, "R-"},
-              {40, "R-"},
-              {8, "R-"},
-              {48, "R-USRABT"},
-              {80, "R-ARGUMENT"},
-              {81, ""},
-              {255, ""},
-          },
-      .remoteOfType0 = &LogRecord::number,
-      .fullWidthCases =
-          {
-              {"sent: the number", fullWidth, 126, "XY", std::string(20, 'N') + std::string(7, 'M'),
-               std::string(40, 'F') + std::string(13, 'G')},
-          },
-      // Offset order.
-      .decodeOrder =
-          {
-              {2, "day"},
-              {3, "month"},
-              {4, "start minute"},
-              {5, "start hour"},
-              {6, "duration minutes"},
-              {7, "duration seconds"},
-              {8, "speed code"},
-              {9, "page-format code"},
-              {10, "resolution code"},
-              {11, "type byte"},
-              {12, "result code"},
-          },
-      // From here on only text bytes can be missing.
-      .shortestConvertingRecord = 13,
-      .texts = {{14, &LogRecord::fileNames}, {94, &LogRecord::number}},
-      .fullTexts = fullTexts};
+  return {.name = "LayoutA",
+          .read = readLayoutA,
+          .logName = "KESTAL.LOG",
+          .headerSize = layout_a::kHeaderSize,
+          .countOffset = layout_a::kCountOffset,
+          .recordSize = layout_a::kRecordSize,
+          .log = log_fixtures::layoutALog,
+          .encodeRecord = encodeLayoutARecord,
+          .okRecord = log_fixtures::okLayoutARecord,
+          .otherCall = voice,
+          .otherCallLine = "1996-12-01\xFF" + std::string("23:59:00  150.0 ") +
+                           std::string(27 + 9, ' ') + "V-OK \xFF \xFF \xFF" + std::string(7, ' ') +
+                           "VOICE001.VOC" + std::string(41, ' ') + "\r\n",
+          .attributeCases =
+              {
+                  {kSpeed, 0, " 2400"},       {kSpeed, 3, " 9600"},
+                  {kSpeed, 5, "14400"},       {kSpeed, 6, "A4"},
+                  {kSpeed, 8, "A3"},          {kSpeed, 12, "2DH"},
+                  {kSpeed, 13, ""},           {kSpeed, 254, ""},
+                  {kSpeed, 255, "\xFF"},      {kPage, 0, "14400"},
+                  {kPage, 1, "A4"},           {kPage, 2, "B4"},
+                  {kPage, 3, "A3"},           {kPage, 4, "1DN"},
+                  {kPage, 7, "2DH"},          {kPage, 8, ""},
+                  {kPage, 255, "\xFF"},       {kResolution, 0, "A3"},
+                  {kResolution, 1, "1DN"},    {kResolution, 2, "1DH"},
+                  {kResolution, 4, "2DH"},    {kResolution, 5, ""},
+                  {kResolution, 15, ""},      {kResolution, 0x13, "2DN"},
+                  {kResolution, 0xF4, "2DH"}, {kResolution, 0xF5, ""},
+                  {kResolution, 0xFE, ""},    {kResolution, 255, "\xFF"},
+                  {kResolution, 0x08, ""},    {kResolution, 0x0E, ""},
+                  {kResolution, 0x9B, ""},
+              },
+          // Code set 1.
+          .resultCases = {{0, "R-OK  9600 A4 1DH"},
+                          {33, "R-NOTZYXEL"},
+                          {39, "R-"},
+                          {40, "R-"},
+                          {8, "R-"},
+                          {48, "R-USRABT"},
+                          {80, "R-ARGUMENT"},
+                          {81, ""},
+                          {255, ""}},
+          .remoteOfType0 = &LogRecord::number,
+          .fullWidthCases = {{"sent: the number", fullWidth, 126, "XY",
+                              std::string(20, 'N') + std::string(7, 'M'),
+                              std::string(40, 'F') + std::string(13, 'G')}},
+          // Offset order.
+          .decodeOrder = {{2, "day"},
+                          {3, "month"},
+                          {4, "start minute"},
+                          {5, "start hour"},
+                          {6, "duration minutes"},
+                          {7, "duration seconds"},
+                          {8, "speed code"},
+                          {9, "page-format code"},
+                          {10, "resolution code"},
+                          {11, "type byte"},
+                          {12, "result code"}},
+          // From here on only text bytes can be missing.
+          .shortestConvertingRecord = 13,
+          .texts = {{14, &LogRecord::fileNames}, {94, &LogRecord::number}},
+          .fullTexts = fullTexts};
 }
 
 Reader layoutBReader() {
@@ -229,78 +220,71 @@ Reader layoutBReader() {
   fullTexts.number = std::string(50, 'N');
   fullTexts.identifier = std::string(20, 'I');
 
-  return {.name = "LayoutB",
-          .read = readLayoutB,
-          .logName = "VORN.LOG",
-          .headerSize = layout_b::kHeaderSize,
-          .countOffset = layout_b::kCountOffset,
-          .recordSize = layout_b::kRecordSize,
-          .log = log_fixtures::layoutBLog,
-          .encodeRecord = encodeLayoutBRecord,
-          .okRecord = log_fixtures::okLayoutBRecord,
-          .otherCall = received,
-          .otherCallLine = "1996-12-01\xFF" + std::string("23:59:00  150.0 +49 30 7654321") +
-                           std::string(13 + 9, ' ') + "R-BUSY" + std::string(11 + 53, ' ') + "\r\n",
-          .attributeCases =
-              {
-                  {kSpeed, 0, "     "},       {kSpeed, 1, " 2400"},
-                  {kSpeed, 4, " 9600"},       {kSpeed, 6, "14400"},
-                  {kSpeed, 7, "A4"},          {kSpeed, 8, "B4"},
-                  {kSpeed, 13, "2DH"},        {kSpeed, 14, ""},
-                  {kSpeed, 254, ""},          {kSpeed, 255, "\xFF"},
-                  {kPage, 0, "A4"},           {kPage, 1, "B4"},
-                  {kPage, 2, "A3"},           {kPage, 3, "1DN"},
-                  {kPage, 6, "2DH"},          {kPage, 7, ""},
-                  {kPage, 255, "\xFF"},       {kResolution, 0, "1DN"},
-                  {kResolution, 1, "1DH"},    {kResolution, 3, "2DH"},
-                  {kResolution, 0x12, "2DN"}, {kResolution, 0xF3, "2DH"},
-                  {kResolution, 0x04, ""},    {kResolution, 0x0F, ""},
-                  {kResolution, 0xF4, ""},    {kResolution, 0xFE, ""},
-                  {kResolution, 255, "\xFF"}, {kResolution, 0x08, ""},
-                  {kResolution, 0x0E, ""},    {kResolution, 0x9B, ""},
-              },
-          // Code set 2.
-          .resultCases =
-              {
-                  {0, "T-OK  9600 A4 1DH"},
-                  {33, "T-MDMERR"},
-                  {39, "T-NORESP"},
-                  {40, "T-FAIL"},
-                  {41, "T-"},
-                  {64, "T-CRIERR"},
-                  {80, "T-ARGERR"},
-                  {81, ""},
-                  {255, ""},
-              },
-          .remoteOfType0 = &LogRecord::identifier,
-          .fullWidthCases =
-              {
-                  {"received: the identifier", fullWidthReceived, 141, std::string(20, 'U'),
-                   std::string(20, 'I') + std::string(7, ' '), std::string(50, 'F') + "GGG"},
-                  {"sent: the number", fullWidthSent, 0, "",
-                   std::string(20, 'N') + std::string(7, 'M'), std::string(50, 'F') + "GGG"},
-              },
-          // The date, the type, the duration, the attributes, the result: not the offset order.
-          .decodeOrder =
-              {
-                  {2, "day"},
-                  {3, "month"},
-                  {4, "start minute"},
-                  {5, "start hour"},
-                  {8, "type byte"},
-                  {235, "duration minutes"},
-                  {236, "duration seconds"},
-                  {237, "speed code"},
-                  {239, "page-format code"},
-                  {241, "resolution code"},
-                  {231, "result code"},
-              },
-          // Only the last three bytes, all unused, may be missing.
-          .shortestConvertingRecord = 242,
-          .texts = {{12, &LogRecord::fileNames},
-                    {161, &LogRecord::number},
-                    {211, &LogRecord::identifier}},
-          .fullTexts = fullTexts};
+  return {
+      .name = "LayoutB",
+      .read = readLayoutB,
+      .logName = "VORN.LOG",
+      .headerSize = layout_b::kHeaderSize,
+      .countOffset = layout_b::kCountOffset,
+      .recordSize = layout_b::kRecordSize,
+      .log = log_fixtures::layoutBLog,
+      .encodeRecord = encodeLayoutBRecord,
+      .okRecord = log_fixtures::okLayoutBRecord,
+      .otherCall = received,
+      .otherCallLine = "1996-12-01\xFF" + std::string("23:59:00  150.0 +49 30 7654321") +
+                       std::string(13 + 9, ' ') + "R-BUSY" + std::string(11 + 53, ' ') + "\r\n",
+      .attributeCases =
+          {
+              {kSpeed, 0, "     "},       {kSpeed, 1, " 2400"},
+              {kSpeed, 4, " 9600"},       {kSpeed, 6, "14400"},
+              {kSpeed, 7, "A4"},          {kSpeed, 8, "B4"},
+              {kSpeed, 13, "2DH"},        {kSpeed, 14, ""},
+              {kSpeed, 254, ""},          {kSpeed, 255, "\xFF"},
+              {kPage, 0, "A4"},           {kPage, 1, "B4"},
+              {kPage, 2, "A3"},           {kPage, 3, "1DN"},
+              {kPage, 6, "2DH"},          {kPage, 7, ""},
+              {kPage, 255, "\xFF"},       {kResolution, 0, "1DN"},
+              {kResolution, 1, "1DH"},    {kResolution, 3, "2DH"},
+              {kResolution, 0x12, "2DN"}, {kResolution, 0xF3, "2DH"},
+              {kResolution, 0x04, ""},    {kResolution, 0x0F, ""},
+              {kResolution, 0xF4, ""},    {kResolution, 0xFE, ""},
+              {kResolution, 255, "\xFF"}, {kResolution, 0x08, ""},
+              {kResolution, 0x0E, ""},    {kResolution, 0x9B, ""},
+          },
+      // Code set 2.
+      .resultCases = {{0, "T-OK  9600 A4 1DH"},
+                      {33, "T-MDMERR"},
+                      {39, "T-NORESP"},
+                      {40, "T-FAIL"},
+                      {41, "T-"},
+                      {64, "T-CRIERR"},
+                      {80, "T-ARGERR"},
+                      {81, ""},
+                      {255, ""}},
+      .remoteOfType0 = &LogRecord::identifier,
+      .fullWidthCases = {{"received: the identifier", fullWidthReceived, 141, std::string(20, 'U'),
+                          std::string(20, 'I') + std::string(7, ' '), std::string(50, 'F') + "GGG"},
+                         {"sent: the number", fullWidthSent, 0, "",
+                          std::string(20, 'N') + std::string(7, 'M'),
+                          std::string(50, 'F') + "GGG"}},
+      // The date, the type, the duration, the attributes, the result: not the offset order.
+      .decodeOrder = {{2, "day"},
+                      {3, "month"},
+                      {4, "start minute"},
+                      {5, "start hour"},
+                      {8, "type byte"},
+                      {235, "duration minutes"},
+                      {236, "duration seconds"},
+                      {237, "speed code"},
+                      {239, "page-format code"},
+                      {241, "resolution code"},
+                      {231, "result code"}},
+      // Only the last three bytes, all unused, may be missing.
+      .shortestConvertingRecord = 242,
+      .texts = {{12, &LogRecord::fileNames},
+                {161, &LogRecord::number},
+                {211, &LogRecord::identifier}},
+      .fullTexts = fullTexts};
 }
 
 class RecordReaderTest : public ::testing::TestWithParam<Reader> {
