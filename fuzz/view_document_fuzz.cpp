@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "fuzz/fuzz_checks.h"
+#include "host/test_text.h"
 #include "view/view_program.h"
 
 namespace {
 
 using vestibar::fuzz::broken;
+using vestibar::testing::countOf;
 
 struct View {
   int status = -1;
@@ -34,15 +36,6 @@ View view(const std::string& document, std::vector<std::string> arguments) {
   result.out = out.str();
   result.err = err.str();
   return result;
-}
-
-std::size_t countOf(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos;
-       at = text.find(part, at + part.size())) {
-    ++count;
-  }
-  return count;
 }
 
 std::size_t lineEndsIn(std::string_view paragraph) {

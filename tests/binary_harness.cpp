@@ -18,6 +18,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "run/start_up.h"
+
 namespace vestibar::binary_test {
 
 const char* const kVestibar = VESTIBAR_BINARY;
@@ -121,15 +123,6 @@ std::ostream& operator<<(std::ostream& stream, const RunResult& result) {
          << std::string_view(result.out).substr(0, kShown);
   if (result.out.size() > kShown) stream << "... (" << result.out.size() - kShown << " bytes more)";
   return stream << "\nstderr:\n" << result.err;
-}
-
-std::size_t countOf(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos;
-       at = text.find(part, at + part.size())) {
-    ++count;
-  }
-  return count;
 }
 
 namespace {
@@ -331,18 +324,7 @@ RunResult makeSampleLogs(const fs::path& where, std::vector<std::string> argumen
 // ---------------------------------------------------------------------------------------------
 // What the program writes
 
-const std::vector<std::string> kHelpLines = {
-    "Syntax:      MORVELIN.[EXE] [/H|/?]",
-    "",
-    "             Translates binary coded VORN log files to ASCII",
-    "             coded log file VESTIBAR.DOC. Processed log files:",
-    "             v 2.23 : KESTAL.LOG, VORN.LOG                 ",
-    "             v 3.00 : VORNVM.LOG, VORNIN.LOG, VORNOUT.LOG  ",
-    "             v 3.01 : VORNVM.LOG, VORNIN.LOG, VORNOUT.LOG  ",
-    "",
-    "             Attention:",
-    "             This program needs DOS commands COPY and SORT !",
-};
+const std::vector<std::string> kHelpLines(std::begin(kHelpText), std::end(kHelpText));
 
 std::string firstLine(std::string_view text) {
   return std::string(text.substr(0, text.find('\n')));

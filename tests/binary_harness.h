@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/test_text.h"
 #include "logs/log_encoding.h"
 
 namespace vestibar::binary_test {
@@ -105,13 +106,14 @@ RunResult runVestibar(const TempFolder& folder, RunOptions options = {});
 RunResult runVestibar(const TempFolder& folder, std::vector<std::string> arguments);
 RunResult makeSampleLogs(const fs::path& where, std::vector<std::string> arguments);
 
-std::size_t countOf(std::string_view text, std::string_view part);
+using testing::countOf;
 std::size_t lineCount(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------
 // What the program writes
 
 inline constexpr std::string_view kBannerStart = "VESTIBAR.EXE v 2.00";
+// The DOS help text, as the program holds it (kHelpText).
 extern const std::vector<std::string> kHelpLines;
 
 std::string firstLine(std::string_view text);

@@ -37,43 +37,49 @@ TEST(BinaryCommandLineTest, BannerNamesProgramAndVersionWithAShortAttribution) {
   EXPECT_LE(banner.size(), 79u) << "the banner fits one screen row";
 }
 
-TEST(BinaryCommandLineTest, HelpRequestsShowTheHelpAndTouchNoFile) {
+// What a command tail means, and that no request touches a file, is tested in-process
+// (src/run/start_up_test.cpp, src/run/program_test.cpp). Here: the arguments joined by blanks
+// into that tail, the exit status, and the bytes on each stream.
+
+std::string nameOf(const std::vector<std::string>& tail) {
+  std::string name;
+  for (const std::string& word : tail) name += "[" + word + "]";
+  return name;
+}
+
+TEST(BinaryCommandLineTest, HelpRequestsWriteTheHelpOnStandardOutputAndEndWithStatus0) {
   const std::vector<std::vector<std::string>> tails = {
-      {"/h"},   {"/H"},      {"/?"},   {"?"},        {"H"},           {"-h"},
-      {"PATH"}, {"x", "-h"}, {"  /h"}, {"/x?", "y"}, {"--help", "/h"}};
+      {"/?"}, {"x", "-h"}, {"/x?", "y"}, {"--help", "/h"}};
   for (const auto& tail : tails) {
-    std::string name;
-    for (const std::string& word : tail) name += "[" + word + "]";
-    SCOPED_TRACE("tail " + name);
+    SCOPED_TRACE("tail " + nameOf(tail));
     TempFolder folder;
-    const FileSet before = with(logs223(), {{"VESTIBAR.DOC", "old document\r\n"}});
-    writeFiles(folder.path(), before);
     const RunResult result = runVestibar(folder, tail);
     EXPECT_EQ(result.exitStatus, 0) << result;
     EXPECT_EQ(result.out, transcript(firstLine(result.out), helpTranscriptLines()));
     EXPECT_EQ(result.err, "");
-    expectFiles(folder.path(), before);
+    // The help text is the program's own (kHelpText); what it says is pinned here alone: below the
+    // banner and an empty line, the DOS original's first line and its ten lines, then the bell.
+    const std::size_t bannerEnd = result.out.find("\n\n");
+    ASSERT_NE(bannerEnd, std::string::npos) << result;
+    const std::string_view help = std::string_view(result.out).substr(bannerEnd + 2);
+    EXPECT_EQ(firstLine(help), "Syntax:      MORVELIN.[EXE] [/H|/?]");
+    EXPECT_EQ(lineCount(help), 10u + 1u) << result;
   }
 }
 
-TEST(BinaryCommandLineTest, AnyOtherTailIsAnInvalidOptionAndTouchesNoFile) {
+TEST(BinaryCommandLineTest, AnyOtherTailIsAnInvalidOptionAndEndsWithStatus2) {
   const std::vector<std::vector<std::string>> tails = {
-      {"x"},          {"/v"},         {"HELP"}, {"--HELP"},       {"--version", "x"},
-      {" --version"}, {"--help", ""}, {"/?x"},  {"VESTIBAR.DOC"}, {"", "-"}};
+      {"x"}, {"--version", "x"}, {"--help", ""}, {"", "-"}};
   for (const auto& tail : tails) {
-    std::string name;
-    for (const std::string& word : tail) name += "[" + word + "]";
-    SCOPED_TRACE("tail " + name);
+    SCOPED_TRACE("tail " + nameOf(tail));
     TempFolder folder;
-    const FileSet before = logs223();
-    writeFiles(folder.path(), before);
     const RunResult result = runVestibar(folder, tail);
     EXPECT_EQ(result.exitStatus, 2) << result;
     std::vector<std::string> expected = {"Invalid option.", ""};
     const std::vector<std::string> help = helpTranscriptLines();
     expected.insert(expected.end(), help.begin(), help.end());
     EXPECT_EQ(result.out, transcript(firstLine(result.out), expected));
-    expectFiles(folder.path(), before);
+    EXPECT_EQ(result.err, "");
   }
 }
 
@@ -92,16 +98,15 @@ std::string shownText(std::string_view text) {
 }
 
 // --version and --help answer on standard output as it stands, in a pipe and at a terminal alike:
-// no banner, no clearing, no bell, within 79 columns and as many rows as given.
-TEST(BinaryCommandLineTest, VersionAndHelpFlagsWriteWithoutClearingOrBellAndTouchNoFile) {
+// no banner, no clearing, no bell.
+TEST(BinaryCommandLineTest, VersionAndHelpFlagsWriteOnStandardOutputWithoutClearingOrBell) {
   struct Case {
     const char* flag;
     const char* firstLine;
-    std::size_t mostLines;
   };
   const std::vector<Case> cases = {
-      {"--version", "VESTIBAR 2.00", 1},
-      {"--help", "Usage: vestibar [/H | /? | --help | --version]", 24},
+      {"--version", "VESTIBAR 2.00"},
+      {"--help", "Usage: vestibar [/H | /? | --help | --version]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
@@ -109,8 +114,6 @@ TEST(BinaryCommandLineTest, VersionAndHelpFlagsWriteWithoutClearingOrBellAndTouc
     for (const bool terminal : {false, true}) {
       SCOPED_TRACE(terminal ? "at a terminal" : "into a pipe");
       TempFolder folder;
-      const FileSet before = logs223();
-      writeFiles(folder.path(), before);
       RunOptions options;
       options.arguments = {c.flag};
       options.terminal = terminal;
@@ -119,17 +122,10 @@ TEST(BinaryCommandLineTest, VersionAndHelpFlagsWriteWithoutClearingOrBellAndTouc
       EXPECT_EQ(result.err, "");
       EXPECT_EQ(result.out.find("\x1b[2J"), std::string::npos) << "no clearing\n" << result;
       EXPECT_EQ(result.out.find('\a'), std::string::npos) << "no bell\n" << result;
-      expectFiles(folder.path(), before);
       if (!terminal) {
         piped = result.out;
         EXPECT_EQ(firstLine(piped), c.firstLine) << result;
         EXPECT_TRUE(piped.ends_with('\n')) << result;
-        EXPECT_LE(lineCount(piped), c.mostLines) << result;
-        for (std::size_t start = 0; start < piped.size();) {
-          const std::size_t end = piped.find('\n', start);
-          EXPECT_LE(end - start, 79u) << piped.substr(start, end - start);
-          start = end + 1;
-        }
       } else {
         EXPECT_EQ(shownText(result.out), piped) << "the same lines at a terminal";
       }

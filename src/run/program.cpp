@@ -24,19 +24,6 @@
 namespace vestibar {
 namespace {
 
-constexpr std::array<std::string_view, 10> kHelpText = {
-    "Syntax:      MORVELIN.[EXE] [/H|/?]",
-    "",
-    "             Translates binary coded VORN log files to ASCII",
-    "             coded log file VESTIBAR.DOC. Processed log files:",
-    "             v 2.23 : KESTAL.LOG, VORN.LOG                 ",
-    "             v 3.00 : VORNVM.LOG, VORNIN.LOG, VORNOUT.LOG  ",
-    "             v 3.01 : VORNVM.LOG, VORNIN.LOG, VORNOUT.LOG  ",
-    "",
-    "             Attention:",
-    "             This program needs DOS commands COPY and SORT !",
-};
-
 void writeHelp(Console& console, int optionState) {
   if (optionState < 0) {
     writeStatusLine(console, "Invalid option.");

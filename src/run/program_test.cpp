@@ -15,6 +15,7 @@
 #include "logs/log_encoding.h"
 #include "run/document_assembly.h"
 #include "run/run_fixture.h"
+#include "run/start_up.h"
 
 namespace vestibar {
 namespace {
@@ -351,6 +352,17 @@ TEST(ProgramTest, EmptyPreviousDocumentLeavesTheOlderBackupAlone) {
   EXPECT_EQ(folder.read("VESTIBAR.SIK"), "older backup");
 }
 
+// The DOS help text, one line a row from `firstRow` on, each line written whole.
+void expectHelpText(const ProgramRun& run, int firstRow) {
+  std::string lines;
+  int row = firstRow;
+  for (const std::string_view line : kHelpText) {
+    EXPECT_EQ(run.console.row(row++), pad(line, 80));
+    lines += std::string(line) + "\n";
+  }
+  EXPECT_TRUE(run.console.transcript().ends_with(lines)) << run.console.transcript();
+}
+
 TEST(ProgramTest, HelpTailsShowTheHelpAndTouchNoFile) {
   for (const std::string_view tail : {"/h", "/H", "/?", "  /h", "H", "X PATH", "--help /h"}) {
     SCOPED_TRACE(tail);
@@ -363,11 +375,7 @@ TEST(ProgramTest, HelpTailsShowTheHelpAndTouchNoFile) {
     EXPECT_EQ(folder.names(), std::set<std::string>{"VORN.LOG"});
     EXPECT_EQ(folder.read("VORN.LOG"), "not converted");
     EXPECT_EQ(run.console.bells(), 1);
-    EXPECT_EQ(run.console.row(3), pad("Syntax:      MORVELIN.[EXE] [/H|/?]", 80));
-    EXPECT_EQ(run.console.row(7), pad("             v 2.23 : KESTAL.LOG, VORN.LOG", 80));
-    EXPECT_EQ(run.console.row(12),
-              pad("             This program needs DOS commands COPY and SORT !", 80));
-    EXPECT_TRUE(run.wrote("             v 3.01 : VORNVM.LOG, VORNIN.LOG, VORNOUT.LOG  "));
+    expectHelpText(run, 3);
     EXPECT_FALSE(run.wrote("Invalid option."));
   }
 }
@@ -435,7 +443,7 @@ TEST(ProgramTest, AnyOtherTailIsAnInvalidOptionAndTouchesNoFile) {
   EXPECT_EQ(folder.names(), std::set<std::string>{"VORN.LOG"});
   EXPECT_EQ(run.console.row(3), pad("Invalid option.", 80));
   EXPECT_EQ(run.console.row(4), std::string(80, ' '));
-  EXPECT_EQ(run.console.row(5), pad("Syntax:      MORVELIN.[EXE] [/H|/?]", 80));
+  expectHelpText(run, 5);
   EXPECT_EQ(run.console.bells(), 1);
 }
 

@@ -21,6 +21,21 @@ inline constexpr int kInvalidOption = -1;
 inline constexpr std::string_view kHelpFlag = "--help";
 inline constexpr std::string_view kVersionFlag = "--version";
 
+// The DOS original's help text, shown below the banner for /H, /? and an invalid option. The
+// tests take it from here.
+inline constexpr std::string_view kHelpText[] = {
+    "Syntax:      MORVELIN.[EXE] [/H|/?]",
+    "",
+    "             Translates binary coded VORN log files to ASCII",
+    "             coded log file VESTIBAR.DOC. Processed log files:",
+    "             v 2.23 : KESTAL.LOG, VORN.LOG                 ",
+    "             v 3.00 : VORNVM.LOG, VORNIN.LOG, VORNOUT.LOG  ",
+    "             v 3.01 : VORNVM.LOG, VORNIN.LOG, VORNOUT.LOG  ",
+    "",
+    "             Attention:",
+    "             This program needs DOS commands COPY and SORT !",
+};
+
 // The banner line: the program's name and version and a short attribution.
 std::string banner();
 

@@ -5,22 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "host/test_text.h"
+
 namespace vestibar {
 namespace {
+
+using testing::countOf;
 
 std::string escaped(std::string_view text) {
   std::string out;
   appendHtmlEscaped(out, text);
   return out;
-}
-
-std::size_t countOf(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos;
-       at = text.find(part, at + part.size())) {
-    ++count;
-  }
-  return count;
 }
 
 TEST(HtmlPageTest, TextIsEscapedForTextAndAttributes) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/test_folder.h"
+#include "host/test_text.h"
 #include "host/utf8_path.h"
 #include "view/document_fixtures.h"
 #include "view/view_output.h"
@@ -21,6 +22,7 @@ namespace {
 using document_fixtures::callParagraph;
 using document_fixtures::headerParagraph;
 using document_fixtures::recordLine;
+using testing::countOf;
 using testing::TempFolder;
 
 struct ViewRun {
@@ -186,15 +188,6 @@ TEST(ViewTest, ReportOfAParagraphOutsideTheLayoutFollowsThatParagraph) {
   ASSERT_NE(report, std::string::npos) << text;
   EXPECT_LT(paragraph, report) << text;
   EXPECT_LT(report, text.find("V-OK")) << text;
-}
-
-std::size_t countOf(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos;
-       at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 // The document cut at every length: what was read is never dropped, nothing is made up, and the

@@ -1,0 +1,310 @@
+#pragma once
+
+// The checks of the whole-run fuzz target: the runs in one folder, each checked against what the
+// folder told before it (folder_account.h) and against a run in a clean folder of the same logs.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "fuzz/folder_account.h"
+#include "fuzz/fuzz_checks.h"
+#include "fuzz/program_runs.h"
+#include "run/program.h"
+
+namespace vestibar::fuzz {
+
+inline const std::string kLeftoverNotice =
+    "vestibar: converted; the previous run had not finished, so its VESTIBAR.DOC was not kept as a "
+    "backup (VESTIBAR.SIK still holds the last finished document)\n";
+inline const std::string kLeftoverWithoutBackupNotice =
+    "vestibar: converted; the previous run had not finished, so its VESTIBAR.DOC was not kept as a "
+    "backup (there was no finished document to keep)\n";
+
+using Logs = std::map<std::string, std::string, std::less<>>;
+
+struct CleanRun {
+  Outcome outcome;
+  std::optional<std::string> document;
+};
+
+// What a run gives in a folder that holds these logs and nothing else; remembered for the input.
+class CleanRuns {
+ public:
+  const CleanRun& of(const Logs& logs) {
+    const auto known = runs_.find(logs);
+    if (known != runs_.end()) return known->second;
+    const fs::path folder = baseFolder() / "clean";
+    freshFolder(folder);
+    for (const auto& [name, bytes] : logs) writeFile(folder / name, bytes);
+    CleanRun clean;
+    clean.outcome = runHere(folder, {});
+    const FolderFiles files = filesOf(folder);
+    if (const StoredFile* document = fileNamed(files, kDocumentName)) {
+      clean.document = document->bytes;
+    }
+    if (clean.outcome.status == kExitDone && !clean.outcome.report.empty()) {
+      broken("a run in a clean folder reported: " + clean.outcome.report);
+    }
+    return runs_.emplace(logs, std::move(clean)).first->second;
+  }
+
+ private:
+  std::map<Logs, CleanRun> runs_;
+};
+
+inline bool holds(const FolderFiles& files, std::string_view name, const std::string& bytes) {
+  const StoredFile* file = fileNamed(files, name);
+  return file != nullptr && file->bytes == bytes;
+}
+
+// Drives the runs in one folder, and what the user does there between them, and checks each run
+// against what the folder told before it. Between two runs the last finished document is followed
+// here, so that a folder that tells another one after a run that did not finish is caught,
+// whatever the next run makes of it.
+class FolderRunChecker {
+ public:
+  explicit FolderRunChecker(fs::path folder) : folder_(std::move(folder)) {
+    const Standing standing = standingOf(filesOf(folder_));
+    documentKnown_ = standing.documentKnown;
+    lastFinished_ = standing.lastFinished;
+  }
+
+  // The user puts the backup back as VESTIBAR.DOC. Where the last finished document is a backup
+  // that an unfinished run made, its mark saw it become VESTIBAR.SIK, and the folder must tell
+  // that it is the finished document; otherwise the user has chosen the document.
+  void putBackupBack(bool byLink) {
+    const FolderFiles before = filesOf(folder_);
+    const StoredFile* backup = fileNamed(before, kBackupName);
+    if (backup == nullptr) return;
+    const bool madeUnfinished = !backupMadeUnfinished_.empty() &&
+                                backup->facts.identity == backupMadeUnfinished_ &&
+                                lastFinished_ == backup->bytes;
+    std::error_code error;
+    if (byLink) {
+      fs::remove(folder_ / kDocumentName, error);
+      fs::create_hard_link(folder_ / kBackupName, folder_ / kDocumentName, error);
+    } else {
+      fs::rename(folder_ / kBackupName, folder_ / kDocumentName, error);
+    }
+    if (error) broken("cannot put VESTIBAR.SIK back");
+    const Standing standing = standingOf(filesOf(folder_));
+    if (madeUnfinished && (!standing.documentKnown || standing.lastFinished != lastFinished_)) {
+      finding(
+          "after the backup it made was put back, the folder does not tell that it is the "
+          "last finished document");
+    }
+    documentKnown_ = standing.documentKnown;
+    lastFinished_ = standing.lastFinished;
+  }
+
+  // The user replaces the logs. A log written over a working copy, as cp writes over a file,
+  // keeps the copy's identity; it is the user's all the same where its bytes are not the
+  // beginning of what a run writes there.
+  void repair(const std::function<void()>& replaceLogs) {
+    const FolderFiles before = filesOf(folder_);
+    const StoredFile* copy = fileNamed(before, kVoiceCopyName);
+    replaceLogs();
+    const FolderFiles after = filesOf(folder_);
+    const StoredFile* now = fileNamed(after, kVoiceCopyName);
+    if (copy == nullptr || now == nullptr || now->facts.identity != copy->facts.identity ||
+        now->bytes == copy->bytes || !standingOf(after).version3) {
+      return;
+    }
+    const std::string written = workingCopyOf(after, kVoiceCopyName);
+    const bool begins = now->bytes.size() <= written.size() &&
+                        written.compare(0, now->bytes.size(), now->bytes) == 0;
+    if (!begins && !standingOf(after).userLogs.contains(kVoiceCopyName)) {
+      finding("KESTAL.LOG written over the working copy is still taken for the copy");
+    }
+  }
+
+  // Every file made anew with its bytes, as a copy of the folder has them: the mark names none
+  // of them as the very file any more. The last finished document stays what it was, or the
+  // folder can no longer tell it.
+  void copyFolder() {
+    for (const auto& [name, file] : filesOf(folder_)) {
+      std::error_code error;
+      fs::remove(folder_ / name, error);
+      writeFile(folder_ / name, file.bytes);
+    }
+    const Standing standing = standingOf(filesOf(folder_));
+    if (standing.documentKnown && standing.lastFinished != lastFinished_) {
+      finding("the copied folder tells another last finished document");
+    }
+    documentKnown_ = standing.documentKnown;
+  }
+
+  void run(const Disturbance& disturbance) {
+    ++number_;
+    const FolderFiles before = filesOf(folder_);
+    const Standing standing = standingOf(before);
+    if (standing.refusals.empty() && !documentKnown_) {
+      finding("the folder that could not tell its last finished document can tell now");
+    }
+    const Outcome outcome = runOnce(folder_, disturbance);
+    const FolderFiles after = filesOf(folder_);
+    if (std::getenv("VESTIBAR_FUZZ_TRACE") != nullptr) trace(standing, disturbance, outcome, after);
+
+    checkStatusAndReport(outcome, disturbance);
+    for (const auto& [name, bytes] : standing.userLogs) {
+      if (!bytes.empty() && !holds(after, name, bytes)) finding(name + " was changed");
+    }
+    if (!standing.refusals.empty()) {
+      // A keyboard break may come first, as the refusal in a folder without logs shows what is
+      // missing, with its pauses, before it stops.
+      if (outcome.status != kExitFailure && outcome.status != kExitBreak && !outcome.killed) {
+        finding("ended with status " + std::to_string(outcome.status) +
+                " where it must refuse: " + standing.refusals.front());
+      }
+      if (!unchangedApartFromEmptyLogs(before, after)) {
+        finding("refused (" + standing.refusals.front() + ") and changed the folder");
+      }
+      return;
+    }
+    if (outcome.status == kExitDone) {
+      checkFinished(standing, cleanRuns_.of(standing.userLogs), after, outcome);
+      lastFinished_ = fileNamed(after, kDocumentName)->bytes;
+      backupMadeUnfinished_.clear();
+      return;
+    }
+    // The run kept the finished document as the backup: renamed, or the second name dropped.
+    const StoredFile* document = fileNamed(before, kDocumentName);
+    const StoredFile* backup = fileNamed(after, kBackupName);
+    if (document != nullptr && !document->bytes.empty() && !standing.documentIsLeftover &&
+        backup != nullptr && backup->facts.identity == document->facts.identity) {
+      backupMadeUnfinished_ = backup->facts.identity;
+    }
+    if (!disturbance.any()) {
+      const CleanRun& clean = cleanRuns_.of(standing.userLogs);
+      if (clean.outcome.status == kExitDone) {
+        finding("failed where a clean folder of its logs converts: " + outcome.report);
+      }
+      if (outcome.report != clean.outcome.report) {
+        finding("reported " + outcome.report + " where a clean folder reports " +
+                clean.outcome.report);
+      }
+    }
+    // A run that ended after it deleted its mark had nothing left to do but make the mark's
+    // going durable and say "Ready.": its document is the last finished one.
+    const CleanRun& clean = cleanRuns_.of(standing.userLogs);
+    if (fileNamed(after, kMarkName) == nullptr && clean.outcome.status == kExitDone &&
+        clean.document && holds(after, kDocumentName, *clean.document)) {
+      lastFinished_ = clean.document;
+      backupMadeUnfinished_.clear();
+    }
+    checkNothingLost(after);
+  }
+
+ private:
+  [[noreturn]] void finding(const std::string& what) const {
+    broken("run " + std::to_string(number_) + ": " + what);
+  }
+
+  // For reading a kept input: fuzz/run.sh's build, VESTIBAR_FUZZ_TRACE=1 and the input.
+  void trace(const Standing& standing, const Disturbance& disturbance, const Outcome& outcome,
+             const FolderFiles& after) const {
+    std::string line = "run " + std::to_string(number_) + ":";
+    if (disturbance.breakAtPause != 0) line += " break at pause 1;";
+    if (disturbance.breakAtCheck != 0) {
+      line += " break at check " + std::to_string(disturbance.breakAtCheck) + ";";
+    }
+    if (disturbance.fileSizeLimit != 0) {
+      line += " files up to " + std::to_string(disturbance.fileSizeLimit) + " bytes;";
+    }
+    if (disturbance.troubleAtChange != 0) {
+      line += (disturbance.dieAtChange ? " dies at change " : " fails at change ") +
+              std::to_string(disturbance.troubleAtChange) + ";";
+    }
+    for (const std::string& refusal : standing.refusals) line += " must refuse: " + refusal + ";";
+    line +=
+        outcome.killed ? " killed; left" : " status " + std::to_string(outcome.status) + "; left";
+    for (const auto& [name, file] : after) {
+      line += " " + name + " (" + std::to_string(file.bytes.size()) + ")";
+    }
+    for (const auto& [name, file] : after) {
+      line += "\n  " + name + " " + file.facts.identity + " changed " + file.facts.changed;
+    }
+    if (const StoredFile* mark = fileNamed(after, kMarkName)) line += "\n" + mark->bytes;
+    std::fprintf(stderr, "%s\n%s", line.c_str(), outcome.report.c_str());
+  }
+
+  void checkStatusAndReport(const Outcome& outcome, const Disturbance& disturbance) const {
+    if (outcome.status == kExitDone || outcome.killed) return;
+    if (outcome.status != kExitFailure && !(outcome.status == kExitBreak && disturbance.breaks())) {
+      finding("exit status " + std::to_string(outcome.status));
+    }
+    const std::string& report = outcome.report;
+    if (report.empty() || report.find('\n') != report.size() - 1) {
+      finding("the report is not one line: " + report);
+    }
+  }
+
+  // The clean document, the last finished one before it kept as the backup, the logs, and
+  // nothing else; a word to the user exactly when an unfinished run's document was dropped.
+  void checkFinished(const Standing& standing, const CleanRun& clean, const FolderFiles& after,
+                     const Outcome& outcome) const {
+    if (clean.outcome.status != kExitDone) {
+      finding("converted where a clean folder of its logs fails: " + clean.outcome.report);
+    }
+    if (!clean.document || !holds(after, kDocumentName, *clean.document)) {
+      finding("VESTIBAR.DOC is not the document that a clean folder of its logs gives");
+    }
+    if (lastFinished_ ? !holds(after, kBackupName, *lastFinished_)
+                      : fileNamed(after, kBackupName) != nullptr) {
+      finding("VESTIBAR.SIK is not the last finished document before the run");
+    }
+    std::vector<std::string> expected = {std::string(kDocumentName)};
+    if (lastFinished_) expected.emplace_back(kBackupName);
+    for (const auto& [name, bytes] : standing.userLogs) {
+      if (!bytes.empty()) expected.push_back(name);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : after) names.push_back(entry.first);
+    std::sort(expected.begin(), expected.end());
+    if (names != expected) {
+      std::string left;
+      for (const std::string& name : names) left += " " + name;
+      finding("a finished run left" + left);
+    }
+    const std::string notice = !standing.documentIsLeftover ? ""
+                               : standing.backupStands      ? kLeftoverNotice
+                                                            : kLeftoverWithoutBackupNotice;
+    if (outcome.report != notice) finding("a finished run reported: " + outcome.report);
+  }
+
+  // A run that did not finish: the last finished document stands whole, and the folder tells
+  // the next run which one it is, without a reason to refuse.
+  void checkNothingLost(const FolderFiles& after) const {
+    if (lastFinished_ && !holds(after, kDocumentName, *lastFinished_) &&
+        !holds(after, kBackupName, *lastFinished_)) {
+      finding("the last finished document is neither in VESTIBAR.DOC nor in VESTIBAR.SIK");
+    }
+    const Standing left = standingOf(after);
+    if (!left.refusals.empty()) {
+      finding("left a folder in which the next run must refuse: " + left.refusals.front());
+    }
+    if (!left.documentKnown || left.lastFinished != lastFinished_) {
+      finding("left a folder that tells another last finished document");
+    }
+  }
+
+  fs::path folder_;
+  int number_ = 0;
+  // The identity of VESTIBAR.SIK where a run that did not finish made it of the last finished
+  // document, and no run has finished since.
+  std::string backupMadeUnfinished_;
+  bool documentKnown_ = true;
+  std::optional<std::string> lastFinished_;
+  CleanRuns cleanRuns_;
+};
+
+}  // namespace vestibar::fuzz
