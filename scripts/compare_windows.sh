@@ -45,7 +45,7 @@ mkdir -p "$cases"
 generate() {  # FOLDER ARGUMENTS...: sample logs from the Linux tool
   local folder=$1
   shift
-  "$linux_build/make_sample_logs" "$@" "$folder" >/dev/null
+  "$linux_build/vestibar-sample-logs" "$@" "$folder" >/dev/null
 }
 
 new_case() {  # NAME [RUNS]
@@ -207,14 +207,12 @@ compare_sample_tools() {
     (
       cd "$work/tools/$i" || exit 1
       # shellcheck disable=SC2086
-      "$linux_build/make_sample_logs" ${arguments[i]} linux >linux.out 2>linux.err
+      "$linux_build/vestibar-sample-logs" ${arguments[i]} linux >linux.out 2>linux.err
       echo $? >linux.status
       # shellcheck disable=SC2086
       "$VESTIBAR_WINE" "$windows_build/vestibar-sample-logs.exe" ${arguments[i]} windows \
         >windows.out 2>windows.err </dev/null
       echo $? >windows.status
-      # The usage lines name the tool as it was started.
-      sed -i 's/vestibar-sample-logs\.exe/make_sample_logs/g' windows.out windows.err
       for part in out err status; do
         cmp -s "linux.$part" "windows.$part" || { echo "sample tool ${arguments[i]}: $part differs"; exit 1; }
       done

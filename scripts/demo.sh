@@ -7,12 +7,12 @@ root=$(pwd)
 
 scripts/install-deps.sh
 cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build/demo -j "$(nproc)" --target vestibar vestibar-view make_sample_logs
+cmake --build build/demo -j "$(nproc)" --target vestibar vestibar-view vestibar-sample-logs
 
 for generation in 2.23 3.00; do
   folder="sample/$generation"
   rm -rf "$folder"
-  build/demo/make_sample_logs --generation "$generation" "$folder"
+  build/demo/vestibar-sample-logs --generation "$generation" "$folder"
   echo
   echo "=== vestibar in $folder (logs: $(cd "$folder" && echo *.LOG))"
   # The program reads no keyboard input in a run whose logs are all there; stdin is closed to it

@@ -1,7 +1,7 @@
-// Runs the built vestibar (and make_sample_logs) as a user would: in a temporary folder, with the
-// arguments of a command line, standard output a pipe (the plain transcript) or a terminal, and
-// checks the exit status, standard error, standard output and exactly which files are left with
-// which bytes.
+// Runs the built vestibar (and vestibar-sample-logs) as a user would: in a temporary folder, with
+// the arguments of a command line, standard output a pipe (the plain transcript) or a terminal,
+// and checks the exit status, standard error, standard output and exactly which files are left
+// with which bytes.
 
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -656,8 +656,8 @@ TEST(BinarySampleLogsTest, BadArgumentsAreNamedBeforeTheUsageAndWriteNothing) {
     TempFolder folder;
     const RunResult result = makeSampleLogs(folder.path(), c.arguments);
     EXPECT_EQ(result.exitStatus, 2) << result;
-    EXPECT_EQ(firstLine(result.err), "make_sample_logs: " + c.report) << result;
-    EXPECT_NE(result.err.find("\nusage: make_sample_logs "), std::string::npos) << result;
+    EXPECT_EQ(firstLine(result.err), "vestibar-sample-logs: " + c.report) << result;
+    EXPECT_NE(result.err.find("\nusage: vestibar-sample-logs "), std::string::npos) << result;
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(fs::is_empty(folder.path()));
   }
@@ -690,18 +690,17 @@ TEST(BinarySampleLogsTest, HelpAndVersionAnswerOnStandardOutputAndWriteNothing) 
         EXPECT_EQ(result.out, "vestibar-sample-logs " + number);
         continue;
       }
-      EXPECT_EQ(result.out.rfind("usage: make_sample_logs --generation 2.23|3.00 ", 0), 0u)
+      EXPECT_EQ(result.out.rfind("usage: vestibar-sample-logs --generation 2.23|3.00 ", 0), 0u)
           << result;
       for (const char* option : {"--voice N", "--fax N", "--fax-in N", "--fax-out N", "--seed S",
                                  "--help", "--version"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
       }
-      // Within 80 columns under the installed name too, which is 4 letters longer.
+      // Within 80 columns.
       for (std::size_t start = 0; start < result.out.size();) {
         const std::size_t end = result.out.find('\n', start);
         const std::string line = result.out.substr(start, end - start);
-        EXPECT_LE(line.size() + (line.find("make_sample_logs") != std::string::npos ? 4 : 0), 80u)
-            << line;
+        EXPECT_LE(line.size(), 80u) << line;
         start = end + 1;
       }
     }
