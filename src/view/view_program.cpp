@@ -36,6 +36,8 @@ constexpr std::string_view kHelp =
     "             month, the summary and the table of every call\n"
     "  --summary  calls and minutes by kind and result, and the ten remote\n"
     "             stations with the most calls, as text\n"
+    "  --widths   the text with every line as wide as the document has it; without\n"
+    "             it the blanks at the lines' ends are left out\n"
     "  --xlsx     a spreadsheet with typed cells, into the file that -o names;\n"
     "             unlike CSV it keeps +49 30 8812345 from turning into a formula\n"
     "  -o OUT     write into OUT instead of standard output: a file is replaced\n"
@@ -55,6 +57,7 @@ enum class Form { kText, kCsv, kHtml, kSummary, kXlsx };
 struct Request {
   Form form = Form::kText;
   std::string formOption;
+  bool widths = false;  // the text with the document's own line widths, blanks kept
   bool help = false;
   bool version = false;
   std::string usageError;  // what is wrong with the command line, when something is
@@ -87,6 +90,8 @@ Request readArguments(const std::vector<std::string>& arguments) {
       }
       request.form = *form;
       request.formOption = argument;
+    } else if (options && argument == "--widths") {
+      request.widths = true;
     } else if (options && argument == "-o") {
       if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
         wrong("-o needs the name of the file to write");
@@ -162,8 +167,8 @@ class ViewOutput {
 // first document, so that a file that is refused gives no row at all.
 class StreamedView final : public DocumentSink {
  public:
-  StreamedView(Form form, ViewOutput& output, bool& csvHeaderWritten)
-      : form_(form), output_(output), csvHeaderWritten_(csvHeaderWritten) {}
+  StreamedView(Form form, LineWidths widths, ViewOutput& output, bool& csvHeaderWritten)
+      : form_(form), widths_(widths), output_(output), csvHeaderWritten_(csvHeaderWritten) {}
 
   // What was read before a failed read still goes out.
   ~StreamedView() override { flush(); }
@@ -177,15 +182,15 @@ class StreamedView final : public DocumentSink {
     }
   }
   void header(std::string_view paragraph) override {
-    if (form_ == Form::kText) appendParagraphText(out_, paragraph);
+    if (form_ == Form::kText) appendParagraphText(out_, paragraph, widths_);
   }
   void call(std::string_view paragraph, const CallEntry& call) override {
-    if (form_ == Form::kText) appendParagraphText(out_, paragraph);
+    if (form_ == Form::kText) appendParagraphText(out_, paragraph, widths_);
     if (form_ == Form::kCsv) appendCsvRow(out_, call);
     if (out_.size() >= kOutputBlock) flush();
   }
   void misfit(std::string_view paragraph, std::string_view, std::size_t) override {
-    if (form_ == Form::kText) appendParagraphText(out_, paragraph);
+    if (form_ == Form::kText) appendParagraphText(out_, paragraph, widths_);
     if (form_ == Form::kCsv) appendCsvTextRow(out_, paragraph);
   }
   void flush() override {
@@ -195,6 +200,7 @@ class StreamedView final : public DocumentSink {
 
  private:
   Form form_;
+  LineWidths widths_;
   ViewOutput& output_;
   bool& csvHeaderWritten_;
   std::string out_;
@@ -258,7 +264,9 @@ bool showStreamed(const Request& request, const ViewStreams& streams, ViewOutput
   for (const std::string& file : request.files) {
     if (output.failed()) break;
     try {
-      StreamedView view(request.form, output, csvHeaderWritten);
+      StreamedView view(request.form,
+                        request.widths ? LineWidths::kDocument : LineWidths::kTrimmed, output,
+                        csvHeaderWritten);
       allFit = readFile(file, view, streams) && allFit;
     } catch (const FatalError& failure) {
       report(streams.errors, failure.what());
@@ -303,6 +311,9 @@ bool readsTarget(const Request& request, const OutputTarget& target) {
 // Why the command line cannot be carried out as it stands, before anything is read; empty when
 // it can.
 std::string refusal(const Request& request, WorkbookWriter workbooks, const OutputTarget* target) {
+  if (request.widths && request.form != Form::kText) {
+    return "--widths belongs to the text form, not to " + request.formOption;
+  }
   if (request.form == Form::kXlsx && workbooks == nullptr) {
     return "--xlsx is not in this build of vestibar-view, which is made without libxlsxwriter; "
            "--csv gives the calls as CSV";
