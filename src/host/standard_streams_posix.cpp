@@ -1,10 +1,18 @@
 #include "host/standard_streams.h"
 
+#include <unistd.h>
+
+#include <iostream>
+
 namespace vestibar {
 
 // POSIX streams carry bytes as they are already.
 void useBinaryStandardStreams() {}
 
 void showUtf8OnConsole() {}
+
+bool readsATerminal(const std::istream& stream) {
+  return &stream == &std::cin && isatty(STDIN_FILENO) == 1;
+}
 
 }  // namespace vestibar

@@ -9,9 +9,11 @@
 
 #include "host/fatal_error.h"
 #include "host/output_target.h"
+#include "host/standard_streams.h"
 #include "view/call_summary.h"
 #include "view/document_reader.h"
 #include "view/html_page.h"
+#include "view/unnamed_input.h"
 #include "view/view_output.h"
 
 namespace vestibar {
@@ -28,7 +30,7 @@ constexpr std::string_view kHelp =
     "Shows VESTIBAR.DOC documents, written in DOS code page 437, as UTF-8 text: each\n"
     "line of a paragraph on a line of its own, the byte 0xFF as a blank. It reads the\n"
     "unsorted record lines that an unfinished vestibar run leaves there too. With -\n"
-    "or no FILE it reads standard input.\n"
+    "or no FILE it reads standard input; with no FILE on a terminal, VESTIBAR.DOC.\n"
     "\n"
     "  --csv      one CSV row per call (RFC 4180: UTF-8, CR LF), after the header\n"
     "             row date,start,duration,remote,status,files,files_cut\n"
@@ -73,7 +75,7 @@ std::optional<Form> formOf(std::string_view option) {
   return std::nullopt;
 }
 
-// Options come before "--"; "-" alone is standard input.
+// Options come before "--"; "-" alone is standard input. No FILE leaves `files` empty.
 Request readArguments(const std::vector<std::string>& arguments) {
   Request request;
   const auto wrong = [&](std::string message) {
@@ -108,7 +110,6 @@ Request readArguments(const std::vector<std::string>& arguments) {
       request.files.push_back(argument);
     }
   }
-  if (request.files.empty()) request.files.push_back("-");
   return request;
 }
 
@@ -335,7 +336,7 @@ std::string refusal(const Request& request, WorkbookWriter workbooks, const Outp
 
 int runView(const std::vector<std::string>& arguments, const ViewStreams& streams,
             std::string_view version, WorkbookWriter workbooks) {
-  const Request request = readArguments(arguments);
+  Request request = readArguments(arguments);
   if (!request.usageError.empty()) {
     report(streams.errors, request.usageError);
     streams.errors << kUsage;
@@ -349,6 +350,15 @@ int runView(const std::vector<std::string>& arguments, const ViewStreams& stream
     if (!output.failed()) return kViewAllFit;
     report(streams.errors, output.failure());
     return kViewTrouble;
+  }
+  if (request.files.empty()) {
+    const UnnamedInput input = unnamedInput(readsATerminal(streams.input));
+    if (!input.notice.empty()) report(streams.errors, input.notice);
+    if (!input.file) {
+      streams.errors << kUsage;
+      return kViewUsage;
+    }
+    request.files.push_back(*input.file);
   }
   std::optional<OutputTarget> target;
   try {
