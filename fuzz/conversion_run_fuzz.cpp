@@ -36,11 +36,11 @@
 // status 1 and leaves the folder as it was; every run leaves the user's logs as they are; a run
 // that finishes leaves the document that a clean folder of the same logs gives, the last
 // finished document before it in VESTIBAR.SIK, nothing else, and a word on stderr exactly when
-// it dropped an unfinished run's document; a run that does not finish keeps the last finished
-// document in VESTIBAR.DOC or VESTIBAR.SIK and leaves a folder that tells the next run so, in
-// which that run need not refuse. A run with nothing in its way finishes wherever a clean folder
-// of its logs converts, and otherwise fails as that one does. A backup that an unfinished run
-// made and the user put back is the finished document.
+// it dropped an unfinished run's document or found no log; a run that does not finish keeps the
+// last finished document in VESTIBAR.DOC or VESTIBAR.SIK and leaves a folder that tells the next
+// run so, in which that run need not refuse. A run with nothing in its way finishes wherever a
+// clean folder of its logs converts, and otherwise fails as that one does. A backup that an
+// unfinished run made and the user put back is the finished document.
 
 #include <sanitizer/common_interface_defs.h>
 #include <sys/resource.h>
@@ -413,6 +413,15 @@ Outcome runOnce(const fs::path& folder, const Disturbance& disturbance) {
 
 using Logs = std::map<std::string, std::string, std::less<>>;
 
+// What a finished run says where none of the logs has content: that it found none in the folder.
+std::string noLogNotice(const Logs& logs, const fs::path& folder) {
+  for (const auto& entry : logs) {
+    if (!entry.second.empty()) return "";
+  }
+  return "vestibar: no log was found in " + vestibar::shownFolder(folder) +
+         ", so VESTIBAR.DOC holds no calls; run vestibar in the folder of the logs\n";
+}
+
 struct CleanRun {
   Outcome outcome;
   std::optional<std::string> document;
@@ -433,7 +442,8 @@ class CleanRuns {
     if (const StoredFile* document = fileNamed(files, kDocumentName)) {
       clean.document = document->bytes;
     }
-    if (clean.outcome.status == vestibar::kExitDone && !clean.outcome.report.empty()) {
+    if (clean.outcome.status == vestibar::kExitDone &&
+        clean.outcome.report != noLogNotice(logs, folder)) {
       broken("a run in a clean folder reported: " + clean.outcome.report);
     }
     return runs_.emplace(logs, std::move(clean)).first->second;
@@ -646,7 +656,8 @@ class Runs {
   }
 
   // The clean document, the last finished one before it kept as the backup, the logs, and
-  // nothing else; a word to the user exactly when an unfinished run's document was dropped.
+  // nothing else; a word to the user exactly when an unfinished run's document was dropped, and
+  // when no log was found.
   void checkFinished(const Standing& standing, const CleanRun& clean, const FolderFiles& after,
                      const Outcome& outcome) const {
     if (clean.outcome.status != vestibar::kExitDone) {
@@ -675,7 +686,9 @@ class Runs {
     const std::string notice = !standing.documentIsLeftover ? ""
                                : standing.backupStands      ? kLeftoverNotice
                                                             : kLeftoverWithoutBackupNotice;
-    if (outcome.report != notice) finding("a finished run reported: " + outcome.report);
+    if (outcome.report != notice + noLogNotice(standing.userLogs, folder_)) {
+      finding("a finished run reported: " + outcome.report);
+    }
   }
 
   // A run that did not finish: the last finished document stands whole, and the folder tells

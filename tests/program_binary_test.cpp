@@ -154,12 +154,14 @@ TEST(BinaryCommandLineTest, EmptyOrBlankTailsRunTheConversion) {
 // pause, which a key press ends.
 
 // A run that ends well: the files in the folder before it, the lines of its plain transcript
-// after the banner, and the files it leaves.
+// after the banner, the files it leaves, and whether it says on standard error that it found no
+// log.
 struct ConversionCase {
   const char* name;
   FileSet before;
   std::vector<std::string> transcriptLines;
   FileSet after;
+  bool foundNoLog = false;
 };
 
 // Text fields pass their bytes through unchanged; the sort and the document assembly read
@@ -206,11 +208,18 @@ TEST(BinaryConversionTest, RunsShowTheirStepsAndLeaveExactlyTheirFiles) {
        with(logs300(), {{"KESTAL.LOG", ""}, {"VORN.LOG", ""}}), kRunLines300,
        with(logs300(), {{"VESTIBAR.DOC", kDocument300}})},
       carriageReturnsSplitTheRecordLine(),
-      {"no logs at all give the header alone and leave no log behind",
+      {"no logs at all give the header alone and say so",
        {},
        {"Can't find KESTAL.LOG...", "\a", "Can't find VORN.LOG...", "\a", "Sorting VESTIBAR.DOC...",
         "Ready.", "\a"},
-       {{"VESTIBAR.DOC", kHeaderParagraph}}},
+       {{"VESTIBAR.DOC", kHeaderParagraph}},
+       true},
+      {"empty logs of both generations are deleted, and the header alone says so",
+       {{"kestal.log", ""}, {"VORN.LOG", ""}, {"VORNVM.LOG", ""}, {"VORNIN.LOG", ""}},
+       {"Can't find kestal.log...", "\a", "Can't find VORN.LOG...", "\a", "Sorting VESTIBAR.DOC...",
+        "Ready.", "\a"},
+       {{"VESTIBAR.DOC", kHeaderParagraph}},
+       true},
       {"an empty voice log is reported and deleted",
        {{"KESTAL.LOG", ""}, {"VORN.LOG", kFaxLog223}},
        {"Can't find KESTAL.LOG...", "\a", "Processing VORN.LOG...", "Sorting VESTIBAR.DOC...",
@@ -236,7 +245,11 @@ TEST(BinaryConversionTest, RunsShowTheirStepsAndLeaveExactlyTheirFiles) {
     writeFiles(folder.path(), c.before);
     const RunResult result = runVestibar(folder);
     EXPECT_EQ(result.exitStatus, 0) << result;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.foundNoLog ? "vestibar: no log was found in " + folder.path().string() +
+                                             ", so VESTIBAR.DOC holds no calls; run vestibar in "
+                                             "the folder of the logs\n"
+                                       : "")
+        << result;
     expectPlainTranscript(result);
     EXPECT_EQ(result.out, transcript(firstLine(result.out), c.transcriptLines));
     expectFiles(folder.path(), c.after);
