@@ -1,8 +1,8 @@
-#include "host/standard_streams.h"
-
 #include <unistd.h>
 
 #include <iostream>
+
+#include "host/standard_streams.h"
 
 namespace vestibar {
 

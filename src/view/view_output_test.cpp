@@ -19,7 +19,8 @@ const std::string kRuleUtf8 = [] {
 TEST(ParagraphTextTest, LinesOfTheirOwnWithBlanksForFFAndUtf8ForTheRest) {
   std::string header = document_fixtures::headerParagraph();
   header.resize(header.size() - 2);
-  const std::string headerText = "Date:      Start:   Time:  Faxnumber/Fax-ID:                   Note:";
+  const std::string headerText =
+      "Date:      Start:   Time:  Faxnumber/Fax-ID:                   Note:";
   const std::string filesText = std::string(27, ' ') + "Filename/s:";
   struct Case {
     std::string paragraph;

@@ -265,9 +265,8 @@ bool showStreamed(const Request& request, const ViewStreams& streams, ViewOutput
   for (const std::string& file : request.files) {
     if (output.failed()) break;
     try {
-      StreamedView view(request.form,
-                        request.widths ? LineWidths::kDocument : LineWidths::kTrimmed, output,
-                        csvHeaderWritten);
+      StreamedView view(request.form, request.widths ? LineWidths::kDocument : LineWidths::kTrimmed,
+                        output, csvHeaderWritten);
       allFit = readFile(file, view, streams) && allFit;
     } catch (const FatalError& failure) {
       report(streams.errors, failure.what());

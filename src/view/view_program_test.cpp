@@ -142,8 +142,8 @@ TEST(ViewTest, WidthsKeepTheDocumentsBlanksInTheTextAlone) {
     const ViewRun run = view({form, "--widths"}, kDocument);
     EXPECT_EQ(run.status, kViewUsage) << run;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "vestibar-view: --widths belongs to the text form, not to " + std::string(form) + "\n");
+    EXPECT_EQ(run.err, "vestibar-view: --widths belongs to the text form, not to " +
+                           std::string(form) + "\n");
   }
 }
 
