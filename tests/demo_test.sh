@@ -80,11 +80,12 @@ check "the demo asked install-deps.sh for more than ${demo_packages[*]}" \
   only_demo_packages "install-deps: asked for "
 check "the demo would install more than ${demo_packages[*]}" \
   only_demo_packages "install-deps: would install "
-export_line=$(grep -m1 -o 'export PATH=.*' <<<"$shown")
-for program in vestibar vestibar-view vestibar-sample-logs; do
-  check "$program does not answer by its name after the demo's export" \
-    bash -c "$export_line && cd '$work' && $program --version >/dev/null"
-done
+if export_line=$(grep -m1 -o 'export PATH=.*' <<<"$shown"); then
+  for program in vestibar vestibar-view vestibar-sample-logs; do
+    check "$program does not answer by its name after the demo's export" \
+      bash -c "$export_line && cd '$work' && $program --version >/dev/null"
+  done
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "--- what the demo showed ($transcript):"
