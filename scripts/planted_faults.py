@@ -116,6 +116,8 @@ FAULTS = [
      "    if (found.size() > 1) {", "    if (false) {", None),
     ("run: the notice claims a kept backup when none exists", "src/run/program.cpp",
      "  report(host, conversion.backupKept\n", "  report(host, true\n", None),
+    ("run: no word of a folder without logs", "src/run/program.cpp",
+     "  if (!conversion.foundNoLog) return;", "  return;", None),
     # The lock.
     ("lock: a shared lock", "src/host/folder_lock_posix.cpp", "LOCK_EX | LOCK_NB",
      "LOCK_SH | LOCK_NB", None),
@@ -168,6 +170,13 @@ FAULTS = [
     ("view: a paragraph cut short at the end not reported", "src/view/document_reader.cpp",
      "      if (end != ParagraphEnd::kLineEnd) read = Misfit{std::string(kMissingEnd)};", "",
      None),
+    ("view: the blanks at the text's line ends kept", "src/view/view_output.cpp",
+     "    if (widths == LineWidths::kTrimmed) line = ", "    if (false) line = ", None),
+    ("view: no FILE on a terminal waits for the terminal", "src/view/unnamed_input.cpp",
+     "  if (!inputIsATerminal) return {\"-\", \"\"};", "  return {\"-\", \"\"};", None),
+    ("view: a voice call's USRABT taken for a failure", "src/view/call_summary.cpp",
+     "  return (kind == CallKind::kReceivedFax || kind == CallKind::kSentFax) && result != \"OK\";",
+     "  return result != \"OK\";", None),
     # Failure reports.
     ("naming: the working copy's name left out", "src/logs/record_naming.cpp",
      "  if (!readName_.empty()) text += \" (\" + readName_ + \")\";", "", None),
