@@ -192,7 +192,10 @@ def run(command, cwd, quiet=True):
 
 def failing_tests(build, jobs):
     result = run(["ctest", "--test-dir", build, "-j", str(jobs), "--timeout", "300"], cwd=build)
-    return re.findall(r"^\s*\d+ - (\S+) \(", result.stdout, re.MULTILINE)
+    # Only the failed ones: a test that skips (the demo's, in a copy that is no git work tree) is
+    # listed apart.
+    failed = result.stdout.partition("The following tests FAILED:")[2]
+    return re.findall(r"^\s*\d+ - (\S+) \(", failed, re.MULTILINE)
 
 
 def main():

@@ -9,11 +9,17 @@
 #
 #   tests/demo_test.sh SOURCE_FOLDER OUTPUT_FOLDER
 #
-# Exit status 0 when all holds, 1 when not, 77 (skipped) where SOURCE_FOLDER is no git work tree.
+# Exit status 0 when all holds, 1 when not, 77 (skipped) where SOURCE_FOLDER is no git work tree
+# or VESTIBAR_DEMO_TEST=OFF leaves the demo to another build.
 set -uo pipefail
 source=${1:?needs the source folder}
 out=${2:?needs the folder for what the demo shows}
 demo_packages=(cmake g++ make libxlsxwriter-dev)
+
+if [ "${VESTIBAR_DEMO_TEST:-ON}" = OFF ]; then
+  echo "SKIPPED: this build leaves the demo to another (VESTIBAR_DEMO_TEST=OFF)"
+  exit 77
+fi
 
 if ! git -C "$source" rev-parse --verify -q HEAD >/dev/null 2>&1; then
   echo "SKIPPED: $source is no git work tree with a commit to clone"
