@@ -193,6 +193,14 @@ run_case() {  # NAME linux|windows
     sed -E -i 's/^([A-Z]+\.[A-Z]+) [^ \r]+/\1 IDENTITY/; s/ complete [^ \r]+/ complete TIME/' \
       "$here/folder/VESTIBAR.RUN"
   fi
+  # A report that names the folder writes its path as the system does (Wine's drive Z: is /):
+  # the same word on both.
+  local shown="$here/folder" pattern
+  [ "$system" = linux ] || shown="Z:${shown//\//\\}"
+  pattern=$(printf '%s' "$shown" | sed 's/[][\\/.*^$]/\\&/g')
+  for run in $(seq 1 "$runs"); do
+    sed -i "s/$pattern/FOLDER/g" "$here/run$run.err"
+  done
 }
 
 # The sample logs that the Windows tool makes must be the Linux tool's, byte for byte.
