@@ -33,13 +33,13 @@ build="$root/build/bench"
 mkdir -p "$build"
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DVESTIBAR_SANITIZE=OFF -DBUILD_TESTING=OFF &&
-  cmake --build "$build" -j "$(nproc)" --target vestibar make_sample_logs bench_record_lines; } \
+  cmake --build "$build" -j "$(nproc)" --target vestibar vestibar-sample-logs bench_record_lines; } \
   >"$build/build.log" 2>&1; then
   cat "$build/build.log" >&2
   exit 1
 fi
 vestibar="$build/vestibar"
-tool="$build/make_sample_logs"
+tool="$build/vestibar-sample-logs"
 lines_tool="$build/bench/bench_record_lines"
 
 work="$build/work"

@@ -13,7 +13,7 @@ scripts/install-deps.sh >&2
 build="$root/build/bench-view"
 mkdir -p "$build"
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESTIBAR_SANITIZE=OFF \
-  -DBUILD_TESTING=OFF && cmake --build "$build" -j 8 --target vestibar vestibar-view make_sample_logs; } \
+  -DBUILD_TESTING=OFF && cmake --build "$build" -j 8 --target vestibar vestibar-view vestibar-sample-logs; } \
   >"$build/build.log" 2>&1; then
   cat "$build/build.log" >&2
   exit 1
@@ -24,8 +24,8 @@ python=/usr/bin/python3
 work="$build/work"
 rm -rf "$work"
 mkdir -p "$work"
-"$build/make_sample_logs" --generation 2.23 --voice 32767 --fax 32767 "$work/2.23" >/dev/null
-"$build/make_sample_logs" --generation 3.00 --voice 32767 --fax-in 16384 --fax-out 16383 \
+"$build/vestibar-sample-logs" --generation 2.23 --voice 32767 --fax 32767 "$work/2.23" >/dev/null
+"$build/vestibar-sample-logs" --generation 3.00 --voice 32767 --fax-in 16384 --fax-out 16383 \
   "$work/3.00" >/dev/null
 
 # median_seconds COMMAND...: the median wall time of 5 runs.

@@ -9,11 +9,11 @@
 // status 1 and leaves the folder as it was; every run leaves the user's logs as they are; a run
 // that finishes leaves the document that a clean folder of the same logs gives, the last
 // finished document before it in VESTIBAR.SIK, nothing else, and a word on stderr exactly when
-// it dropped an unfinished run's document; a run that does not finish keeps the last finished
-// document in VESTIBAR.DOC or VESTIBAR.SIK and leaves a folder that tells the next run so, in
-// which that run need not refuse. A run with nothing in its way finishes wherever a clean folder
-// of its logs converts, and otherwise fails as that one does. A backup that an unfinished run
-// made and the user put back is the finished document.
+// it dropped an unfinished run's document or found no log; a run that does not finish keeps the
+// last finished document in VESTIBAR.DOC or VESTIBAR.SIK and leaves a folder that tells the next
+// run so, in which that run need not refuse. A run with nothing in its way finishes wherever a
+// clean folder of its logs converts, and otherwise fails as that one does. A backup that an
+// unfinished run made and the user put back is the finished document.
 
 #include <cstddef>
 #include <cstdint>

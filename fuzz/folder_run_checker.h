@@ -31,6 +31,15 @@ inline const std::string kLeftoverWithoutBackupNotice =
 
 using Logs = std::map<std::string, std::string, std::less<>>;
 
+// What a finished run says where none of the logs has content: that it found none in the folder.
+inline std::string noLogNotice(const Logs& logs, const fs::path& folder) {
+  for (const auto& entry : logs) {
+    if (!entry.second.empty()) return "";
+  }
+  return "vestibar: no log was found in " + shownFolder(folder) +
+         ", so VESTIBAR.DOC holds no calls; run vestibar in the folder of the logs\n";
+}
+
 struct CleanRun {
   Outcome outcome;
   std::optional<std::string> document;
@@ -51,7 +60,7 @@ class CleanRuns {
     if (const StoredFile* document = fileNamed(files, kDocumentName)) {
       clean.document = document->bytes;
     }
-    if (clean.outcome.status == kExitDone && !clean.outcome.report.empty()) {
+    if (clean.outcome.status == kExitDone && clean.outcome.report != noLogNotice(logs, folder)) {
       broken("a run in a clean folder reported: " + clean.outcome.report);
     }
     return runs_.emplace(logs, std::move(clean)).first->second;
@@ -249,7 +258,8 @@ class FolderRunChecker {
   }
 
   // The clean document, the last finished one before it kept as the backup, the logs, and
-  // nothing else; a word to the user exactly when an unfinished run's document was dropped.
+  // nothing else; a word to the user exactly when an unfinished run's document was dropped, and
+  // when no log was found.
   void checkFinished(const Standing& standing, const CleanRun& clean, const FolderFiles& after,
                      const Outcome& outcome) const {
     if (clean.outcome.status != kExitDone) {
@@ -278,7 +288,9 @@ class FolderRunChecker {
     const std::string notice = !standing.documentIsLeftover ? ""
                                : standing.backupStands      ? kLeftoverNotice
                                                             : kLeftoverWithoutBackupNotice;
-    if (outcome.report != notice) finding("a finished run reported: " + outcome.report);
+    if (outcome.report != notice + noLogNotice(standing.userLogs, folder_)) {
+      finding("a finished run reported: " + outcome.report);
+    }
   }
 
   // A run that did not finish: the last finished document stands whole, and the folder tells

@@ -72,7 +72,7 @@ for target in "${all_targets[@]}"; do
   "$cxx" "${instrumented[@]}" -fsanitize=fuzzer "fuzz/$target.cpp" "$build"/objects/*.o \
     -o "$build/$target"
 done
-"$cxx" "${common[@]}" -O2 tools/make_sample_logs.cpp "$build"/plain/*.o -o "$build/make_sample_logs"
+"$cxx" "${common[@]}" -O2 tools/vestibar_sample_logs.cpp "$build"/plain/*.o -o "$build/vestibar-sample-logs"
 "$cxx" "${common[@]}" -O2 src/main.cpp "$build"/plain/*.o -o "$build/vestibar"
 
 # Seeds: sample logs of both generations, the hand-picked sets and small generated ones.
@@ -81,10 +81,10 @@ rm -rf "$seeds"
 mkdir -p "$seeds"/{read_layout_a_fuzz,read_layout_b_fuzz,conversion_run_fuzz,view_document_fuzz} \
   "$seeds/samples"
 samples="$seeds/samples"
-"$build/make_sample_logs" --generation 2.23 "$samples/223"
-"$build/make_sample_logs" --generation 3.00 "$samples/300"
-"$build/make_sample_logs" --generation 2.23 --voice 6 --fax 6 --seed 3 "$samples/223s"
-"$build/make_sample_logs" --generation 3.00 --voice 4 --fax-in 4 --fax-out 3 --seed 4 "$samples/300s"
+"$build/vestibar-sample-logs" --generation 2.23 "$samples/223"
+"$build/vestibar-sample-logs" --generation 3.00 "$samples/300"
+"$build/vestibar-sample-logs" --generation 2.23 --voice 6 --fax 6 --seed 3 "$samples/223s"
+"$build/vestibar-sample-logs" --generation 3.00 --voice 4 --fax-in 4 --fax-out 3 --seed 4 "$samples/300s"
 for set in 223 223s; do
   cp "$samples/$set/KESTAL.LOG" "$seeds/read_layout_a_fuzz/KESTAL-$set"
   cp "$samples/$set/VORN.LOG" "$seeds/read_layout_b_fuzz/VORN-$set"

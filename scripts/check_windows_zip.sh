@@ -20,7 +20,7 @@ cp "$zip" "$work/first.zip"
 cmake -S . -B "$work/clean" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >"$work/clean.log" 2>&1 &&
   cmake --build "$work/clean" -j "${VESTIBAR_JOBS:-$(nproc)}" \
-    --target vestibar vestibar-view make_sample_logs >>"$work/clean.log" 2>&1 ||
+    --target vestibar vestibar-view vestibar-sample-logs >>"$work/clean.log" 2>&1 ||
   { echo "FAILED: the clean build did not build; see its log:"; tail -20 "$work/clean.log"; exit 1; }
 scripts/package_windows.sh "$work/clean" >/dev/null || { echo "FAILED: no zip of the clean build"; exit 1; }
 

@@ -49,7 +49,7 @@ mkdir -p "$cases"
 generate() {  # FOLDER ARGUMENTS...: sample logs from the Linux tool
   local folder=$1
   shift
-  "$linux_build/make_sample_logs" "$@" "$folder" >/dev/null
+  "$linux_build/vestibar-sample-logs" "$@" "$folder" >/dev/null
 }
 
 new_case() {  # NAME [RUNS]
@@ -203,6 +203,14 @@ run_case() {  # NAME linux|windows
     sed -E -i 's/^([A-Z]+\.[A-Z]+) [^ \r]+/\1 IDENTITY/; s/ complete [^ \r]+/ complete TIME/' \
       "$here/folder/VESTIBAR.RUN"
   fi
+  # A report that names the folder writes its path as the system does (Wine's drive Z: is /):
+  # the same word on both.
+  local shown="$here/folder" pattern
+  [ "$system" = linux ] || shown="Z:${shown//\//\\}"
+  pattern=$(printf '%s' "$shown" | sed 's/[][\\/.*^$]/\\&/g')
+  for run in $(seq 1 "$runs"); do
+    sed -i "s/$pattern/FOLDER/g" "$here/run$run.err"
+  done
 }
 
 # The sample logs that the Windows tool makes must be the Linux tool's, byte for byte.
@@ -220,15 +228,14 @@ compare_sample_tools() {
     (
       cd "$work/tools/$i" || exit 1
       # shellcheck disable=SC2086
-      "$linux_build/make_sample_logs" ${arguments[i]} linux >linux.out 2>linux.err
+      "$linux_build/vestibar-sample-logs" ${arguments[i]} linux >linux.out 2>linux.err
       echo $? >linux.status
       # shellcheck disable=SC2086
       "$VESTIBAR_WINE" "$windows_build/vestibar-sample-logs.exe" ${arguments[i]} windows \
         >windows.out 2>windows.err </dev/null
       echo $? >windows.status
-      # The usage lines name the tool as it was started, and the line of what it wrote the folder.
-      sed -i -e 's/vestibar-sample-logs\.exe/make_sample_logs/g' -e 's/ into windows$/ into linux/' \
-        windows.out windows.err
+      # The line of what it wrote names the folder.
+      sed -i -e 's/ into windows$/ into linux/' windows.out windows.err
       for part in out err status; do
         cmp -s "linux.$part" "windows.$part" || { echo "sample tool ${arguments[i]}: $part differs"; exit 1; }
       done
@@ -292,7 +299,7 @@ compare_view_help() {
 # against the Linux build's, cell for cell, for the documents of the spreadsheet test.
 compare_workbooks() {
   /usr/bin/python3 tests/compare_workbooks.py --view "$linux_build/vestibar-view" \
-    --vestibar "$linux_build/vestibar" --sample-logs "$linux_build/make_sample_logs" \
+    --vestibar "$linux_build/vestibar" --sample-logs "$linux_build/vestibar-sample-logs" \
     --windows-view "$windows_build/vestibar-view.exe" --wine "$VESTIBAR_WINE" \
     --out "$work/workbooks" >"$work/workbooks.log" 2>&1
   local status=$?

@@ -25,7 +25,7 @@ else
   build="$root/build/package-windows"
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$build" -j "${VESTIBAR_JOBS:-$(nproc)}" --target vestibar vestibar-view make_sample_logs
+  cmake --build "$build" -j "${VESTIBAR_JOBS:-$(nproc)}" --target vestibar vestibar-view vestibar-sample-logs
 fi
 
 staging=$(mktemp -d "${TMPDIR:-/tmp}/vestibar-zip.XXXXXX")

@@ -116,6 +116,8 @@ FAULTS = [
      "    if (found.size() > 1) {", "    if (false) {", None),
     ("run: the notice claims a kept backup when none exists", "src/run/program.cpp",
      "  report(host, conversion.backupKept\n", "  report(host, true\n", None),
+    ("run: no word of a folder without logs", "src/run/program.cpp",
+     "  if (!conversion.foundNoLog) return;", "  return;", None),
     # The lock.
     ("lock: a shared lock", "src/host/folder_lock_posix.cpp", "LOCK_EX | LOCK_NB",
      "LOCK_SH | LOCK_NB", None),
@@ -168,6 +170,13 @@ FAULTS = [
     ("view: a paragraph cut short at the end not reported", "src/view/document_reader.cpp",
      "      if (end != ParagraphEnd::kLineEnd) read = Misfit{std::string(kMissingEnd)};", "",
      None),
+    ("view: the blanks at the text's line ends kept", "src/view/view_output.cpp",
+     "    if (widths == LineWidths::kTrimmed) line = ", "    if (false) line = ", None),
+    ("view: no FILE on a terminal waits for the terminal", "src/view/unnamed_input.cpp",
+     "  if (!inputIsATerminal) return {\"-\", \"\"};", "  return {\"-\", \"\"};", None),
+    ("view: a voice call's USRABT taken for a failure", "src/view/call_summary.cpp",
+     "  return (kind == CallKind::kReceivedFax || kind == CallKind::kSentFax) && result != \"OK\";",
+     "  return result != \"OK\";", None),
     # Failure reports.
     ("naming: the working copy's name left out", "src/logs/record_naming.cpp",
      "  if (!readName_.empty()) text += \" (\" + readName_ + \")\";", "", None),
@@ -183,7 +192,10 @@ def run(command, cwd, quiet=True):
 
 def failing_tests(build, jobs):
     result = run(["ctest", "--test-dir", build, "-j", str(jobs), "--timeout", "300"], cwd=build)
-    return re.findall(r"^\s*\d+ - (\S+) \(", result.stdout, re.MULTILINE)
+    # Only the failed ones: a test that skips (the demo's, in a copy that is no git work tree) is
+    # listed apart.
+    failed = result.stdout.partition("The following tests FAILED:")[2]
+    return re.findall(r"^\s*\d+ - (\S+) \(", failed, re.MULTILINE)
 
 
 def main():

@@ -96,8 +96,10 @@ windows_pass() {
 }
 
 run_pass warnings-as-errors build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_pass Release build/release-check -DCMAKE_BUILD_TYPE=Release
-run_pass sanitizer build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVESTIBAR_SANITIZE=ON
+# The demo's test makes a build of its own: the first pass runs it, the others skip it.
+run_pass Release build/release-check -DCMAKE_BUILD_TYPE=Release -DVESTIBAR_DEMO_TEST=OFF
+run_pass sanitizer build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVESTIBAR_SANITIZE=ON \
+  -DVESTIBAR_DEMO_TEST=OFF
 windows_pass
 
 echo

@@ -24,7 +24,7 @@ namespace vestibar::binary_test {
 
 const char* const kVestibar = VESTIBAR_BINARY;
 const char* const kView = VESTIBAR_VIEW_BINARY;
-const char* const kMakeSampleLogs = MAKE_SAMPLE_LOGS_BINARY;
+const char* const kMakeSampleLogs = VESTIBAR_SAMPLE_LOGS_BINARY;
 
 // ---------------------------------------------------------------------------------------------
 // Folders and files

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the tests of the built programs share: temporary folders and the files in them, a runner
-// that starts vestibar or make_sample_logs in a folder with standard output a pipe or a terminal,
-// the texts the program writes, and two small sets of logs with the documents they give.
+// that starts vestibar or vestibar-sample-logs in a folder with standard output a pipe or a
+// terminal, the texts the program writes, and two small sets of logs with the documents they give.
 
 #include <sys/resource.h>
 #include <termios.h>

@@ -1,7 +1,7 @@
-// Runs the built vestibar (and make_sample_logs) as a user would: in a temporary folder, with the
-// arguments of a command line, standard output a pipe (the plain transcript) or a terminal, and
-// checks the exit status, standard error, standard output and exactly which files are left with
-// which bytes.
+// Runs the built vestibar (and vestibar-sample-logs) as a user would: in a temporary folder, with
+// the arguments of a command line, standard output a pipe (the plain transcript) or a terminal,
+// and checks the exit status, standard error, standard output and exactly which files are left
+// with which bytes.
 
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -150,12 +150,14 @@ TEST(BinaryCommandLineTest, EmptyOrBlankTailsRunTheConversion) {
 // pause, which a key press ends.
 
 // A run that ends well: the files in the folder before it, the lines of its plain transcript
-// after the banner, and the files it leaves.
+// after the banner, the files it leaves, and whether it says on standard error that it found no
+// log.
 struct ConversionCase {
   const char* name;
   FileSet before;
   std::vector<std::string> transcriptLines;
   FileSet after;
+  bool foundNoLog = false;
 };
 
 // Text fields pass their bytes through unchanged; the sort and the document assembly read
@@ -202,11 +204,18 @@ TEST(BinaryConversionTest, RunsShowTheirStepsAndLeaveExactlyTheirFiles) {
        with(logs300(), {{"KESTAL.LOG", ""}, {"VORN.LOG", ""}}), kRunLines300,
        with(logs300(), {{"VESTIBAR.DOC", kDocument300}})},
       carriageReturnsSplitTheRecordLine(),
-      {"no logs at all give the header alone and leave no log behind",
+      {"no logs at all give the header alone and say so",
        {},
        {"Can't find KESTAL.LOG...", "\a", "Can't find VORN.LOG...", "\a", "Sorting VESTIBAR.DOC...",
         "Ready.", "\a"},
-       {{"VESTIBAR.DOC", kHeaderParagraph}}},
+       {{"VESTIBAR.DOC", kHeaderParagraph}},
+       true},
+      {"empty logs of both generations are deleted, and the header alone says so",
+       {{"kestal.log", ""}, {"VORN.LOG", ""}, {"VORNVM.LOG", ""}, {"VORNIN.LOG", ""}},
+       {"Can't find kestal.log...", "\a", "Can't find VORN.LOG...", "\a", "Sorting VESTIBAR.DOC...",
+        "Ready.", "\a"},
+       {{"VESTIBAR.DOC", kHeaderParagraph}},
+       true},
       {"an empty voice log is reported and deleted",
        {{"KESTAL.LOG", ""}, {"VORN.LOG", kFaxLog223}},
        {"Can't find KESTAL.LOG...", "\a", "Processing VORN.LOG...", "Sorting VESTIBAR.DOC...",
@@ -232,7 +241,11 @@ TEST(BinaryConversionTest, RunsShowTheirStepsAndLeaveExactlyTheirFiles) {
     writeFiles(folder.path(), c.before);
     const RunResult result = runVestibar(folder);
     EXPECT_EQ(result.exitStatus, 0) << result;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.foundNoLog ? "vestibar: no log was found in " + folder.path().string() +
+                                             ", so VESTIBAR.DOC holds no calls; run vestibar in "
+                                             "the folder of the logs\n"
+                                       : "")
+        << result;
     expectPlainTranscript(result);
     EXPECT_EQ(result.out, transcript(firstLine(result.out), c.transcriptLines));
     expectFiles(folder.path(), c.after);
@@ -650,8 +663,8 @@ TEST(BinarySampleLogsTest, BadArgumentsAreNamedBeforeTheUsageAndWriteNothing) {
     TempFolder folder;
     const RunResult result = makeSampleLogs(folder.path(), c.arguments);
     EXPECT_EQ(result.exitStatus, 2) << result;
-    EXPECT_EQ(firstLine(result.err), "make_sample_logs: " + c.report) << result;
-    EXPECT_NE(result.err.find("\nusage: make_sample_logs "), std::string::npos) << result;
+    EXPECT_EQ(firstLine(result.err), "vestibar-sample-logs: " + c.report) << result;
+    EXPECT_NE(result.err.find("\nusage: vestibar-sample-logs "), std::string::npos) << result;
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(fs::is_empty(folder.path()));
   }
@@ -689,18 +702,17 @@ TEST(BinarySampleLogsTest, HelpAndVersionAnswerOnStandardOutputAndWriteNothing) 
         EXPECT_EQ(result.out, "vestibar-sample-logs " + number);
         continue;
       }
-      EXPECT_EQ(result.out.rfind("usage: make_sample_logs --generation 2.23|3.00 ", 0), 0u)
+      EXPECT_EQ(result.out.rfind("usage: vestibar-sample-logs --generation 2.23|3.00 ", 0), 0u)
           << result;
       for (const char* option : {"--voice N", "--fax N", "--fax-in N", "--fax-out N", "--seed S",
                                  "--help", "--version"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
       }
-      // Within 80 columns under the installed name too, which is 4 letters longer.
+      // Within 80 columns.
       for (std::size_t start = 0; start < result.out.size();) {
         const std::size_t end = result.out.find('\n', start);
         const std::string line = result.out.substr(start, end - start);
-        EXPECT_LE(line.size() + (line.find("make_sample_logs") != std::string::npos ? 4 : 0), 80u)
-            << line;
+        EXPECT_LE(line.size(), 80u) << line;
         start = end + 1;
       }
     }

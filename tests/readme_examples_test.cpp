@@ -1,14 +1,14 @@
 // Runs the examples that README.md quotes in its ```console blocks and compares what they write
 // with what the README shows, so that the README keeps telling what the programs do. In such a
 // block a line "$ COMMAND" is run by /bin/sh, and the lines after it, up to the next command or
-// the end of the block, are what it writes on standard output. A Markdown block shows neither
-// the blanks at a line's end nor a carriage return, so those are left out of the comparison.
+// the end of the block, are what it writes on standard output, blank for blank: the text view
+// writes no blanks at a line's end, so what the README shows is what the programs print. A
+// Markdown block shows no carriage return, so those of the CSV are left out of the comparison.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "binary_harness.h"
@@ -50,18 +50,9 @@ std::vector<Example> consoleExamples(const fs::path& markdown) {
   return examples;
 }
 
-std::string withoutLineEndBlanks(std::string_view text) {
-  std::string result;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view line = text.substr(start, end - start);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.remove_suffix(1);
-    result += line;
-    if (end < text.size()) result += '\n';
-    start = end + 1;
-  }
-  return result;
+std::string withoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
 }
 
 // The programs under the names they are installed by.
@@ -97,7 +88,7 @@ TEST(ReadmeExamplesTest, EachQuotedCommandWritesWhatTheReadmeShows) {
                          "PATH=\"" + programs.path().string() + ":$PATH\"\n" + example.command};
     const RunResult result = runIn(folder.path(), "/bin/sh", options);
     EXPECT_EQ(result.err, "") << result;
-    EXPECT_EQ(withoutLineEndBlanks(result.out), example.output) << result;
+    EXPECT_EQ(withoutCarriageReturns(result.out), example.output) << result;
   }
 }
 

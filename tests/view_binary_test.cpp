@@ -226,6 +226,62 @@ TEST(BinaryViewTest, StandardInputWithoutFileOrAsADash) {
   }
 }
 
+// What a terminal shows of text that the program wrote with line feeds alone.
+std::string withoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+// No FILE on a terminal, where nobody types a document: VESTIBAR.DOC of the folder, or the usage.
+// A file on standard input is read as ever, even beside a VESTIBAR.DOC.
+TEST(BinaryViewTest, NoFileOnATerminalShowsTheFoldersDocumentOrTheUsage) {
+  TempFolder documents;
+  ASSERT_EQ(run(documents.path(), kMakeSampleLogs, {"--generation", "2.23", "."}).exitStatus, 0);
+  const fs::path document = convert(documents.path());
+  const RunResult text = run(documents.path(), kView, {"VESTIBAR.DOC"});
+  const RunResult csv = run(documents.path(), kView, {"--csv", "VESTIBAR.DOC"});
+  ASSERT_EQ(text.exitStatus, 0) << text;
+  TempFolder other;
+  writeFile(other / "OTHER.DOC", document_fixtures::headerParagraph());
+  const RunResult otherText = run(other.path(), kView, {"OTHER.DOC"});
+
+  const std::string shown =
+      "vestibar-view: showing VESTIBAR.DOC of this folder, as no FILE was named and standard "
+      "input is a terminal\n";
+  const std::string usage =
+      "vestibar-view: no FILE was named, standard input is a terminal, and this folder holds no "
+      "VESTIBAR.DOC; name a document, or pipe one in\n"
+      "usage: vestibar-view [--csv | --html | --summary | --xlsx] [-o OUT] [FILE...]\n";
+  struct Case {
+    std::string name;
+    bool withDocument;
+    bool terminal;
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"a terminal beside VESTIBAR.DOC", true, true, {}, 0, text.out, shown},
+      {"a terminal beside VESTIBAR.DOC, as CSV", true, true, {"--csv"}, 0, csv.out, shown},
+      {"a terminal without VESTIBAR.DOC", false, true, {}, 2, "", usage},
+      {"a file on standard input beside VESTIBAR.DOC", true, false, {}, 0, otherText.out, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    if (c.withDocument) fs::copy_file(document, folder / "VESTIBAR.DOC");
+    RunOptions options;
+    options.arguments = c.arguments;
+    options.terminal = c.terminal;
+    if (!c.terminal) options.standardInput = other / "OTHER.DOC";
+    const RunResult result = runIn(folder.path(), kView, options);
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << result;
+    EXPECT_EQ(withoutCarriageReturns(result.out), withoutCarriageReturns(c.out)) << result;
+    EXPECT_EQ(result.err, c.err) << result;
+  }
+}
+
 TEST(BinaryViewTest, FilesThatAreNoDocumentsAreNamed) {
   TempFolder folder;
   ASSERT_EQ(run(folder.path(), kMakeSampleLogs, {"--generation", "2.23", "."}).exitStatus, 0);

@@ -95,6 +95,60 @@ SORT_SCRIPT = """
 })()
 """
 
+# Where the lines of the heading break: the text before each break, whether it ends at a folder
+# separator or a blank, and whether the part of the name it falls in is wider than the heading
+# (which may then break within).
+HEADING_BREAKS_SCRIPT = """
+(() => {
+  const heading = document.querySelector('h1');
+  const breaks = [];
+  const walker = document.createTreeWalker(heading, NodeFilter.SHOW_TEXT);
+  let text = '', lastTop = null;
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    for (let i = 0; i < node.length; i++) {
+      const range = document.createRange();
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      const top = range.getClientRects()[0].top;
+      if (lastTop !== null && top > lastTop + 2) {
+        const part = node.parentElement;
+        breaks.push({before: text, clean: /[\\/ ]$/.test(text),
+                     partTooWide: part !== heading &&
+                                  part.getBoundingClientRect().width >= heading.clientWidth - 1});
+      }
+      lastTop = top;
+      text += node.data[i];
+    }
+  }
+  return breaks;
+})()
+"""
+
+# The colour of each result in the summary's table and of each status in the table of calls,
+# with the colour that marks a failure.
+COLOURS_SCRIPT = """
+(() => {
+  const probe = document.createElement('span');
+  probe.style.color = 'var(--failed)';
+  document.body.appendChild(probe);
+  const failed = getComputedStyle(probe).color;
+  probe.remove();
+  const cells = Array.from(document.querySelectorAll(
+    '.kinds tbody tr, #calls .part tbody tr:not(.misfit)')).map(row => {
+    const kinds = row.closest('.kinds') !== null;
+    const cell = kinds ? row.querySelector('.result') : row.cells[4];
+    return {kind: kinds ? row.cells[0].textContent : row.cells[4].textContent.slice(0, 1),
+            result: kinds ? cell.textContent : cell.textContent.replace(/^.-/, '').split(' ')[0],
+            failed: getComputedStyle(cell).color === failed};
+  });
+  const caption = document.querySelector('.remotes caption').textContent;
+  const stations = document.querySelectorAll('.remotes tbody td.remote').length;
+  return {cells: cells, caption: caption, stations: stations};
+})()
+"""
+
+FAX_KINDS = ("fax received", "fax sent", "R", "T")
+
 A4 = (8.27, 11.69)
 LETTER = (8.5, 11.0)
 
@@ -131,6 +185,30 @@ def check_chart(checks, name, groups, csv_rows):
         checks.expect(group["bars"] >= 1, name + ": month %s without a bar" % group["month"])
         total += int(group["title"].split(": ")[1].split(" ")[0])
     checks.equal(total, len(calls), name + ": calls in the chart's months")
+
+
+def check_heading(checks, name, browser):
+    """A long path in the heading breaks after a folder separator or a blank, at any width."""
+    for width in (1280, 794, 600):
+        browser.call("Emulation.setDeviceMetricsOverride",
+                     {"width": width, "height": 900, "deviceScaleFactor": 1, "mobile": False})
+        for line_break in browser.evaluate(HEADING_BREAKS_SCRIPT):
+            checks.expect(line_break["clean"] or line_break["partTooWide"],
+                          "%s: at %d pixels the heading breaks after %r" %
+                          (name, width, line_break["before"]))
+
+
+def check_colours(checks, name, browser):
+    """Only a fax whose result is not OK shows in the colour of a failure; the caption of the
+    stations says how many the table shows."""
+    shown = browser.evaluate(COLOURS_SCRIPT)
+    for cell in shown["cells"]:
+        failed = cell["kind"] in FAX_KINDS and cell["result"] != "OK"
+        checks.equal(cell["failed"], failed,
+                     "%s: %s %s in the colour of a failure" % (name, cell["kind"], cell["result"]))
+    if shown["stations"] > 0:
+        checks.expect("(%d of " % shown["stations"] in shown["caption"],
+                      "%s: the caption of the stations: %r" % (name, shown["caption"]))
 
 
 def check_quiet(checks, name, browser, url):
@@ -213,6 +291,11 @@ def main():
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     cases = view_documents.test_documents(tools, os.path.join(out, "documents"))
+    # A document deep in folders of long names, as the page's heading shows it.
+    deep = os.path.join(out, "documents", "a-folder-of-faxes-kept-for-years",
+                        "archive-of-1996-and-1997-and-1998")
+    os.makedirs(deep)
+    cases["long-folder"] = [shutil.copy(cases["sample-2.23"][0], deep)]
     checks = view_documents.Checks()
     with browser_pipe.Browser(chromium) as browser:
         for name, files in cases.items():
@@ -227,10 +310,12 @@ def main():
             browser.load(url)
             check_rows(checks, name, browser.evaluate(ROWS_SCRIPT), csv_rows)
             check_chart(checks, name, browser.evaluate(CHART_SCRIPT), csv_rows)
+            check_colours(checks, name, browser)
             # The pictures show the page as it opens, before the script's tools are used; the
             # large page's would only take long.
             pictures = [] if name == "large" else keep_pictures(checks, name, browser, out)
             check_script(checks, name, browser, csv_rows)
+            check_heading(checks, name, browser)
             check_quiet(checks, name, browser, url)
             print("%s: %d rows; %s" % (name, len(csv_rows), ", ".join(pictures) or "no pictures"))
     for failure in checks.failures:

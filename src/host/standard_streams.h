@@ -1,5 +1,7 @@
 #pragma once
 
+#include <iosfwd>
+
 namespace vestibar {
 
 // Makes standard input, output and error carry bytes as they are, so that a redirected transcript,
@@ -11,5 +13,9 @@ void useBinaryStandardStreams();
 // code page back when the program ends, by exit or by Ctrl+C. Terminals elsewhere take UTF-8 as
 // their locale says, so nothing changes there.
 void showUtf8OnConsole();
+
+// Whether `stream` reads a terminal (on Windows a console), where a person would type what it
+// gives: only the process's standard input, std::cin, can; any other stream is none.
+bool readsATerminal(const std::istream& stream);
 
 }  // namespace vestibar

@@ -1,3 +1,7 @@
+#include <unistd.h>
+
+#include <iostream>
+
 #include "host/standard_streams.h"
 
 namespace vestibar {
@@ -6,5 +10,9 @@ namespace vestibar {
 void useBinaryStandardStreams() {}
 
 void showUtf8OnConsole() {}
+
+bool readsATerminal(const std::istream& stream) {
+  return &stream == &std::cin && isatty(STDIN_FILENO) == 1;
+}
 
 }  // namespace vestibar

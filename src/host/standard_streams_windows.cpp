@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <iostream>
 
 #include "host/standard_streams.h"
 
@@ -40,6 +41,12 @@ void showUtf8OnConsole() {
   gOriginalCodePage = codePage;
   std::atexit(restoreCodePageAtExit);
   SetConsoleCtrlHandler(restoreCodePageOnBreak, TRUE);
+}
+
+// GetConsoleMode tells a console from everything else, the device NUL included.
+bool readsATerminal(const std::istream& stream) {
+  DWORD mode = 0;
+  return &stream == &std::cin && GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
 }  // namespace vestibar

@@ -220,17 +220,23 @@ void showMissingLog(const FileTable& files, Slot slot, Console& console, Keyboar
   checkForBreak(keyboard);
 }
 
+// Whether a version-2.23 run has no log with content to read.
+bool hasNoLog(const LogFiles& logs) {
+  for (const Slot slot : kWorkingCopies) {
+    if (logs.hasContent(slot)) return false;
+  }
+  return true;
+}
+
 // A run in a folder without logs (moved to an archive, or the wrong folder) would replace a
 // finished document with an empty one, and a second such run would put that over the backup:
 // it says what is missing, as always, and stops with both documents as they stand.
 void refuseToReplaceWithNothing(const FileTable& files, const LogFiles& logs, const RunMark& mark,
                                 Console& console, Keyboard& keyboard) {
   const FileFacts document = factsOf(files.path(Slot::kDocument));
-  if (document.size == 0 || mark.leftover(Slot::kDocument, document) == RunMark::Left::kThisFile) {
+  if (document.size == 0 || mark.leftover(Slot::kDocument, document) == RunMark::Left::kThisFile ||
+      !hasNoLog(logs)) {
     return;
-  }
-  for (const Slot slot : kWorkingCopies) {
-    if (logs.hasContent(slot)) return;
   }
   for (const Slot slot : kWorkingCopies) showMissingLog(files, slot, console, keyboard);
   console.setColours(kQuietForeground, kBackground);
@@ -380,6 +386,7 @@ ConversionResult runConversion(FileTable& files, RunMark& mark, Console& console
   }
   const Checked checked = checkFilesBeforeChanging(files, logs, version3, mark);
   if (!version3) refuseToReplaceWithNothing(files, logs, mark, console, keyboard);
+  result.foundNoLog = !version3 && hasNoLog(logs);
   checkDiskRoom(files, logs, version3, checked.leftovers);
   checkForBreak(keyboard);
 

@@ -31,6 +31,9 @@ struct ConversionResult {
   bool leftoverDocument = false;
   // Whether VESTIBAR.SIK stood then, keeping the last finished document.
   bool backupKept = false;
+  // Set when the run found no log with content, of either generation: the document holds the
+  // header alone.
+  bool foundNoLog = false;
 };
 
 // Checks every file it will use, decides the log generation, prepares version-3 logs, backs up a

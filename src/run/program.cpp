@@ -97,6 +97,15 @@ void reportNotConverted(Host& host, const ConversionResult& conversion) {
   for (const std::string& line : conversion.logs->notConverted()) report(host, line);
 }
 
+// A run that found no log is done, as the DOS program was, but its document holds no calls: the
+// logs are elsewhere, or the run was started in another folder (a prompt opened as an
+// administrator starts in C:\Windows\System32). Told once the run has finished, naming the folder.
+void reportNoLog(Host& host, const ConversionResult& conversion) {
+  if (!conversion.foundNoLog) return;
+  report(host, "no log was found in " + shownFolder(host.folder) +
+                   ", so VESTIBAR.DOC holds no calls; run vestibar in the folder of the logs");
+}
+
 // A run with root's rights in a folder of another user's would leave files there that are root's
 // and out of that user's reach, and that user's files would steer what root does (a log that is
 // a program, a link to a file that only root may read): it stops before it looks at any file, and
@@ -137,6 +146,7 @@ int convert(Host& host) {
   assembleDocument(files, conversion, mark, host.console, host.keyboard);
   reportLeftoverDocument(host, conversion);
   reportNotConverted(host, conversion);
+  reportNoLog(host, conversion);
   return kExitDone;
 }
 

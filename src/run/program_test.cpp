@@ -120,12 +120,20 @@ Generation2Logs generation2Logs() {
   return logs;
 }
 
+// The run is done, as the DOS program's was; once the screen has said "Ready.", the user learns
+// that the logs are elsewhere, and where the run looked for them.
 TEST(ProgramTest, NoLogsGiveTheHeaderAloneAndReportBothLogsMissing) {
   TempFolder folder;
   ProgramRun run;
   run.run(folder);
 
   EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+  EXPECT_EQ(run.errors.str(),
+            "vestibar: no log was found in " +
+                std::filesystem::absolute(folder.path()).lexically_normal().string() +
+                ", so VESTIBAR.DOC holds no calls; run vestibar in the folder of the logs\n");
+  EXPECT_EQ(run.console.row(3), pad("Ready.", 80));
+  EXPECT_EQ(run.console.events().back(), "restore") << "the screen's own colours for the notice";
   EXPECT_EQ(folder.names(), std::set<std::string>{"VESTIBAR.DOC"});
   EXPECT_EQ(folder.read("VESTIBAR.DOC"), headerParagraph());
   EXPECT_EQ(folder.read("VESTIBAR.DOC").size(), 244u);
@@ -146,6 +154,9 @@ TEST(ProgramTest, NoLogsGiveTheHeaderAloneAndReportBothLogsMissing) {
 
 TEST(ProgramTest, ShowsBannerEmptyRowAndReadyWithQuietColours) {
   TempFolder folder;
+  const Generation2Logs logs = generation2Logs();
+  folder.write("KESTAL.LOG", logs.voiceLog);
+  folder.write("VORN.LOG", logs.faxLog);
   ProgramRun run;
   run.run(folder);
 
@@ -715,6 +726,8 @@ TEST(ProgramTest, AWindowOfItsOwnWaitsForAKeyAfterTheLastWordsAndASharedOneDoesN
     for (const unsigned processes : {0u, 1u, 2u, 3u}) {
       SCOPED_TRACE(std::string(c.name) + ", processes " + std::to_string(processes));
       TempFolder folder;
+      // A log to convert, so that "Ready." is the finished run's last word.
+      folder.write("VORN.LOG", generation2Logs().faxLog);
       if (c.failing) std::filesystem::create_directory(folder / "VESTIBAR.TMP");
       TestConsole console;
       TestKeyboard keyboard(&console);

@@ -117,7 +117,11 @@ std::string_view resultOf(const CallEntry& call) {
   return status.substr(0, status.find(' '));
 }
 
-bool isFailed(const CallEntry& call) { return resultOf(call) != "OK"; }
+bool isFailedFax(CallKind kind, std::string_view result) {
+  return (kind == CallKind::kReceivedFax || kind == CallKind::kSentFax) && result != "OK";
+}
+
+bool isFailedFax(const CallEntry& call) { return isFailedFax(kindOf(call), resultOf(call)); }
 
 double secondsOf(const CallEntry& call) {
   double seconds = 0;
@@ -131,9 +135,9 @@ ChartPart chartPartOf(const CallEntry& call) {
     case CallKind::kVoice:
       return ChartPart::kVoice;
     case CallKind::kReceivedFax:
-      return isFailed(call) ? ChartPart::kReceivedFailed : ChartPart::kReceived;
+      return isFailedFax(call) ? ChartPart::kReceivedFailed : ChartPart::kReceived;
     case CallKind::kSentFax:
-      return isFailed(call) ? ChartPart::kSentFailed : ChartPart::kSent;
+      return isFailedFax(call) ? ChartPart::kSentFailed : ChartPart::kSent;
     case CallKind::kOther:
       break;
   }
@@ -174,9 +178,7 @@ CallSummary summarize(const std::vector<DocumentEntries>& documents) {
       const CallKind kind = kindOf(*call);
       summary.all.add(*call);
       summary.byKind[static_cast<std::size_t>(kind)].add(*call);
-      if ((kind == CallKind::kReceivedFax || kind == CallKind::kSentFax) && isFailed(*call)) {
-        ++summary.failedFaxes;
-      }
+      if (isFailedFax(*call)) ++summary.failedFaxes;
       byResult[{kind, std::string(resultOf(*call))}].add(*call);
       if (!call->remote.empty()) byRemote[call->remote].add(*call);
       if (summary.firstDate.empty() || call->date < summary.firstDate) {

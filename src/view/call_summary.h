@@ -24,7 +24,10 @@ std::string_view kindName(CallKind kind);
 CallKind kindOf(const CallEntry& call);
 // The name of the call's result, after the type letter and "-": OK, BUSY, NOCARR.
 std::string_view resultOf(const CallEntry& call);
-bool isFailed(const CallEntry& call);
+// Whether the call is a fax, received or sent, whose result is not OK. Other calls do not fail:
+// a voice call's USRABT is the caller hanging up, the end of every message.
+bool isFailedFax(CallKind kind, std::string_view result);
+bool isFailedFax(const CallEntry& call);
 // The duration in seconds; 0 where it is no number.
 double secondsOf(const CallEntry& call);
 

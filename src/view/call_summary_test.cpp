@@ -32,24 +32,27 @@ TEST(CallSummaryTest, KindAndResultComeFromTheStatus) {
     CallKind kind;
     std::string result;
     ChartPart part;
+    bool failedFax;
   };
   const std::vector<Case> cases = {
-      {"V-OK", CallKind::kVoice, "OK", ChartPart::kVoice},
-      {"V-USRABT", CallKind::kVoice, "USRABT", ChartPart::kVoice},
-      {"R-OK 14400 A4 1DH", CallKind::kReceivedFax, "OK", ChartPart::kReceived},
-      {"R-NOCARR", CallKind::kReceivedFax, "NOCARR", ChartPart::kReceivedFailed},
-      {"T-OK  9600 A4 1DN", CallKind::kSentFax, "OK", ChartPart::kSent},
-      {"T-BUSY", CallKind::kSentFax, "BUSY", ChartPart::kSentFailed},
-      {"-OK \xFF \xFF \xFF", CallKind::kOther, "OK", ChartPart::kOther},
-      {"X-OK", CallKind::kOther, "OK", ChartPart::kOther},
-      {"T-", CallKind::kSentFax, "", ChartPart::kSentFailed},
+      {"V-OK", CallKind::kVoice, "OK", ChartPart::kVoice, false},
+      {"V-USRABT", CallKind::kVoice, "USRABT", ChartPart::kVoice, false},
+      {"R-OK 14400 A4 1DH", CallKind::kReceivedFax, "OK", ChartPart::kReceived, false},
+      {"R-NOCARR", CallKind::kReceivedFax, "NOCARR", ChartPart::kReceivedFailed, true},
+      {"T-OK  9600 A4 1DN", CallKind::kSentFax, "OK", ChartPart::kSent, false},
+      {"T-BUSY", CallKind::kSentFax, "BUSY", ChartPart::kSentFailed, true},
+      {"-OK \xFF \xFF \xFF", CallKind::kOther, "OK", ChartPart::kOther, false},
+      {"X-OK", CallKind::kOther, "OK", ChartPart::kOther, false},
+      {"X-FAIL", CallKind::kOther, "FAIL", ChartPart::kOther, false},
+      {"T-", CallKind::kSentFax, "", ChartPart::kSentFailed, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     const CallEntry entry = call("1996-03-11", c.status);
     EXPECT_EQ(kindOf(entry), c.kind);
     EXPECT_EQ(resultOf(entry), c.result);
-    EXPECT_EQ(isFailed(entry), c.result != "OK");
+    EXPECT_EQ(isFailedFax(entry), c.failedFax);
+    EXPECT_EQ(isFailedFax(c.kind, c.result), c.failedFax);
     EXPECT_EQ(chartPartOf(entry), c.part);
   }
 }

@@ -24,6 +24,29 @@ void appendEscaped(std::string& out, std::string_view utf8) {
   appendHtmlEscaped(out, wellFormedUtf8(utf8));
 }
 
+// Names of files, which a line breaks only after a folder separator or a blank: each part up to
+// one is a box of its own that keeps its text on one line while the line has room for it (a part
+// wider than the line still breaks within). A long path then breaks between its folders, not at a
+// hyphen within the name of one.
+constexpr std::string_view kNamePartEnds = "/\\ ";
+
+void appendNames(std::string& out, std::string_view utf8) {
+  std::string escaped;
+  appendEscaped(escaped, utf8);
+  const std::size_t firstEnd = escaped.find_first_of(kNamePartEnds);
+  if (firstEnd == std::string::npos || firstEnd + 1 == escaped.size()) {
+    out += escaped;  // one part alone
+    return;
+  }
+  std::size_t start = 0;
+  while (start < escaped.size()) {
+    const std::size_t end =
+        std::min(escaped.find_first_of(kNamePartEnds, start), escaped.size() - 1);
+    out += "<span class=\"part-of-name\">" + escaped.substr(start, end + 1 - start) + "</span>";
+    start = end + 1;
+  }
+}
+
 // A number with at most one decimal, as SVG coordinates are written.
 std::string coordinate(double value) {
   char text[32];
@@ -256,7 +279,7 @@ void appendCount(std::string& out, std::string_view label, std::size_t value,
 void appendHeader(std::string& out, const std::vector<DocumentEntries>& documents,
                   const CallSummary& summary) {
   out += "<header class=\"top\"><p class=\"kicker\">VESTIBAR call log</p><h1>";
-  appendEscaped(out, namesOf(documents));
+  appendNames(out, namesOf(documents));
   out += "</h1><p class=\"range\">";
   if (summary.all.calls == 0) {
     out += "No calls";
@@ -284,7 +307,7 @@ void appendNotices(std::string& out, const std::vector<DocumentEntries>& documen
   for (const DocumentEntries& document : documents) {
     if (document.kind != DocumentKind::kUnfinished) continue;
     out += "<p class=\"notice\"><strong>";
-    appendEscaped(out, document.name);
+    appendNames(out, document.name);
     out +=
         " was left by a vestibar run that did not finish.</strong> Its calls are unsorted and it "
         "has no header. Run vestibar again in its folder.</p>";
@@ -304,7 +327,7 @@ void appendSummary(std::string& out, const CallSummary& summary) {
       "<th>Kind</th><th>Result</th><th class=\"n\">Calls</th><th class=\"n\">Minutes</th>"
       "</tr></thead><tbody>";
   for (const auto& entry : summary.byKindAndResult) {
-    const bool failed = entry.result != "OK";
+    const bool failed = isFailedFax(entry.kind, entry.result);
     out += "<tr class=\"" + std::string(kindClass(entry.kind)) +
            (failed ? std::string(kFailedClass) : "") + "\"><td>" +
            std::string(kindName(entry.kind)) + "</td><td class=\"result\">";
@@ -316,8 +339,9 @@ void appendSummary(std::string& out, const CallSummary& summary) {
          count(summary.all.calls) + "</td><td class=\"n\">" + minutesText(summary.all.seconds) +
          "</td></tr></tfoot></table>";
 
+  // How many of them the table shows, as the text summary says it.
   out += "<table class=\"remotes\"><caption>The remote stations with the most calls";
-  if (summary.remotes > summary.topRemotes.size()) {
+  if (!summary.topRemotes.empty()) {
     out += " (" + count(summary.topRemotes.size()) + " of " + count(summary.remotes) + ")";
   }
   out +=
@@ -339,7 +363,7 @@ void appendSummary(std::string& out, const CallSummary& summary) {
 void appendCallRow(std::string& out, const CallEntry& call) {
   out += "<tr class=\"";
   out += kindClass(kindOf(call));
-  if (isFailed(call)) out += kFailedClass;
+  if (isFailedFax(call)) out += kFailedClass;
   out += "\"><td>";
   appendText(out, call.date);
   out += "<td>";
@@ -423,7 +447,7 @@ void appendCalls(std::string& out, const std::vector<DocumentEntries>& documents
     out += "<div class=\"document\">";
     if (documents.size() > 1) {
       out += "<h3>";
-      appendEscaped(out, document.name);
+      appendNames(out, document.name);
       out += "</h3>";
     }
     out += '\n';
@@ -449,6 +473,7 @@ body{margin:0}
 .top{background:#16324f;color:#fff;padding:22px 32px 20px}
 .kicker{margin:0;font-size:.75rem;letter-spacing:.12em;text-transform:uppercase;color:#9fb8d0}
 h1{margin:2px 0 0;font-size:1.7rem;font-weight:650;overflow-wrap:anywhere}
+.part-of-name{display:inline-block}
 .range{margin:2px 0 16px;color:#cfdceb}
 .counts{display:flex;flex-wrap:wrap;gap:10px;margin:0}
 .counts div{background:rgba(255,255,255,.09);border-radius:8px;padding:8px 16px;min-width:118px}
@@ -767,7 +792,7 @@ std::string htmlPage(const std::vector<DocumentEntries>& documents, const CallSu
   out += "\n</main>\n<footer>Made by vestibar-view ";
   appendEscaped(out, version);
   out += " from ";
-  appendEscaped(out, namesOf(documents));
+  appendNames(out, namesOf(documents));
   out += ".</footer>\n<script>";
   out += kScript;
   out += "</script>\n</body>\n</html>\n";

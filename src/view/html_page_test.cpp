@@ -88,7 +88,9 @@ TEST(HtmlPageTest, RemoteAndFileNamesCannotBreakThePage) {
   for (const char* raw : {"<b>", "<script>x", "X&amp;Y", "</pre><i>", "<1>"}) {
     EXPECT_EQ(page.find(raw), std::string::npos) << raw;
   }
-  EXPECT_NE(page.find("<h1>A&amp;B &lt;1&gt;.DOC</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<h1><span class=\"part-of-name\">A&amp;B </span><span "
+                      "class=\"part-of-name\">&lt;1&gt;.DOC</span></h1>"),
+            std::string::npos);
   EXPECT_NE(page.find("<td>&lt;b&gt;&quot;Q&quot; &amp; &#39;R&#39;<td>"), std::string::npos);
   EXPECT_NE(page.find("<td>C:\\&lt;script&gt;x&lt;/script&gt;<span class=\"cut\">"),
             std::string::npos);
@@ -133,6 +135,120 @@ TEST(HtmlPageTest, ChartHasOneBarGroupForEachMonthWithCalls) {
         << month;
   }
   EXPECT_NE(page.find("<title>1996-01: 2 calls; voice 2</title>"), std::string::npos);
+}
+
+// The widths of the chart's bars: the x and width of each rect in a month's group.
+std::vector<double> barWidths(std::string_view page) {
+  std::vector<double> widths;
+  for (std::size_t at = page.find("<g class=\"month\""); at != std::string_view::npos;
+       at = page.find("<g class=\"month\"", at + 1)) {
+    const std::size_t end = page.find("</g>", at);
+    for (std::size_t rect = page.find("width=\"", at); rect < end;
+         rect = page.find("width=\"", rect + 1)) {
+      widths.push_back(std::stod(std::string(page.substr(rect + 7, 8))));
+    }
+  }
+  return widths;
+}
+
+// However few the months, a bar keeps the width of a bar: one month's does not fill the plot.
+TEST(HtmlPageTest, ChartBarsKeepTheirWidthOverFewMonths) {
+  for (const int months : {1, 2, 3, 12, 120}) {
+    SCOPED_TRACE(std::to_string(months) + " months");
+    DocumentEntries document;
+    document.name = "VESTIBAR.DOC";
+    for (int i = 0; i < months; ++i) {
+      const int year = 1996 + i / 12;
+      const int month = 1 + i % 12;
+      document.rows.emplace_back(
+          call(std::to_string(year) + (month < 10 ? "-0" : "-") + std::to_string(month) + "-11", "",
+               "V-OK", ""));
+    }
+    const std::vector<double> widths = barWidths(pageOf({document}));
+    ASSERT_EQ(widths.size(), static_cast<std::size_t>(months));
+    // The plot is 892 units wide; each month has 892 / months of it.
+    for (const double width : widths) {
+      EXPECT_GE(width, 1);
+      EXPECT_LE(width, 44);
+      EXPECT_LE(width, 892.0 / months);
+    }
+  }
+}
+
+// A voice call's USRABT is how a message ends, not a failure: only faxes are marked failed, in
+// the summary's rows and in the calls' rows alike.
+TEST(HtmlPageTest, OnlyFaxesAreMarkedFailed) {
+  DocumentEntries document;
+  document.name = "VESTIBAR.DOC";
+  document.rows.emplace_back(call("1996-03-11", "", "V-USRABT", "C:\\V.VOC"));
+  document.rows.emplace_back(call("1996-03-11", "0211 334455", "T-BUSY", ""));
+  document.rows.emplace_back(call("1996-03-11", "0211 334455", "R-OK 14400 A4 1DH", "C:\\F.FAX"));
+  const std::string page = pageOf({document});
+  for (const char* row : {"<tr class=\"v\"><td>voice</td><td class=\"result\">USRABT</td>",
+                          "<tr class=\"t x\"><td>fax sent</td><td class=\"result\">BUSY</td>",
+                          "<tr class=\"r\"><td>fax received</td><td class=\"result\">OK</td>",
+                          "<tr class=\"v\"><td>1996-03-11", "<tr class=\"t x\"><td>1996-03-11",
+                          "<tr class=\"r\"><td>1996-03-11"}) {
+    EXPECT_NE(page.find(row), std::string::npos) << row;
+  }
+  EXPECT_EQ(countOf(page, " x\">"), 2u);
+}
+
+// As the text summary does, the caption says how many of the stations the table shows.
+TEST(HtmlPageTest, StationTableSaysHowManyOfTheStationsItShows) {
+  struct Case {
+    int stations;
+    std::string caption;
+  };
+  const std::vector<Case> cases = {
+      {0, "The remote stations with the most calls</caption>"},
+      {1, "The remote stations with the most calls (1 of 1)</caption>"},
+      {10, "The remote stations with the most calls (10 of 10)</caption>"},
+      {12, "The remote stations with the most calls (10 of 12)</caption>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stations);
+    DocumentEntries document;
+    document.name = "VESTIBAR.DOC";
+    document.rows.emplace_back(call("1996-03-11", "", "V-OK", ""));
+    for (int i = 0; i < c.stations; ++i) {
+      document.rows.emplace_back(call("1996-03-11", "0211 33445" + std::to_string(i), "T-OK", ""));
+    }
+    EXPECT_NE(pageOf({document}).find(c.caption), std::string::npos);
+  }
+}
+
+// A long path in the heading breaks after a folder separator, not at a hyphen within a folder's
+// name: each part up to a separator or a blank is a box of its own. The page's title keeps the
+// names as they are.
+TEST(HtmlPageTest, NamesBreakOnlyBetweenTheirParts) {
+  struct Case {
+    std::string names;
+    std::string heading;
+  };
+  const auto part = [](std::string_view text) {
+    return "<span class=\"part-of-name\">" + std::string(text) + "</span>";
+  };
+  const std::vector<Case> cases = {
+      {"VESTIBAR.DOC", "VESTIBAR.DOC"},
+      {"A:\\", "A:\\"},
+      {"/home/fax-archive/VESTIBAR.DOC",
+       part("/") + part("home/") + part("fax-archive/") + part("VESTIBAR.DOC")},
+      {"C:\\VORN\\VESTIBAR.DOC", part("C:\\") + part("VORN\\") + part("VESTIBAR.DOC")},
+      {"a b/", part("a ") + part("b/")},
+      {"A&B/<1>", part("A&amp;B/") + part("&lt;1&gt;")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names);
+    DocumentEntries document;
+    document.name = c.names;
+    document.rows.emplace_back(call("1996-03-11", "", "V-OK", ""));
+    const std::string page = pageOf({document});
+    EXPECT_NE(page.find("<h1>" + c.heading + "</h1>"), std::string::npos);
+    std::string title;
+    appendHtmlEscaped(title, c.names);
+    EXPECT_NE(page.find("<title>" + title + ": calls "), std::string::npos);
+  }
 }
 
 TEST(HtmlPageTest, DocumentWithoutCallsStillMakesAWholePage) {

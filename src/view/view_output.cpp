@@ -1,5 +1,7 @@
 #include "view/view_output.h"
 
+#include <algorithm>
+
 #include "view/cp437.h"
 
 namespace vestibar {
@@ -30,9 +32,17 @@ std::string paragraphUtf8(std::string_view paragraph) {
   return text;
 }
 
-void appendParagraphText(std::string& out, std::string_view paragraph) {
-  out += paragraphUtf8(paragraph);
-  out += '\n';
+void appendParagraphText(std::string& out, std::string_view paragraph, LineWidths widths) {
+  const std::string text = paragraphUtf8(paragraph);
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line = std::string_view(text).substr(start, end - start);
+    if (widths == LineWidths::kTrimmed) line = line.substr(0, line.find_last_not_of(' ') + 1);
+    out += line;
+    out += '\n';
+    if (end == text.size()) return;
+    start = end + 1;
+  }
 }
 
 std::string csvField(std::string_view utf8Text) {

@@ -13,9 +13,14 @@ namespace vestibar {
 // blank and everything else from code page 437.
 std::string paragraphUtf8(std::string_view paragraph);
 
+// How the text form ends its lines: without the blanks that fill each line of the document to
+// its width, as a reader, a search or a diff wants them; or at the document's own widths, every
+// blank kept.
+enum class LineWidths { kTrimmed, kDocument };
+
 // A paragraph (given without its CR LF) as text: each of its lines on a line of its own, ended by
 // "\n", with the byte 0xFF as a blank and everything else from code page 437.
-void appendParagraphText(std::string& out, std::string_view paragraph);
+void appendParagraphText(std::string& out, std::string_view paragraph, LineWidths widths);
 
 // The first row of the CSV form.
 inline constexpr std::string_view kCsvHeaderRow =

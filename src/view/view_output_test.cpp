@@ -19,20 +19,32 @@ const std::string kRuleUtf8 = [] {
 TEST(ParagraphTextTest, LinesOfTheirOwnWithBlanksForFFAndUtf8ForTheRest) {
   std::string header = document_fixtures::headerParagraph();
   header.resize(header.size() - 2);
-  std::string text;
-  appendParagraphText(text, header);
-  EXPECT_EQ(text, "Date:      Start:   Time:  Faxnumber/Fax-ID:                   Note:" +
-                      std::string(12, ' ') + "\n" + std::string(27, ' ') +
-                      "Filename/s:" + std::string(42, ' ') + "\n" + kRuleUtf8 + "\n");
-
-  text.clear();
-  appendParagraphText(text,
-                      "K\x99HN \xFF\x0B\x0B"
-                      "a\tb");
-  EXPECT_EQ(text, "K\xC3\x96HN  \n\na\tb\n");
-  text.clear();
-  appendParagraphText(text, "");
-  EXPECT_EQ(text, "\n");
+  const std::string headerText =
+      "Date:      Start:   Time:  Faxnumber/Fax-ID:                   Note:";
+  const std::string filesText = std::string(27, ' ') + "Filename/s:";
+  struct Case {
+    std::string paragraph;
+    LineWidths widths;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {header, LineWidths::kDocument,
+       headerText + std::string(12, ' ') + "\n" + filesText + std::string(42, ' ') + "\n" +
+           kRuleUtf8 + "\n"},
+      {header, LineWidths::kTrimmed, headerText + "\n" + filesText + "\n" + kRuleUtf8 + "\n"},
+      // The byte 0xFF is a blank at a line's end too; blanks and tabs within a line stay.
+      {"K\x99HN \xFF\x0B\x0B  a\tb", LineWidths::kDocument, "K\xC3\x96HN  \n\n  a\tb\n"},
+      {"K\x99HN \xFF\x0B\x0B  a\tb", LineWidths::kTrimmed, "K\xC3\x96HN\n\n  a\tb\n"},
+      {"   \x0B x  \x0B", LineWidths::kTrimmed, "\n x\n\n"},
+      {"", LineWidths::kDocument, "\n"},
+      {"", LineWidths::kTrimmed, "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.paragraph));
+    std::string text = "before\n";
+    appendParagraphText(text, c.paragraph, c.widths);
+    EXPECT_EQ(text, "before\n" + c.text);
+  }
 }
 
 TEST(CsvFieldTest, QuotedOnlyWhereNeeded) {

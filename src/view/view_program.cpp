@@ -9,11 +9,13 @@
 
 #include "host/fatal_error.h"
 #include "host/output_target.h"
+#include "host/standard_streams.h"
 #include "host/system_words.h"
 #include "host/utf8_path.h"
 #include "view/call_summary.h"
 #include "view/document_reader.h"
 #include "view/html_page.h"
+#include "view/unnamed_input.h"
 #include "view/view_output.h"
 
 namespace vestibar {
@@ -30,7 +32,7 @@ constexpr std::string_view kHelp =
     "Shows VESTIBAR.DOC documents, written in DOS code page 437, as %text: each\n"
     "line of a paragraph on a line of its own, the byte 0xFF as a blank. It reads the\n"
     "unsorted record lines that an unfinished vestibar run leaves there too. With -\n"
-    "or no FILE it reads standard input.\n"
+    "or no FILE it reads standard input; with no FILE on a terminal, VESTIBAR.DOC.\n"
     "\n"
     "  --csv      one CSV row per call (RFC 4180: UTF-8, CR LF), after the header\n"
     "             row date,start,duration,remote,status,files,files_cut\n"
@@ -38,6 +40,8 @@ constexpr std::string_view kHelp =
     "             month, the summary and the table of every call\n"
     "  --summary  calls and minutes by kind and result, and the ten remote\n"
     "             stations with the most calls, as text\n"
+    "  --widths   the text with every line as wide as the document has it; without\n"
+    "             it the blanks at the lines' ends are left out\n"
     "  --xlsx     a spreadsheet with typed cells, into the file that -o names;\n"
     "             unlike CSV it keeps +49 30 8812345 from turning into a formula\n"
     "  -o OUT     write into OUT instead of standard output: a file is replaced\n"
@@ -66,6 +70,7 @@ enum class Form { kText, kCsv, kHtml, kSummary, kXlsx };
 struct Request {
   Form form = Form::kText;
   std::string formOption;
+  bool widths = false;  // the text with the document's own line widths, blanks kept
   bool help = false;
   bool version = false;
   bool utf8 = false;       // the text for a person in UTF-8 whatever the system writes otherwise
@@ -82,7 +87,7 @@ std::optional<Form> formOf(std::string_view option) {
   return std::nullopt;
 }
 
-// Options come before "--"; "-" alone is standard input.
+// Options come before "--"; "-" alone is standard input. No FILE leaves `files` empty.
 Request readArguments(const std::vector<std::string>& arguments) {
   Request request;
   const auto wrong = [&](std::string message) {
@@ -99,6 +104,8 @@ Request readArguments(const std::vector<std::string>& arguments) {
       }
       request.form = *form;
       request.formOption = argument;
+    } else if (options && argument == "--widths") {
+      request.widths = true;
     } else if (options && argument == "-o") {
       if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
         wrong("-o needs the name of the file to write");
@@ -117,7 +124,6 @@ Request readArguments(const std::vector<std::string>& arguments) {
       request.files.push_back(argument);
     }
   }
-  if (request.files.empty()) request.files.push_back("-");
   return request;
 }
 
@@ -176,8 +182,8 @@ class ViewOutput {
 // first document, so that a file that is refused gives no row at all.
 class StreamedView final : public DocumentSink {
  public:
-  StreamedView(Form form, ViewOutput& output, bool& csvHeaderWritten)
-      : form_(form), output_(output), csvHeaderWritten_(csvHeaderWritten) {}
+  StreamedView(Form form, LineWidths widths, ViewOutput& output, bool& csvHeaderWritten)
+      : form_(form), widths_(widths), output_(output), csvHeaderWritten_(csvHeaderWritten) {}
 
   // What was read before a failed read still goes out.
   ~StreamedView() override { flush(); }
@@ -191,15 +197,15 @@ class StreamedView final : public DocumentSink {
     }
   }
   void header(std::string_view paragraph) override {
-    if (form_ == Form::kText) appendParagraphText(out_, paragraph);
+    if (form_ == Form::kText) appendParagraphText(out_, paragraph, widths_);
   }
   void call(std::string_view paragraph, const CallEntry& call) override {
-    if (form_ == Form::kText) appendParagraphText(out_, paragraph);
+    if (form_ == Form::kText) appendParagraphText(out_, paragraph, widths_);
     if (form_ == Form::kCsv) appendCsvRow(out_, call);
     if (out_.size() >= kOutputBlock) flush();
   }
   void misfit(std::string_view paragraph, std::string_view, std::size_t) override {
-    if (form_ == Form::kText) appendParagraphText(out_, paragraph);
+    if (form_ == Form::kText) appendParagraphText(out_, paragraph, widths_);
     if (form_ == Form::kCsv) appendCsvTextRow(out_, paragraph);
   }
   void flush() override {
@@ -209,6 +215,7 @@ class StreamedView final : public DocumentSink {
 
  private:
   Form form_;
+  LineWidths widths_;
   ViewOutput& output_;
   bool& csvHeaderWritten_;
   std::string out_;
@@ -272,7 +279,8 @@ bool showStreamed(const Request& request, const ViewStreams& streams, ViewOutput
   for (const std::string& file : request.files) {
     if (output.failed()) break;
     try {
-      StreamedView view(request.form, output, csvHeaderWritten);
+      StreamedView view(request.form, request.widths ? LineWidths::kDocument : LineWidths::kTrimmed,
+                        output, csvHeaderWritten);
       allFit = readFile(file, view, streams) && allFit;
     } catch (const FatalError& failure) {
       report(streams.errors, failure.what());
@@ -317,6 +325,9 @@ bool readsTarget(const Request& request, const OutputTarget& target) {
 // Why the command line cannot be carried out as it stands, before anything is read; empty when
 // it can.
 std::string refusal(const Request& request, WorkbookWriter workbooks, const OutputTarget* target) {
+  if (request.widths && request.form != Form::kText) {
+    return "--widths belongs to the text form, not to " + request.formOption;
+  }
   if (request.form == Form::kXlsx && workbooks == nullptr) {
     return "--xlsx is not in this build of vestibar-view, which is made without libxlsxwriter; "
            "--csv gives the calls as CSV";
@@ -338,7 +349,7 @@ std::string refusal(const Request& request, WorkbookWriter workbooks, const Outp
 
 int runView(const std::vector<std::string>& arguments, const ViewStreams& streams,
             std::string_view version, WorkbookWriter workbooks) {
-  const Request request = readArguments(arguments);
+  Request request = readArguments(arguments);
   if (!request.usageError.empty()) {
     report(streams.errors, request.usageError);
     streams.errors << kUsage;
@@ -353,6 +364,15 @@ int runView(const std::vector<std::string>& arguments, const ViewStreams& stream
     if (!output.failed()) return kViewAllFit;
     report(streams.errors, output.failure());
     return kViewTrouble;
+  }
+  if (request.files.empty()) {
+    const UnnamedInput input = unnamedInput(readsATerminal(streams.input));
+    if (!input.notice.empty()) report(streams.errors, input.notice);
+    if (!input.file) {
+      streams.errors << kUsage;
+      return kViewUsage;
+    }
+    request.files.push_back(*input.file);
   }
   std::optional<OutputTarget> target;
   try {

@@ -34,9 +34,11 @@ inline constexpr int kViewUsage = 2;
 // and CSV forms are written as the paragraphs are read, each file in turn; the page, the summary
 // and the spreadsheet once every file is read. A problem is reported on `streams.errors` as one
 // line that names the file (and the paragraph, counted from 1 with the header), and the view goes
-// on. What stands under the name of -o is looked at before anything is read: it must not be a
-// file that the view reads, and "-" reads the file of the process's own standard input, whatever
-// `streams.input` is. Returns the exit status.
+// on. With no FILE it reads `streams.input`; where that is a terminal, VESTIBAR.DOC of the
+// current folder instead, and says so, or shows its usage where there is none. What stands under
+// the name of -o is looked at before anything is read: it must not be a file that the view reads,
+// and "-" reads the file of the process's own standard input, whatever `streams.input` is.
+// Returns the exit status.
 int runView(const std::vector<std::string>& arguments, const ViewStreams& streams,
             std::string_view version, WorkbookWriter workbooks = nullptr);
 

@@ -70,12 +70,26 @@ const std::string kRule = [] {
   return rule;
 }();
 
-const std::string kHeaderText =
+// The text without the blanks at the end of each line.
+std::string trimmed(const std::string& text) {
+  std::string result;
+  for (const char c : text) {
+    if (c == '\n') {
+      while (!result.empty() && result.back() == ' ') result.pop_back();
+    }
+    result += c;
+  }
+  return result;
+}
+
+// The text at the document's own widths, and as the view shows it.
+const std::string kHeaderWidths =
     "Date:      Start:   Time:  Faxnumber/Fax-ID:                   Note:" + std::string(12, ' ') +
     "\n" + std::string(27, ' ') + "Filename/s:" + std::string(42, ' ') + "\n" + kRule + "\n";
+const std::string kHeaderText = trimmed(kHeaderWidths);
 
-const std::string kDocumentText =
-    kHeaderText +
+const std::string kDocumentWidths =
+    kHeaderWidths +
     "1996-03-11 09:10:00  205.0 +49 30 8812345                      R-OK 14400 A4 1DH\n"
     "                           C:\\FAX\\A,B.FAX \"C\"" +
     std::string(32, ' ') +
@@ -86,6 +100,7 @@ const std::string kDocumentText =
     "DER KG                    R-OK  9600 A4 1\n"
     "                           DHC:\\VORN\\FAX\\F0000013.FAX" +
     std::string(24, ' ') + "   \n";
+const std::string kDocumentText = trimmed(kDocumentWidths);
 
 const std::string kDocumentCsv =
     "date,start,duration,remote,status,files,files_cut\r\n"
@@ -112,6 +127,28 @@ TEST(ViewTest, DocumentBecomesUtf8TextLineByLine) {
   EXPECT_EQ(run.status, kViewAllFit) << run;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, kDocumentText);
+  EXPECT_EQ(linesOf(run.out, 4).substr(kHeaderText.size()),
+            "1996-03-11 09:10:00  205.0 +49 30 8812345                      R-OK 14400 A4 1DH\n");
+  EXPECT_EQ(linesOf(run.out, 5).substr(linesOf(run.out, 4).size()),
+            "                           C:\\FAX\\A,B.FAX \"C\"\n");
+}
+
+TEST(ViewTest, WidthsKeepTheDocumentsBlanksInTheTextAlone) {
+  for (const auto& arguments :
+       std::vector<std::vector<std::string>>{{"--widths"}, {"--widths", "-"}, {"-", "--widths"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const ViewRun run = view(arguments, kDocument);
+    EXPECT_EQ(run.status, kViewAllFit) << run;
+    EXPECT_EQ(run.out, kDocumentWidths);
+  }
+  for (const char* form : {"--csv", "--summary", "--html"}) {
+    SCOPED_TRACE(form);
+    const ViewRun run = view({form, "--widths"}, kDocument);
+    EXPECT_EQ(run.status, kViewUsage) << run;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "vestibar-view: --widths belongs to the text form, not to " +
+                           std::string(form) + "\n");
+  }
 }
 
 TEST(ViewTest, CsvHasOneRowPerCallAfterTheHeaderRow) {
@@ -156,10 +193,9 @@ TEST(ViewTest, ParagraphsOutsideTheLayoutAreReportedAndStillWritten) {
             "first line has 53 characters, not 80\n");
   const std::string emptyText = std::string("\n").append(77, ' ') + "...\n";
   const std::string withAText = std::string("1996-01-02 08:00:00   10.0").append(37, ' ') +
-                                "V-OK             \n" + std::string(27, ' ') + "A" +
-                                std::string(49, ' ') + "...\n";
-  const std::string withBText =
-      std::string("B").append(52, ' ') + "\n" + std::string(77, ' ') + "...\n";
+                                "V-OK\n" + std::string(27, ' ') + "A" + std::string(49, ' ') +
+                                "...\n";
+  const std::string withBText = "B\n" + std::string(77, ' ') + "...\n";
   EXPECT_EQ(text.out, kHeaderText + emptyText +
                           linesOf(kDocumentText, 5).substr(kHeaderText.size()) + withAText +
                           withBText);
@@ -180,7 +216,7 @@ TEST(ViewTest, ReportOfAParagraphOutsideTheLayoutFollowsThatParagraph) {
   std::istringstream in(headerParagraph() + kFaxParagraph + misfit + kVoiceParagraph);
   std::ostringstream both;
   const ViewStreams streams{in, both, both};
-  runView({}, streams, "2.00");
+  runView({"--widths"}, streams, "2.00");
   const std::string text = both.str();
   const std::size_t paragraph = text.find(std::string("B").append(52, ' '));
   const std::size_t report = text.find("paragraph 3: does not fit");
@@ -472,7 +508,7 @@ TEST(ViewTest, RecordLinesOutsideTheirLayoutAreReportedByLine) {
     EXPECT_EQ(csv.out, linesOf(kDocumentCsv, 1) + linesFrom(kDocumentCsv, 2, 1) + row +
                            linesFrom(kDocumentCsv, 1, 1));
     const ViewRun text = view({}, lines);
-    EXPECT_EQ(text.out, linesFrom(kDocumentText, 5, 2) + paragraphUtf8(c.line) + "\n" +
+    EXPECT_EQ(text.out, linesFrom(kDocumentText, 5, 2) + trimmed(paragraphUtf8(c.line) + "\n") +
                             linesFrom(kDocumentText, 3, 2));
   }
 }

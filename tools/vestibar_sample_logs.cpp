@@ -1,10 +1,11 @@
-// make_sample_logs (installed as vestibar-sample-logs): writes a deterministic set of VORN call
-// logs into a folder, for the README's demonstration, the benchmark, the fuzzing corpus and anyone
-// who wants to try the converter without logs of their own.
+// vestibar-sample-logs: writes a deterministic set of VORN call logs into a folder, for the
+// README's demonstration, the benchmark, the fuzzing corpus and anyone who wants to try the
+// converter without logs of their own.
 //
-//   make_sample_logs --generation 2.23 [--voice N] [--fax N] [--seed S] FOLDER
-//   make_sample_logs --generation 3.00 [--voice N] [--fax-in N] [--fax-out N] [--seed S] FOLDER
-//   make_sample_logs --help | --version
+//   vestibar-sample-logs --generation 2.23 [--voice N] [--fax N] [--seed S] FOLDER
+//   vestibar-sample-logs --generation 3.00 [--voice N] [--fax-in N] [--fax-out N] [--seed S]
+//                        FOLDER
+//   vestibar-sample-logs --help | --version
 //
 // Generation 2.23 writes KESTAL.LOG (LayoutA voice log) and VORN.LOG (LayoutB fax log);
 // generation 3.00 writes VORNVM.LOG, VORNIN.LOG and VORNOUT.LOG (all LayoutB). Without a count a
@@ -42,8 +43,8 @@ constexpr int kExitFailure = 1;
 constexpr int kLargestCount = 32767;
 constexpr std::uint64_t kDefaultSeed = 1996;
 
-// The usage lines under the name the tool was started by: make_sample_logs in the build folder,
-// vestibar-sample-logs once installed. They follow every report of bad arguments.
+// The usage lines under the name the tool was started by. They follow every report of bad
+// arguments.
 std::string usage(const std::string& name) {
   return "usage: " + name + " --generation 2.23|3.00 [OPTION...] FOLDER\n" + "       " + name +
          " --help | --version\n";
@@ -72,10 +73,13 @@ std::string help(const std::string& name) {
 
 std::string versionText() { return "vestibar-sample-logs " + std::string(programVersion) + "\n"; }
 
+// The name the tool was started by, without the ".exe" of a Windows program's file, so that its
+// words are the same on every system.
 std::string toolName(const char* invokedAs) {
-  const std::string name =
-      invokedAs != nullptr ? std::filesystem::path(invokedAs).filename().string() : "";
-  return name.empty() ? "make_sample_logs" : name;
+  std::filesystem::path name =
+      invokedAs != nullptr ? std::filesystem::path(invokedAs).filename() : "";
+  if (name.extension() == ".exe" || name.extension() == ".EXE") name = name.stem();
+  return name.empty() ? "vestibar-sample-logs" : name.string();
 }
 
 // ---------------------------------------------------------------------------------------------
