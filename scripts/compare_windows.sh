@@ -62,17 +62,25 @@ set_byte() {  # FILE OFFSET VALUE
   printf "\\x$(printf %02x "$3")" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
 }
 
-# Damages one log of a generated set in one of three ways, chosen by the seed.
+# layout_constant LAYOUT NAME: a constant of a log layout as src/logs/layout_LAYOUT.h states it.
+layout_constant() {
+  sed -n "s/^inline constexpr std::size_t $2 = \([0-9]*\);$/\1/p" "src/logs/layout_$1.h"
+}
+
+# Damages one log of a generated set in one of three ways, chosen by the seed: cut short, a byte
+# of a record set out of range, or the high byte of the record count set to 128, too large.
 damage() {  # FOLDER LOG SEED
-  local log="$1/$2" seed=$3 size record
+  local log="$1/$2" seed=$3 size layout=b header record count
   size=$(stat -c %s "$log")
-  record=245
-  [ "$2" = KESTAL.LOG ] && [ -f "$1/VORN.LOG" ] && record=128
+  [ "$2" = KESTAL.LOG ] && [ -f "$1/VORN.LOG" ] && layout=a
+  header=$(layout_constant $layout kHeaderSize)
+  record=$(layout_constant $layout kRecordSize)
+  count=$(layout_constant $layout kCountOffset)
   RANDOM=$seed
   case $((seed % 3)) in
-    0) truncate -s $((16 + RANDOM % (size > 16 ? size - 16 : 1))) "$log" ;;
-    1) set_byte "$log" $((16 + (RANDOM % ((size - 16) / record)) * record + RANDOM % record)) 255 ;;
-    2) set_byte "$log" $([ $record = 128 ] && echo 13 || echo 11) 128 ;;
+    0) truncate -s $((header + RANDOM % (size > header ? size - header : 1))) "$log" ;;
+    1) set_byte "$log" $((header + (RANDOM % ((size - header) / record)) * record + RANDOM % record)) 255 ;;
+    2) set_byte "$log" $((count + 1)) 128 ;;
   esac
 }
 
