@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "host/fatal_error.h"
+#include "host/system_handle.h"
 
 namespace vestibar {
 
@@ -66,11 +67,8 @@ inline std::string displayName(const std::filesystem::path& path) {
 class SystemFile {
  public:
   SystemFile() = default;
-  ~SystemFile();
-  SystemFile(SystemFile&& other) noexcept;
-  SystemFile& operator=(SystemFile&& other) noexcept;
-  SystemFile(const SystemFile&) = delete;
-  SystemFile& operator=(const SystemFile&) = delete;
+  SystemFile(SystemFile&& other) noexcept = default;
+  SystemFile& operator=(SystemFile&& other) noexcept = default;
 
   // A regular file opened for reading; anything else (a folder, a named pipe, which is never
   // waited for) is refused, and so is a symbolic link with Links::kRefuse.
@@ -88,7 +86,7 @@ class SystemFile {
   static SystemFile create(const std::filesystem::path& path, const std::string& name,
                            std::optional<unsigned> permissions);
 
-  bool isOpen() const;
+  bool isOpen() const { return handle_.isOpen(); }
   // The name that failures give from now on.
   void setName(std::string name) { name_ = std::move(name); }
   const std::string& name() const { return name_; }
@@ -133,12 +131,10 @@ class SystemFile {
   static void unmap(const char* data, std::size_t size) noexcept;
 
  private:
-  SystemFile(std::intptr_t handle, std::string name, std::int64_t size)
-      : handle_(handle), name_(std::move(name)), sizeWhenOpened_(size) {}
-  void closeQuietly() noexcept;
+  SystemFile(SystemHandle handle, std::string name, std::int64_t size)
+      : handle_(std::move(handle)), name_(std::move(name)), sizeWhenOpened_(size) {}
 
-  // The system's own handle: a descriptor, or a Windows HANDLE; -1 for none.
-  std::intptr_t handle_ = -1;
+  SystemHandle handle_;
   std::string name_;
   std::int64_t sizeWhenOpened_ = 0;
 };

@@ -14,6 +14,7 @@
 
 #include "host/fatal_error.h"
 #include "host/system_file.h"
+#include "host/system_handle_posix.h"
 
 namespace vestibar {
 namespace {
@@ -86,7 +87,7 @@ SystemFile SystemFile::openForReading(const std::filesystem::path& path, const s
   const int descriptor = openRetried(path, O_RDONLY | O_NONBLOCK | noFollow);
   if (descriptor < 0 && errno == ELOOP && noFollow != 0) failSymbolicLink(name);
   if (descriptor < 0) failFileOperation(name, "open for reading", errno);
-  SystemFile file(descriptor, name, 0);
+  SystemFile file(SystemHandle(descriptor), name, 0);
   struct stat status;
   if (::fstat(descriptor, &status) != 0) failFileOperation(name, "open for reading", errno);
   if (!S_ISREG(status.st_mode))
@@ -113,18 +114,16 @@ SystemFile SystemFile::create(const std::filesystem::path& path, const std::stri
   const int descriptor = openRetried(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
   if (descriptor < 0 && errno == ELOOP) failSymbolicLink(name);
   if (descriptor < 0) failFileOperation(name, "create", errno);
-  SystemFile file(descriptor, name, 0);
+  SystemFile file(SystemHandle(descriptor), name, 0);
   if (permissions && ::fchmod(descriptor, *permissions) != 0) {
     failFileOperation(name, "create", errno);
   }
   return file;
 }
 
-bool SystemFile::isOpen() const { return handle_ >= 0; }
-
 std::size_t SystemFile::readSome(char* data, std::size_t size) {
   for (;;) {
-    const ssize_t count = ::read(static_cast<int>(handle_), data, size);
+    const ssize_t count = ::read(descriptorOf(handle_), data, size);
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno != EINTR) failFileOperation(name_, "read", errno);
   }
@@ -132,7 +131,7 @@ std::size_t SystemFile::readSome(char* data, std::size_t size) {
 
 void SystemFile::writeAll(const char* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t count = ::write(static_cast<int>(handle_), data, size);
+    const ssize_t count = ::write(descriptorOf(handle_), data, size);
     if (count < 0) {
       if (errno == EINTR) continue;
       failFileOperation(name_, "write", errno);
@@ -145,7 +144,7 @@ void SystemFile::writeAll(const char* data, std::size_t size) {
 
 void SystemFile::writeAllQuietly(const char* data, std::size_t size) noexcept {
   while (size > 0) {
-    const ssize_t count = ::write(static_cast<int>(handle_), data, size);
+    const ssize_t count = ::write(descriptorOf(handle_), data, size);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return;
     data += count;
@@ -154,16 +153,15 @@ void SystemFile::writeAllQuietly(const char* data, std::size_t size) noexcept {
 }
 
 std::int64_t SystemFile::position() const noexcept {
-  return handle_ < 0 ? -1 : ::lseek(static_cast<int>(handle_), 0, SEEK_CUR);
+  return isOpen() ? ::lseek(descriptorOf(handle_), 0, SEEK_CUR) : -1;
 }
 
 void SystemFile::seekToStart() {
-  if (::lseek(static_cast<int>(handle_), 0, SEEK_SET) != 0)
-    failFileOperation(name_, "write", errno);
+  if (::lseek(descriptorOf(handle_), 0, SEEK_SET) != 0) failFileOperation(name_, "write", errno);
 }
 
 void SystemFile::seekTo(std::int64_t offset) {
-  if (offset < 0 || ::lseek(static_cast<int>(handle_), offset, SEEK_SET) != offset) {
+  if (offset < 0 || ::lseek(descriptorOf(handle_), offset, SEEK_SET) != offset) {
     failFileOperation(name_, "read", offset < 0 ? EINVAL : errno);
   }
 }
@@ -172,25 +170,25 @@ void SystemFile::cutAt(std::int64_t end) {
   int result = end < 0 ? -1 : 0;
   if (result == 0) {
     do {
-      result = ::ftruncate(static_cast<int>(handle_), end);
+      result = ::ftruncate(descriptorOf(handle_), end);
     } while (result != 0 && errno == EINTR);
   }
   if (result != 0) {
     const int error = end < 0 ? EINVAL : errno;
-    closeQuietly();
+    handle_.closeQuietly();
     failFileOperation(name_, "write", error);
   }
 }
 
 void SystemFile::cutAtQuietly(std::int64_t end) noexcept {
-  static_cast<void>(::ftruncate(static_cast<int>(handle_), end));
+  static_cast<void>(::ftruncate(descriptorOf(handle_), end));
 }
 
 void SystemFile::setRoomAside(std::uint64_t start, std::uint64_t size) noexcept {
 #if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
   constexpr auto kLargestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
   if (size == 0 || start > kLargestOffset || size > kLargestOffset - start) return;
-  static_cast<void>(::fallocate(static_cast<int>(handle_), FALLOC_FL_KEEP_SIZE,
+  static_cast<void>(::fallocate(descriptorOf(handle_), FALLOC_FL_KEEP_SIZE,
                                 static_cast<off_t>(start), static_cast<off_t>(size)));
 #else
   static_cast<void>(start);
@@ -201,7 +199,7 @@ void SystemFile::setRoomAside(std::uint64_t start, std::uint64_t size) noexcept 
 void SystemFile::syncToDisk() {
   int result;
   do {
-    result = ::fdatasync(static_cast<int>(handle_));
+    result = ::fdatasync(descriptorOf(handle_));
   } while (result != 0 && errno == EINTR);
   // A file system that keeps nothing on a disk of its own has nothing to sync.
   if (result != 0 && errno != EINVAL && errno != EROFS) {
@@ -211,9 +209,9 @@ void SystemFile::syncToDisk() {
 
 void SystemFile::startWriteBack(std::uint64_t size) noexcept {
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
-  const off_t end = ::lseek(static_cast<int>(handle_), 0, SEEK_CUR);
+  const off_t end = ::lseek(descriptorOf(handle_), 0, SEEK_CUR);
   if (end < 0 || static_cast<std::uint64_t>(end) < size) return;
-  static_cast<void>(::sync_file_range(static_cast<int>(handle_), end - static_cast<off_t>(size),
+  static_cast<void>(::sync_file_range(descriptorOf(handle_), end - static_cast<off_t>(size),
                                       static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE));
 #else
   static_cast<void>(size);
@@ -222,23 +220,14 @@ void SystemFile::startWriteBack(std::uint64_t size) noexcept {
 
 FileFacts SystemFile::facts() const {
   struct statx status;
-  if (handle_ < 0 ||
-      ::statx(static_cast<int>(handle_), "", AT_EMPTY_PATH, kFactsWanted, &status) != 0) {
-    failFileOperation(name_, "examine", handle_ < 0 ? EBADF : errno);
+  if (!isOpen() || ::statx(descriptorOf(handle_), "", AT_EMPTY_PATH, kFactsWanted, &status) != 0) {
+    failFileOperation(name_, "examine", isOpen() ? errno : EBADF);
   }
   return factsFrom(status);
 }
 
 void SystemFile::close() {
-  if (handle_ < 0) return;
-  const int descriptor = static_cast<int>(std::exchange(handle_, -1));
-  // A close interrupted by a signal has released the descriptor on this system; retrying could
-  // close another file's descriptor, so EINTR counts as done.
-  if (::close(descriptor) != 0 && errno != EINTR) failFileOperation(name_, "close", errno);
-}
-
-void SystemFile::closeQuietly() noexcept {
-  if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
+  if (!handle_.close()) failFileOperation(name_, "close", errno);
 }
 
 std::uint64_t SystemFile::copyInSystemTo(SystemFile& output, std::uint64_t limit) noexcept {
@@ -247,8 +236,8 @@ std::uint64_t SystemFile::copyInSystemTo(SystemFile& output, std::uint64_t limit
   while (copied < limit) {
     const std::uint64_t chunk = std::min<std::uint64_t>(limit - copied, 1 << 30);
     const ssize_t count =
-        ::copy_file_range(static_cast<int>(handle_), nullptr, static_cast<int>(output.handle_),
-                          nullptr, static_cast<std::size_t>(chunk), 0);
+        ::copy_file_range(descriptorOf(handle_), nullptr, descriptorOf(output.handle_), nullptr,
+                          static_cast<std::size_t>(chunk), 0);
     if (count > 0) {
       copied += static_cast<std::uint64_t>(count);
       continue;
@@ -269,7 +258,7 @@ const char* SystemFile::map(std::size_t size) noexcept {
   // The pages are wanted all of them, at once rather than one fault at a time.
   flags |= MAP_POPULATE;
 #endif
-  void* mapping = ::mmap(nullptr, size, PROT_READ, flags, static_cast<int>(handle_), 0);
+  void* mapping = ::mmap(nullptr, size, PROT_READ, flags, descriptorOf(handle_), 0);
   return mapping == MAP_FAILED ? nullptr : static_cast<const char*>(mapping);
 }
 
