@@ -1,3 +1,6 @@
+// The files and the names of system_file.h on Linux, the one POSIX system the programs are built
+// for: statx, fdatasync, fallocate, sync_file_range, copy_file_range and MAP_POPULATE are its own.
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -185,15 +188,10 @@ void SystemFile::cutAtQuietly(std::int64_t end) noexcept {
 }
 
 void SystemFile::setRoomAside(std::uint64_t start, std::uint64_t size) noexcept {
-#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
   constexpr auto kLargestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
   if (size == 0 || start > kLargestOffset || size > kLargestOffset - start) return;
   static_cast<void>(::fallocate(descriptorOf(handle_), FALLOC_FL_KEEP_SIZE,
                                 static_cast<off_t>(start), static_cast<off_t>(size)));
-#else
-  static_cast<void>(start);
-  static_cast<void>(size);
-#endif
 }
 
 void SystemFile::syncToDisk() {
@@ -208,14 +206,10 @@ void SystemFile::syncToDisk() {
 }
 
 void SystemFile::startWriteBack(std::uint64_t size) noexcept {
-#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
   const off_t end = ::lseek(descriptorOf(handle_), 0, SEEK_CUR);
   if (end < 0 || static_cast<std::uint64_t>(end) < size) return;
   static_cast<void>(::sync_file_range(descriptorOf(handle_), end - static_cast<off_t>(size),
                                       static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE));
-#else
-  static_cast<void>(size);
-#endif
 }
 
 FileFacts SystemFile::facts() const {
@@ -232,7 +226,6 @@ void SystemFile::close() {
 
 std::uint64_t SystemFile::copyInSystemTo(SystemFile& output, std::uint64_t limit) noexcept {
   std::uint64_t copied = 0;
-#if defined(__linux__)
   while (copied < limit) {
     const std::uint64_t chunk = std::min<std::uint64_t>(limit - copied, 1 << 30);
     const ssize_t count =
@@ -245,20 +238,13 @@ std::uint64_t SystemFile::copyInSystemTo(SystemFile& output, std::uint64_t limit
     if (count < 0 && errno == EINTR) continue;
     break;
   }
-#else
-  static_cast<void>(output);
-  static_cast<void>(limit);
-#endif
   return copied;
 }
 
 const char* SystemFile::map(std::size_t size) noexcept {
-  int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
   // The pages are wanted all of them, at once rather than one fault at a time.
-  flags |= MAP_POPULATE;
-#endif
-  void* mapping = ::mmap(nullptr, size, PROT_READ, flags, descriptorOf(handle_), 0);
+  void* mapping =
+      ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptorOf(handle_), 0);
   return mapping == MAP_FAILED ? nullptr : static_cast<const char*>(mapping);
 }
 

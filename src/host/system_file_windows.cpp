@@ -1,3 +1,5 @@
+// The files and the names of system_file.h on Windows.
+
 #include <windows.h>
 
 #include <algorithm>
