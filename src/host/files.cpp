@@ -10,7 +10,7 @@
 #include "host/fatal_error.h"
 
 // The buffers and the order of steps, the same on every system; the system calls themselves are
-// in system_file_*.cpp and files_*.cpp.
+// in system_file_*.cpp.
 
 namespace vestibar {
 namespace {
@@ -66,28 +66,12 @@ void requireMade(const SystemFile& file, std::string_view made) {
 
 }  // namespace
 
-std::string displayName(const std::filesystem::path& path) {
-  std::string name = path.filename().string();
-  return name.empty() ? path.string() : name;
-}
-
 void failReplacedWhileRunning(const std::string& name) {
   throw FatalError(name +
                    ": another file was put under this name while the run was going on (by another "
                    "program?), so the run stopped; if that file is yours, keep it under another "
                    "name, then delete " +
                    name + " and run again");
-}
-
-void failSymbolicLink(const std::string& name) {
-  throw FatalError(name +
-                   ": is a symbolic link; the run writes this file and follows no link out of the "
-                   "folder, so remove the link first");
-}
-
-void failNotRegular(const std::string& name, std::string_view operation, FileKind kind) {
-  failFileOperation(name, operation,
-                    kind == FileKind::kFolder ? "Is a directory" : "Not a regular file");
 }
 
 InputFile::InputFile(const std::filesystem::path& path)

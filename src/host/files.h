@@ -14,16 +14,12 @@
 
 namespace vestibar {
 
-// Every failure below is a FatalError that names the file (its plain name, as the user sees it in
-// the folder) and the operation, for example "VESTIBAR.DOC: cannot write: File too large".
+// The files of the run: buffered, and made, replaced and deleted in an order of steps that is the
+// same on every system, above the system's own calls of system_file.h (which callers get here
+// too). Every failure below is a FatalError that names the file (its plain name, as the user sees
+// it in the folder) and the operation, for example "VESTIBAR.DOC: cannot write: File too large".
 
 class OutputFile;
-
-// The facts of what stands under the name, without following a symbolic link.
-FileFacts factsOf(const std::filesystem::path& path);
-
-// The folder as a report shows it: its whole path, without a closing separator.
-std::string shownFolder(const std::filesystem::path& folder);
 
 // Where a file that this run made is opened again by its name: another file under that name now
 // (one that another program put there since) is a fatal failure, before a byte of it is used.
@@ -152,14 +148,6 @@ class OutputFile final : public ByteSink {
 // it can, without passing them through the program.
 std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit);
 
-// The size of a file in bytes; 0 for a file that does not exist, which is not created. Anything
-// that is not a regular file (a folder, say) cannot be opened as a log and is a fatal failure.
-std::int64_t probeSize(const std::filesystem::path& path);
-
-bool fileExists(const std::filesystem::path& path);
-
-FileKind kindOf(const std::filesystem::path& path);
-
 // A name the run writes must be a regular file of the folder, or stand for nothing; anything else
 // (a symbolic link, a folder, a named pipe) is a fatal failure that names it.
 void requireRegularOrAbsent(const std::filesystem::path& path);
@@ -167,32 +155,11 @@ void requireRegularOrAbsent(const std::filesystem::path& path);
 // Fatal where mayReplace says no: a name the run replaces or deletes must be the user's to change.
 void requireReplaceable(const std::filesystem::path& path);
 
-// Fatal unless the existing regular file may be opened for writing. The file is not changed.
-void checkWritable(const std::filesystem::path& path);
-
-// Fatal unless files may be created and deleted in the folder.
-void checkFolderWritable(const std::filesystem::path& folder);
-
 // Renames a file of the folder, replacing what stands under the new name in one step.
 void renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Returns once the folder's names (files made, renamed or deleted in it) are on the disk itself.
 void syncFolder(const std::filesystem::path& folder);
-
-// What the disk of a folder has left for this user; each figure is none where the system cannot
-// tell it.
-struct FreeRoom {
-  // Bytes.
-  std::optional<std::uint64_t> bytes;
-  // Files that may still be made (inodes), whatever the room for their bytes.
-  std::optional<std::uint64_t> files;
-};
-FreeRoom freeRoomOf(const std::filesystem::path& folder);
-
-// Whether this user may delete or replace what stands under the name: not so in a shared folder
-// whose sticky bit lets only a file's owner (or the folder's owner) do that. True where nothing
-// stands there, and always on Windows.
-bool mayReplace(const std::filesystem::path& path);
 
 // Deletes a file; a file that does not exist is left alone. A failed delete is fatal.
 void removeFile(const std::filesystem::path& path);
@@ -210,10 +177,6 @@ enum class Removal {
 // writing, is never deleted in its place.
 Removal removeIfStill(const std::filesystem::path& path, std::string_view seen,
                       std::optional<std::int64_t> size = std::nullopt);
-
-// Whether both names lead to one and the same file, following symbolic links; false where either
-// stands for nothing.
-bool sameFile(const std::filesystem::path& first, const std::filesystem::path& second);
 
 // The whole content of a file, for the in-process SORT. A missing file is fatal, and so is a
 // symbolic link where links are refused. Past `limit` bytes it stops: the result then holds

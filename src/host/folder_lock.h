@@ -1,8 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include "host/system_handle.h"
 
 namespace vestibar {
 
@@ -24,7 +25,6 @@ class FolderLock {
   };
 
   explicit FolderLock(const std::filesystem::path& folder);
-  ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
@@ -34,8 +34,8 @@ class FolderLock {
   const std::string& reason() const { return reason_; }
 
  private:
-  // The system's own handle: a descriptor, or a Windows HANDLE; -1 for none.
-  std::intptr_t handle_ = -1;
+  // The folder on POSIX systems, the lock file on Windows; the lock goes when it closes.
+  SystemHandle handle_;
   State state_ = State::kFailed;
   std::string reason_;
 };

@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -29,7 +28,7 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
     reason_ = reasonOf(errno);
     return;
   }
-  handle_ = descriptor;
+  handle_ = SystemHandle(descriptor);
   int result;
   do {
     result = ::flock(descriptor, LOCK_EX | LOCK_NB);
@@ -41,10 +40,6 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
   } else {
     reason_ = reasonOf(errno);
   }
-}
-
-FolderLock::~FolderLock() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
 }  // namespace vestibar

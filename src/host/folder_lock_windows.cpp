@@ -2,6 +2,7 @@
 
 #include "host/folder_lock.h"
 #include "host/system_error_windows.h"
+#include "host/system_handle_windows.h"
 
 // A folder handle cannot be locked on Windows, and the current folder of every process in it
 // holds one anyway. The lock is a file in the folder instead, opened with no sharing at all, so
@@ -42,7 +43,7 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
     return error == ERROR_SHARING_VIOLATION ? ERROR_BUSY : error;
   });
   if (code == 0) {
-    handle_ = reinterpret_cast<std::intptr_t>(handle);
+    handle_ = systemHandleOf(handle);
     state_ = State::kHeld;
     return;
   }
@@ -51,10 +52,6 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
   } else {
     reason_ = reasonOf(code);
   }
-}
-
-FolderLock::~FolderLock() {
-  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
 }  // namespace vestibar

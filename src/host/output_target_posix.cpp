@@ -9,6 +9,7 @@
 
 #include "host/fatal_error.h"
 #include "host/output_target_system.h"
+#include "host/system_handle_posix.h"
 
 // What output_target.cpp asks of the system, on POSIX systems.
 
@@ -54,23 +55,7 @@ std::string identityOf(const struct stat& status) {
   return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
 }
 
-int descriptorOf(std::intptr_t handle) { return static_cast<int>(handle); }
-
 }  // namespace
-
-TargetFile::~TargetFile() { closeQuietly(); }
-
-TargetFile::TargetFile(TargetFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)) {}
-
-TargetFile& TargetFile::operator=(TargetFile&& other) noexcept {
-  if (this != &other) {
-    closeQuietly();
-    handle_ = std::exchange(other.handle_, -1);
-    name_ = std::move(other.name_);
-  }
-  return *this;
-}
 
 void TargetFile::writeAll(std::string_view bytes) {
   const char* data = bytes.data();
@@ -105,16 +90,7 @@ TargetKind TargetFile::kind() const {
 }
 
 void TargetFile::close() {
-  if (handle_ == -1) return;
-  // A close interrupted by a signal has released the descriptor on this system; retrying could
-  // close another file's descriptor, so EINTR counts as done.
-  if (::close(descriptorOf(std::exchange(handle_, -1))) != 0 && errno != EINTR) {
-    failFileOperation(name_, "close", errno);
-  }
-}
-
-void TargetFile::closeQuietly() noexcept {
-  if (handle_ != -1) ::close(descriptorOf(std::exchange(handle_, -1)));
+  if (!handle_.close()) failFileOperation(name_, "close", errno);
 }
 
 TargetFacts examineTarget(const std::filesystem::path& path, const std::string& name) {
@@ -154,7 +130,7 @@ std::optional<TargetFile> createScratchFile(const std::filesystem::path& path,
                                      replacing ? static_cast<mode_t>(old.permissions) : 0666);
   if (descriptor < 0 && errno == EEXIST) return std::nullopt;
   if (descriptor < 0) failFileOperation(name, "create", errno);
-  TargetFile file(descriptor, name);
+  TargetFile file(SystemHandle(descriptor), name);
   if (replacing) {
     // Another user's file stays theirs only where this user may give it to them (root may).
     static_cast<void>(
@@ -174,7 +150,7 @@ TargetFile openAsItStands(const std::filesystem::path& path, const std::string& 
   ignoreFileSizeSignal();
   const int descriptor = openRetried(path, O_WRONLY | O_NOFOLLOW | O_NOCTTY);
   if (descriptor < 0) failFileOperation(name, "open for writing", errno);
-  return TargetFile(descriptor, name);
+  return TargetFile(SystemHandle(descriptor), name);
 }
 
 void putInPlace(const std::filesystem::path& scratch, const std::filesystem::path& path,

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "host/system_handle.h"
+
 namespace vestibar {
 
 // What stands under a name, without following a symbolic link (on Windows: a symbolic link or a
@@ -44,15 +46,13 @@ struct TargetFacts {
 class TargetFile {
  public:
   TargetFile() = default;
-  // Takes over a descriptor or a Windows HANDLE open for writing.
-  TargetFile(std::intptr_t handle, std::string name) : handle_(handle), name_(std::move(name)) {}
-  ~TargetFile();
-  TargetFile(TargetFile&& other) noexcept;
-  TargetFile& operator=(TargetFile&& other) noexcept;
-  TargetFile(const TargetFile&) = delete;
-  TargetFile& operator=(const TargetFile&) = delete;
+  // Takes over a handle open for writing.
+  TargetFile(SystemHandle handle, std::string name)
+      : handle_(std::move(handle)), name_(std::move(name)) {}
+  TargetFile(TargetFile&& other) noexcept = default;
+  TargetFile& operator=(TargetFile&& other) noexcept = default;
 
-  bool isOpen() const { return handle_ != -1; }
+  bool isOpen() const { return handle_.isOpen(); }
   // Writes all of the bytes, however many pieces the system takes them in.
   void writeAll(std::string_view bytes);
   // Returns once the bytes written are on the disk itself; a device or a pipe has nothing to do.
@@ -62,10 +62,7 @@ class TargetFile {
   void close();
 
  private:
-  void closeQuietly() noexcept;
-
-  // A descriptor, or a Windows HANDLE; -1 for none.
-  std::intptr_t handle_ = -1;
+  SystemHandle handle_;
   std::string name_;
 };
 

@@ -8,6 +8,7 @@
 #include "host/fatal_error.h"
 #include "host/output_target_system.h"
 #include "host/system_error_windows.h"
+#include "host/system_handle_windows.h"
 
 // What output_target.cpp asks of the system, on Windows.
 
@@ -16,9 +17,6 @@ namespace {
 
 // The largest piece one WriteFile call takes.
 constexpr std::size_t kLargestPiece = 1u << 30;
-
-HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-std::intptr_t valueOf(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 
 bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
@@ -88,20 +86,6 @@ unsigned permissionsOfHandle(HANDLE handle) {
 
 }  // namespace
 
-TargetFile::~TargetFile() { closeQuietly(); }
-
-TargetFile::TargetFile(TargetFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)) {}
-
-TargetFile& TargetFile::operator=(TargetFile&& other) noexcept {
-  if (this != &other) {
-    closeQuietly();
-    handle_ = std::exchange(other.handle_, -1);
-    name_ = std::move(other.name_);
-  }
-  return *this;
-}
-
 void TargetFile::writeAll(std::string_view bytes) {
   const char* data = bytes.data();
   std::size_t size = bytes.size();
@@ -127,36 +111,29 @@ void TargetFile::syncToDisk() {
 TargetKind TargetFile::kind() const { return kindOfHandle(handleOf(handle_)); }
 
 void TargetFile::close() {
-  if (handle_ == -1) return;
-  if (!CloseHandle(handleOf(std::exchange(handle_, -1)))) {
-    failWindows(name_, "close", GetLastError());
-  }
-}
-
-void TargetFile::closeQuietly() noexcept {
-  if (handle_ != -1) CloseHandle(handleOf(std::exchange(handle_, -1)));
+  if (!handle_.close()) failWindows(name_, "close", GetLastError());
 }
 
 TargetFacts examineTarget(const std::filesystem::path& path, const std::string& name) {
   if (isPipeName(path)) return TargetFacts{TargetKind::kNamedPipe, {}, 0666, -1, -1};
   if (isDeviceName(path)) return TargetFacts{TargetKind::kCharacterDevice, {}, 0666, -1, -1};
-  const ScopedHandle handle = openToExamine(path.c_str(), false);
-  if (!handle.isValid()) {
+  const SystemHandle handle = openToExamine(path.c_str(), false);
+  if (!handle.isOpen()) {
     const DWORD code = GetLastError();
     if (isMissing(code)) return {};
     failWindows(name, "examine", code, path.c_str());
   }
   TargetFacts facts;
-  facts.kind = kindOfHandle(handle.get());
-  facts.identity = identityOfHandle(handle.get());
-  facts.permissions = permissionsOfHandle(handle.get());
+  facts.kind = kindOfHandle(handleOf(handle));
+  facts.identity = identityOfHandle(handleOf(handle));
+  facts.permissions = permissionsOfHandle(handleOf(handle));
   return facts;
 }
 
 std::string identityOfFileToRead(const std::filesystem::path& path) {
   if (isPipeName(path)) return {};
-  const ScopedHandle handle = openToExamine(path.c_str(), true);
-  return handle.isValid() ? identityOfHandle(handle.get()) : std::string();
+  const SystemHandle handle = openToExamine(path.c_str(), true);
+  return handle.isOpen() ? identityOfHandle(handleOf(handle)) : std::string();
 }
 
 std::string identityOfStandardInput() {
@@ -170,24 +147,23 @@ std::string identityOfStandardInput() {
 std::optional<TargetFile> createScratchFile(const std::filesystem::path& path,
                                             const std::string& name, const TargetFacts& old) {
   const bool readOnly = old.kind == TargetKind::kRegular && (old.permissions & 0200) == 0;
-  const HANDLE handle =
+  SystemHandle handle = systemHandleOf(
       CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                  readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
+                  readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.isOpen()) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return std::nullopt;
     failWindows(name, "create", code);
   }
-  return TargetFile(valueOf(handle), name);
+  return TargetFile(std::move(handle), name);
 }
 
 TargetFile openAsItStands(const std::filesystem::path& path, const std::string& name) {
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    failWindows(name, "open for writing", GetLastError(), path.c_str());
-  }
-  return TargetFile(valueOf(handle), name);
+  SystemHandle handle =
+      systemHandleOf(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle.isOpen()) failWindows(name, "open for writing", GetLastError(), path.c_str());
+  return TargetFile(std::move(handle), name);
 }
 
 // MoveFileExW replaces the name in one step. A read-only file under it is replaced as POSIX

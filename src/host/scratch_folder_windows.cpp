@@ -7,6 +7,7 @@
 #include "host/fatal_error.h"
 #include "host/scratch_folder.h"
 #include "host/system_error_windows.h"
+#include "host/system_handle_windows.h"
 
 namespace vestibar {
 namespace {
@@ -44,9 +45,9 @@ ScratchFolder::~ScratchFolder() {
 
 std::filesystem::path ScratchFolder::privateFile(std::string_view name) const {
   const std::filesystem::path path = path_ / name;
-  const ScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.isValid()) failWindows(path.string(), "create", GetLastError());
+  const SystemHandle file = systemHandleOf(CreateFileW(
+      path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.isOpen()) failWindows(path.string(), "create", GetLastError());
   return path;
 }
 

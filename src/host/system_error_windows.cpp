@@ -87,16 +87,6 @@ void failHeldElsewhere(std::string_view name) {
                    (document ? " (Word?)" : "") + "; close it there and run again");
 }
 
-bool isHeld(const wchar_t* path) {
-  const HANDLE handle = CreateFileW(path, DELETE, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) {
-    CloseHandle(handle);
-    return false;
-  }
-  return isHeldElsewhere(GetLastError());
-}
-
 void failWindows(std::string_view name, std::string_view operation, DWORD code,
                  const wchar_t* path) {
   if (isHeldElsewhere(code)) failHeldElsewhere(name);
@@ -107,43 +97,6 @@ void failWindows(std::string_view name, std::string_view operation, DWORD code,
     }
   }
   failFileOperation(name, operation, windowsErrorText(code));
-}
-
-ScopedHandle openToExamine(const wchar_t* path, bool follow) {
-  // Backup semantics let a folder be opened as well; only its attributes are read.
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  return ScopedHandle(
-      CreateFileW(path, FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
-}
-
-bool isLinkTag(DWORD tag) {
-  // The last one is the symbolic link that the Windows Subsystem for Linux makes.
-  return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT || tag == 0xA000001D;
-}
-
-DWORD deleteName(const wchar_t* path) {
-  const DWORD before = GetFileAttributesW(path);
-  if (before != INVALID_FILE_ATTRIBUTES && (before & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-      (before & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    return ERROR_ACCESS_DENIED;
-  }
-  const DWORD code = retryWhileHeld([&]() -> DWORD {
-    if (DeleteFileW(path)) return 0;
-    const DWORD error = GetLastError();
-    const DWORD attributes = GetFileAttributesW(path);
-    // POSIX deletes a file whatever its own permission bits say.
-    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ==
-            FILE_ATTRIBUTE_READONLY &&
-        SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY)) {
-      if (DeleteFileW(path)) return 0;
-      const DWORD second = GetLastError();
-      SetFileAttributesW(path, attributes);
-      return second;
-    }
-    return error;
-  });
-  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? 0 : code;
 }
 
 }  // namespace vestibar

@@ -1,9 +1,10 @@
 #pragma once
 
-// The files of the system, as the buffers and the order of steps in files.cpp use them: one small
-// call per function, with one file per system behind them (system_file_posix.cpp,
-// system_file_windows.cpp). Every failure is a FatalError that names the file and the operation
-// in the same words on every system, for example "VESTIBAR.DOC: cannot write: File too large".
+// The files and the names of the system, as the buffers and the order of steps of files.cpp and
+// the callers use them: one small call per function, with one file per system behind them all
+// (system_file_posix.cpp, system_file_windows.cpp). Every failure is a FatalError that names the
+// file (its plain name, as the user sees it in the folder) and the operation in the same words on
+// every system, for example "VESTIBAR.DOC: cannot write: File too large".
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "host/fatal_error.h"
+#include "host/system_handle.h"
 
 namespace vestibar {
 
@@ -40,23 +45,30 @@ struct FileFacts {
 enum class Links { kFollow, kRefuse };
 
 // The name a message shows: the file's plain name, as the user sees it in the folder.
-std::string displayName(const std::filesystem::path& path);
+inline std::string displayName(const std::filesystem::path& path) {
+  std::string name = path.filename().string();
+  return name.empty() ? path.string() : name;
+}
 
 // The reports that every system gives in the same words.
-[[noreturn]] void failSymbolicLink(const std::string& name);
+[[noreturn]] inline void failSymbolicLink(const std::string& name) {
+  throw FatalError(name +
+                   ": is a symbolic link; the run writes this file and follows no link out of the "
+                   "folder, so remove the link first");
+}
 // "NAME: cannot OPERATION: Is a directory" for a folder, "...: Not a regular file" otherwise.
-[[noreturn]] void failNotRegular(const std::string& name, std::string_view operation,
-                                 FileKind kind);
+[[noreturn]] inline void failNotRegular(const std::string& name, std::string_view operation,
+                                        FileKind kind) {
+  failFileOperation(name, operation,
+                    kind == FileKind::kFolder ? "Is a directory" : "Not a regular file");
+}
 
 // One open file of the system. It is closed silently when it goes; close() reports a failure.
 class SystemFile {
  public:
   SystemFile() = default;
-  ~SystemFile();
-  SystemFile(SystemFile&& other) noexcept;
-  SystemFile& operator=(SystemFile&& other) noexcept;
-  SystemFile(const SystemFile&) = delete;
-  SystemFile& operator=(const SystemFile&) = delete;
+  SystemFile(SystemFile&& other) noexcept = default;
+  SystemFile& operator=(SystemFile&& other) noexcept = default;
 
   // A regular file opened for reading; anything else (a folder, a named pipe, which is never
   // waited for) is refused, and so is a symbolic link with Links::kRefuse.
@@ -74,7 +86,7 @@ class SystemFile {
   static SystemFile create(const std::filesystem::path& path, const std::string& name,
                            std::optional<unsigned> permissions);
 
-  bool isOpen() const;
+  bool isOpen() const { return handle_.isOpen(); }
   // The name that failures give from now on.
   void setName(std::string name) { name_ = std::move(name); }
   const std::string& name() const { return name_; }
@@ -119,17 +131,55 @@ class SystemFile {
   static void unmap(const char* data, std::size_t size) noexcept;
 
  private:
-  SystemFile(std::intptr_t handle, std::string name, std::int64_t size)
-      : handle_(handle), name_(std::move(name)), sizeWhenOpened_(size) {}
-  void closeQuietly() noexcept;
+  SystemFile(SystemHandle handle, std::string name, std::int64_t size)
+      : handle_(std::move(handle)), name_(std::move(name)), sizeWhenOpened_(size) {}
 
-  // The system's own handle: a descriptor, or a Windows HANDLE; -1 for none.
-  std::intptr_t handle_ = -1;
+  SystemHandle handle_;
   std::string name_;
   std::int64_t sizeWhenOpened_ = 0;
 };
 
-// What files.h does with names, one system call each; files.cpp adds the order of steps.
+// The names of the folder, one system call each; files.h adds the order of steps where a name is
+// changed (removeFile, renameFile, syncFolder).
+
+// The facts of what stands under the name, without following a symbolic link.
+FileFacts factsOf(const std::filesystem::path& path);
+
+FileKind kindOf(const std::filesystem::path& path);
+
+// The folder as a report shows it: its whole path, without a closing separator.
+std::string shownFolder(const std::filesystem::path& folder);
+
+// The size of a file in bytes; 0 for a file that does not exist, which is not created. Anything
+// that is not a regular file (a folder, say) cannot be opened as a log and is a fatal failure.
+std::int64_t probeSize(const std::filesystem::path& path);
+
+bool fileExists(const std::filesystem::path& path);
+
+// Whether both names lead to one and the same file, following symbolic links; false where either
+// stands for nothing.
+bool sameFile(const std::filesystem::path& first, const std::filesystem::path& second);
+
+// Fatal unless the existing regular file may be opened for writing. The file is not changed.
+void checkWritable(const std::filesystem::path& path);
+
+// Fatal unless files may be created and deleted in the folder.
+void checkFolderWritable(const std::filesystem::path& folder);
+
+// Whether this user may delete or replace what stands under the name: not so in a shared folder
+// whose sticky bit lets only a file's owner (or the folder's owner) do that. True where nothing
+// stands there, and always on Windows.
+bool mayReplace(const std::filesystem::path& path);
+
+// What the disk of a folder has left for this user; each figure is none where the system cannot
+// tell it.
+struct FreeRoom {
+  // Bytes.
+  std::optional<std::uint64_t> bytes;
+  // Files that may still be made (inodes), whatever the room for their bytes.
+  std::optional<std::uint64_t> files;
+};
+FreeRoom freeRoomOf(const std::filesystem::path& folder);
 
 // Deletes what stands under the name as POSIX unlink does (a hard link elsewhere keeps its bytes,
 // a missing name is no failure); a failure names the file and `operation`.

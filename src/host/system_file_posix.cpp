@@ -1,7 +1,11 @@
+// The files and the names of system_file.h on Linux, the one POSIX system the programs are built
+// for: statx, fdatasync, fallocate, sync_file_range, copy_file_range and MAP_POPULATE are its own.
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +16,8 @@
 #include <utility>
 
 #include "host/fatal_error.h"
-#include "host/files.h"
 #include "host/system_file.h"
+#include "host/system_handle_posix.h"
 
 namespace vestibar {
 namespace {
@@ -86,7 +90,7 @@ SystemFile SystemFile::openForReading(const std::filesystem::path& path, const s
   const int descriptor = openRetried(path, O_RDONLY | O_NONBLOCK | noFollow);
   if (descriptor < 0 && errno == ELOOP && noFollow != 0) failSymbolicLink(name);
   if (descriptor < 0) failFileOperation(name, "open for reading", errno);
-  SystemFile file(descriptor, name, 0);
+  SystemFile file(SystemHandle(descriptor), name, 0);
   struct stat status;
   if (::fstat(descriptor, &status) != 0) failFileOperation(name, "open for reading", errno);
   if (!S_ISREG(status.st_mode))
@@ -113,18 +117,16 @@ SystemFile SystemFile::create(const std::filesystem::path& path, const std::stri
   const int descriptor = openRetried(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
   if (descriptor < 0 && errno == ELOOP) failSymbolicLink(name);
   if (descriptor < 0) failFileOperation(name, "create", errno);
-  SystemFile file(descriptor, name, 0);
+  SystemFile file(SystemHandle(descriptor), name, 0);
   if (permissions && ::fchmod(descriptor, *permissions) != 0) {
     failFileOperation(name, "create", errno);
   }
   return file;
 }
 
-bool SystemFile::isOpen() const { return handle_ >= 0; }
-
 std::size_t SystemFile::readSome(char* data, std::size_t size) {
   for (;;) {
-    const ssize_t count = ::read(static_cast<int>(handle_), data, size);
+    const ssize_t count = ::read(descriptorOf(handle_), data, size);
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno != EINTR) failFileOperation(name_, "read", errno);
   }
@@ -132,7 +134,7 @@ std::size_t SystemFile::readSome(char* data, std::size_t size) {
 
 void SystemFile::writeAll(const char* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t count = ::write(static_cast<int>(handle_), data, size);
+    const ssize_t count = ::write(descriptorOf(handle_), data, size);
     if (count < 0) {
       if (errno == EINTR) continue;
       failFileOperation(name_, "write", errno);
@@ -145,7 +147,7 @@ void SystemFile::writeAll(const char* data, std::size_t size) {
 
 void SystemFile::writeAllQuietly(const char* data, std::size_t size) noexcept {
   while (size > 0) {
-    const ssize_t count = ::write(static_cast<int>(handle_), data, size);
+    const ssize_t count = ::write(descriptorOf(handle_), data, size);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return;
     data += count;
@@ -154,16 +156,15 @@ void SystemFile::writeAllQuietly(const char* data, std::size_t size) noexcept {
 }
 
 std::int64_t SystemFile::position() const noexcept {
-  return handle_ < 0 ? -1 : ::lseek(static_cast<int>(handle_), 0, SEEK_CUR);
+  return isOpen() ? ::lseek(descriptorOf(handle_), 0, SEEK_CUR) : -1;
 }
 
 void SystemFile::seekToStart() {
-  if (::lseek(static_cast<int>(handle_), 0, SEEK_SET) != 0)
-    failFileOperation(name_, "write", errno);
+  if (::lseek(descriptorOf(handle_), 0, SEEK_SET) != 0) failFileOperation(name_, "write", errno);
 }
 
 void SystemFile::seekTo(std::int64_t offset) {
-  if (offset < 0 || ::lseek(static_cast<int>(handle_), offset, SEEK_SET) != offset) {
+  if (offset < 0 || ::lseek(descriptorOf(handle_), offset, SEEK_SET) != offset) {
     failFileOperation(name_, "read", offset < 0 ? EINVAL : errno);
   }
 }
@@ -172,36 +173,31 @@ void SystemFile::cutAt(std::int64_t end) {
   int result = end < 0 ? -1 : 0;
   if (result == 0) {
     do {
-      result = ::ftruncate(static_cast<int>(handle_), end);
+      result = ::ftruncate(descriptorOf(handle_), end);
     } while (result != 0 && errno == EINTR);
   }
   if (result != 0) {
     const int error = end < 0 ? EINVAL : errno;
-    closeQuietly();
+    handle_.closeQuietly();
     failFileOperation(name_, "write", error);
   }
 }
 
 void SystemFile::cutAtQuietly(std::int64_t end) noexcept {
-  static_cast<void>(::ftruncate(static_cast<int>(handle_), end));
+  static_cast<void>(::ftruncate(descriptorOf(handle_), end));
 }
 
 void SystemFile::setRoomAside(std::uint64_t start, std::uint64_t size) noexcept {
-#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
   constexpr auto kLargestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
   if (size == 0 || start > kLargestOffset || size > kLargestOffset - start) return;
-  static_cast<void>(::fallocate(static_cast<int>(handle_), FALLOC_FL_KEEP_SIZE,
+  static_cast<void>(::fallocate(descriptorOf(handle_), FALLOC_FL_KEEP_SIZE,
                                 static_cast<off_t>(start), static_cast<off_t>(size)));
-#else
-  static_cast<void>(start);
-  static_cast<void>(size);
-#endif
 }
 
 void SystemFile::syncToDisk() {
   int result;
   do {
-    result = ::fdatasync(static_cast<int>(handle_));
+    result = ::fdatasync(descriptorOf(handle_));
   } while (result != 0 && errno == EINTR);
   // A file system that keeps nothing on a disk of its own has nothing to sync.
   if (result != 0 && errno != EINVAL && errno != EROFS) {
@@ -210,45 +206,31 @@ void SystemFile::syncToDisk() {
 }
 
 void SystemFile::startWriteBack(std::uint64_t size) noexcept {
-#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
-  const off_t end = ::lseek(static_cast<int>(handle_), 0, SEEK_CUR);
+  const off_t end = ::lseek(descriptorOf(handle_), 0, SEEK_CUR);
   if (end < 0 || static_cast<std::uint64_t>(end) < size) return;
-  static_cast<void>(::sync_file_range(static_cast<int>(handle_), end - static_cast<off_t>(size),
+  static_cast<void>(::sync_file_range(descriptorOf(handle_), end - static_cast<off_t>(size),
                                       static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE));
-#else
-  static_cast<void>(size);
-#endif
 }
 
 FileFacts SystemFile::facts() const {
   struct statx status;
-  if (handle_ < 0 ||
-      ::statx(static_cast<int>(handle_), "", AT_EMPTY_PATH, kFactsWanted, &status) != 0) {
-    failFileOperation(name_, "examine", handle_ < 0 ? EBADF : errno);
+  if (!isOpen() || ::statx(descriptorOf(handle_), "", AT_EMPTY_PATH, kFactsWanted, &status) != 0) {
+    failFileOperation(name_, "examine", isOpen() ? errno : EBADF);
   }
   return factsFrom(status);
 }
 
 void SystemFile::close() {
-  if (handle_ < 0) return;
-  const int descriptor = static_cast<int>(std::exchange(handle_, -1));
-  // A close interrupted by a signal has released the descriptor on this system; retrying could
-  // close another file's descriptor, so EINTR counts as done.
-  if (::close(descriptor) != 0 && errno != EINTR) failFileOperation(name_, "close", errno);
-}
-
-void SystemFile::closeQuietly() noexcept {
-  if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
+  if (!handle_.close()) failFileOperation(name_, "close", errno);
 }
 
 std::uint64_t SystemFile::copyInSystemTo(SystemFile& output, std::uint64_t limit) noexcept {
   std::uint64_t copied = 0;
-#if defined(__linux__)
   while (copied < limit) {
     const std::uint64_t chunk = std::min<std::uint64_t>(limit - copied, 1 << 30);
     const ssize_t count =
-        ::copy_file_range(static_cast<int>(handle_), nullptr, static_cast<int>(output.handle_),
-                          nullptr, static_cast<std::size_t>(chunk), 0);
+        ::copy_file_range(descriptorOf(handle_), nullptr, descriptorOf(output.handle_), nullptr,
+                          static_cast<std::size_t>(chunk), 0);
     if (count > 0) {
       copied += static_cast<std::uint64_t>(count);
       continue;
@@ -256,20 +238,13 @@ std::uint64_t SystemFile::copyInSystemTo(SystemFile& output, std::uint64_t limit
     if (count < 0 && errno == EINTR) continue;
     break;
   }
-#else
-  static_cast<void>(output);
-  static_cast<void>(limit);
-#endif
   return copied;
 }
 
 const char* SystemFile::map(std::size_t size) noexcept {
-  int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
   // The pages are wanted all of them, at once rather than one fault at a time.
-  flags |= MAP_POPULATE;
-#endif
-  void* mapping = ::mmap(nullptr, size, PROT_READ, flags, static_cast<int>(handle_), 0);
+  void* mapping =
+      ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptorOf(handle_), 0);
   return mapping == MAP_FAILED ? nullptr : static_cast<const char*>(mapping);
 }
 
@@ -284,6 +259,106 @@ FileFacts factsOf(const std::filesystem::path& path) {
     failFileOperation(displayName(path), "examine", errno);
   }
   return factsFrom(status);
+}
+
+// The names of the folder.
+
+std::string shownFolder(const std::filesystem::path& folder) {
+  std::string shown = std::filesystem::absolute(folder).lexically_normal().string();
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  return shown;
+}
+
+std::int64_t probeSize(const std::filesystem::path& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return 0;
+    failFileOperation(displayName(path), "open", errno);
+  }
+  if (!S_ISREG(status.st_mode))
+    failNotRegular(displayName(path), "open", kindOfMode(status.st_mode));
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+bool fileExists(const std::filesystem::path& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  failFileOperation(displayName(path), "open", errno);
+}
+
+FileKind kindOf(const std::filesystem::path& path) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return FileKind::kAbsent;
+    failFileOperation(displayName(path), "examine", errno);
+  }
+  return kindOfMode(status.st_mode);
+}
+
+// Opened without following a link and without waiting for the reader of a pipe, then closed.
+void checkWritable(const std::filesystem::path& path) {
+  const std::string name = displayName(path);
+  const int descriptor = openRetried(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (descriptor < 0 && errno == ELOOP) failSymbolicLink(name);
+  if (descriptor < 0) failFileOperation(name, "open for writing", errno);
+  if (::close(descriptor) != 0 && errno != EINTR) failFileOperation(name, "close", errno);
+}
+
+void checkFolderWritable(const std::filesystem::path& folder) {
+  if (::access(folder.c_str(), W_OK | X_OK) == 0) return;
+  const int error = errno;
+  failFileOperation(shownFolder(folder), "write in this folder", error);
+}
+
+void renameName(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    failFileOperation(displayName(from), "rename to " + displayName(to), errno);
+  }
+}
+
+void syncNames(const std::filesystem::path& folder) {
+  const int descriptor = openRetried(folder, O_RDONLY | O_DIRECTORY);
+  int result = descriptor < 0 ? -1 : ::fsync(descriptor);
+  const int error = errno;
+  if (descriptor >= 0) ::close(descriptor);
+  if (result != 0 && error != EINVAL && error != EROFS) {
+    failFileOperation(shownFolder(folder), "write to the disk", error);
+  }
+}
+
+// A file system that keeps no count of its files (btrfs, say) tells 0 of them in all.
+FreeRoom freeRoomOf(const std::filesystem::path& folder) {
+  struct statvfs status;
+  if (::statvfs(folder.c_str(), &status) != 0) return {};
+  FreeRoom room;
+  room.bytes = static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
+  if (status.f_files != 0) room.files = static_cast<std::uint64_t>(status.f_favail);
+  return room;
+}
+
+// The rule of the sticky bit: root, the file's owner and the folder's owner may.
+bool mayReplace(const std::filesystem::path& path) {
+  struct stat folder;
+  struct stat file;
+  const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : ".";
+  if (::stat(parent.c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0) return true;
+  if (::lstat(path.c_str(), &file) != 0) return true;
+  const uid_t user = ::geteuid();
+  return user == 0 || file.st_uid == user || folder.st_uid == user;
+}
+
+void removeName(const std::filesystem::path& path, std::string_view operation) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    failFileOperation(displayName(path), operation, errno);
+  }
+}
+
+bool sameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
+  struct stat firstStatus;
+  struct stat secondStatus;
+  return ::stat(first.c_str(), &firstStatus) == 0 && ::stat(second.c_str(), &secondStatus) == 0 &&
+         firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
 }
 
 void limitFileSizeForTests(std::optional<std::uint64_t> bytes) {

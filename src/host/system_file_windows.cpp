@@ -1,3 +1,5 @@
+// The files and the names of system_file.h on Windows.
+
 #include <windows.h>
 
 #include <algorithm>
@@ -6,9 +8,10 @@
 #include <utility>
 
 #include "host/fatal_error.h"
-#include "host/files.h"
 #include "host/system_error_windows.h"
 #include "host/system_file.h"
+#include "host/system_handle.h"
+#include "host/system_handle_windows.h"
 
 namespace vestibar {
 namespace {
@@ -19,8 +22,29 @@ std::atomic<std::uint64_t> gWriteLimit{kNoLimit};
 // The largest piece one ReadFile or WriteFile call takes.
 constexpr std::size_t kLargestPiece = 1u << 30;
 
-HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-std::intptr_t valueOf(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+// Whether another program holds the file open so that it cannot be deleted or replaced now.
+bool isHeld(const wchar_t* path) {
+  const SystemHandle handle = systemHandleOf(CreateFileW(
+      path, DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return !handle.isOpen() && isHeldElsewhere(GetLastError());
+}
+
+struct Identity {
+  DWORD volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+// The file a name leads to, following links; none where nothing stands under it.
+std::optional<Identity> identityOf(const std::filesystem::path& path) {
+  const SystemHandle handle = openToExamine(path.c_str(), true);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!handle.isOpen() || !GetFileInformationByHandle(handleOf(handle), &info)) return std::nullopt;
+  return Identity{info.dwVolumeSerialNumber,
+                  (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
 
 std::string numberOf(const LARGE_INTEGER& value) { return std::to_string(value.QuadPart); }
 
@@ -66,12 +90,11 @@ bool factsOfHandle(HANDLE handle, FileFacts& facts) {
 SystemFile SystemFile::openForReading(const std::filesystem::path& path, const std::string& name,
                                       Links links) {
   const DWORD flags = links == Links::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL | flags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    failWindows(name, "open for reading", GetLastError(), path.c_str());
-  }
-  SystemFile file(valueOf(handle), name, 0);
+  SystemHandle handle =
+      systemHandleOf(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | flags, nullptr));
+  if (!handle.isOpen()) failWindows(name, "open for reading", GetLastError(), path.c_str());
+  SystemFile file(std::move(handle), name, 0);
   const FileFacts facts = file.facts();
   if (facts.kind == FileKind::kSymbolicLink) failSymbolicLink(name);
   if (facts.kind != FileKind::kRegular) failNotRegular(name, "open for reading", facts.kind);
@@ -81,10 +104,10 @@ SystemFile SystemFile::openForReading(const std::filesystem::path& path, const s
 
 SystemFile SystemFile::openForReadingIfThere(const std::filesystem::path& path,
                                              const std::string& name) {
-  const ScopedHandle examined = openToExamine(path.c_str(), true);
-  if (!examined.isValid()) {
+  const SystemHandle examined = openToExamine(path.c_str(), true);
+  if (!examined.isOpen()) {
     const DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return SystemFile();
+    if (isMissing(code)) return SystemFile();
   }
   return openForReading(path, name);
 }
@@ -95,13 +118,12 @@ SystemFile SystemFile::create(const std::filesystem::path& path, const std::stri
                               std::optional<unsigned> permissions) {
   const DWORD attributes =
       permissions && (*permissions & 0200) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                                    CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) failWindows(name, "create", GetLastError(), path.c_str());
-  return SystemFile(valueOf(handle), name, 0);
+  SystemHandle handle =
+      systemHandleOf(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                 CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle.isOpen()) failWindows(name, "create", GetLastError(), path.c_str());
+  return SystemFile(std::move(handle), name, 0);
 }
-
-bool SystemFile::isOpen() const { return handle_ != -1; }
 
 std::size_t SystemFile::readSome(char* data, std::size_t size) {
   DWORD count = 0;
@@ -147,7 +169,7 @@ void SystemFile::writeAllQuietly(const char* data, std::size_t size) noexcept {
 
 std::int64_t SystemFile::position() const noexcept {
   LARGE_INTEGER at;
-  if (handle_ == -1 || !SetFilePointerEx(handleOf(handle_), LARGE_INTEGER{}, &at, FILE_CURRENT)) {
+  if (!isOpen() || !SetFilePointerEx(handleOf(handle_), LARGE_INTEGER{}, &at, FILE_CURRENT)) {
     return -1;
   }
   return at.QuadPart;
@@ -173,7 +195,7 @@ void SystemFile::cutAt(std::int64_t end) {
   if (end < 0 || !SetFilePointerEx(handleOf(handle_), at, nullptr, FILE_BEGIN) ||
       !SetEndOfFile(handleOf(handle_))) {
     const DWORD code = end < 0 ? ERROR_NEGATIVE_SEEK : GetLastError();
-    closeQuietly();
+    handle_.closeQuietly();
     failWindows(name_, "write", code);
   }
 }
@@ -206,20 +228,13 @@ void SystemFile::startWriteBack(std::uint64_t) noexcept {}
 
 FileFacts SystemFile::facts() const {
   FileFacts facts;
-  if (handle_ == -1) failWindows(name_, "examine", ERROR_INVALID_HANDLE);
+  if (!isOpen()) failWindows(name_, "examine", ERROR_INVALID_HANDLE);
   if (!factsOfHandle(handleOf(handle_), facts)) failWindows(name_, "examine", GetLastError());
   return facts;
 }
 
 void SystemFile::close() {
-  if (handle_ == -1) return;
-  if (!CloseHandle(handleOf(std::exchange(handle_, -1)))) {
-    failWindows(name_, "close", GetLastError());
-  }
-}
-
-void SystemFile::closeQuietly() noexcept {
-  if (handle_ != -1) CloseHandle(handleOf(std::exchange(handle_, -1)));
+  if (!handle_.close()) failWindows(name_, "close", GetLastError());
 }
 
 // Windows has no call that copies between two open files; the plain copy does it all.
@@ -228,25 +243,138 @@ std::uint64_t SystemFile::copyInSystemTo(SystemFile&, std::uint64_t) noexcept { 
 // The view keeps the mapping alive once its handle is closed. While the view exists the file
 // cannot be cut or deleted, which the callers never do.
 const char* SystemFile::map(std::size_t size) noexcept {
-  const ScopedHandle mapping(
-      CreateFileMappingW(handleOf(handle_), nullptr, PAGE_READONLY, 0, 0, nullptr));
-  if (!mapping.isValid()) return nullptr;
-  return static_cast<const char*>(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, size));
+  const HANDLE created =
+      CreateFileMappingW(handleOf(handle_), nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (created == nullptr) return nullptr;
+  const SystemHandle mapping = systemHandleOf(created);
+  return static_cast<const char*>(MapViewOfFile(handleOf(mapping), FILE_MAP_READ, 0, 0, size));
 }
 
 void SystemFile::unmap(const char* data, std::size_t) noexcept { UnmapViewOfFile(data); }
 
 FileFacts factsOf(const std::filesystem::path& path) {
-  const ScopedHandle handle = openToExamine(path.c_str(), false);
-  if (!handle.isValid()) {
+  const SystemHandle handle = openToExamine(path.c_str(), false);
+  if (!handle.isOpen()) {
     const DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+    if (isMissing(code)) return {};
     failWindows(displayName(path), "examine", code);
   }
   FileFacts facts;
-  if (!factsOfHandle(handle.get(), facts))
+  if (!factsOfHandle(handleOf(handle), facts))
     failWindows(displayName(path), "examine", GetLastError());
   return facts;
+}
+
+// The names of the folder.
+
+std::string shownFolder(const std::filesystem::path& folder) {
+  std::string shown = std::filesystem::absolute(folder).lexically_normal().string();
+  while (shown.size() > 3 && (shown.back() == '\\' || shown.back() == '/')) shown.pop_back();
+  return shown;
+}
+
+std::int64_t probeSize(const std::filesystem::path& path) {
+  const SystemHandle handle = openToExamine(path.c_str(), true);
+  if (!handle.isOpen()) {
+    const DWORD code = GetLastError();
+    if (isMissing(code)) return 0;
+    failWindows(displayName(path), "open", code);
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handleOf(handle), &info)) {
+    failWindows(displayName(path), "open", GetLastError());
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    failNotRegular(displayName(path), "open", FileKind::kFolder);
+  }
+  if (GetFileType(handleOf(handle)) != FILE_TYPE_DISK) {
+    failNotRegular(displayName(path), "open", FileKind::kOther);
+  }
+  return static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+}
+
+bool fileExists(const std::filesystem::path& path) {
+  if (openToExamine(path.c_str(), true).isOpen()) return true;
+  const DWORD code = GetLastError();
+  if (isMissing(code) || code == ERROR_DIRECTORY) return false;
+  failWindows(displayName(path), "open", code);
+}
+
+FileKind kindOf(const std::filesystem::path& path) { return factsOf(path).kind; }
+
+// Opened for writing without following a link, then closed: the read-only attribute, or an
+// access list that forbids writing, shows here before anything is changed.
+void checkWritable(const std::filesystem::path& path) {
+  const std::string name = displayName(path);
+  const SystemHandle handle =
+      systemHandleOf(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle.isOpen()) failWindows(name, "open for writing", GetLastError(), path.c_str());
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  if (GetFileInformationByHandleEx(handleOf(handle), FileAttributeTagInfo, &tag, sizeof tag) &&
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && isLinkTag(tag.ReparseTag)) {
+    failSymbolicLink(name);
+  }
+}
+
+// Opening the folder with the right to add files to it asks the folder's access list, without
+// making a file there.
+void checkFolderWritable(const std::filesystem::path& folder) {
+  const SystemHandle handle =
+      systemHandleOf(CreateFileW(folder.c_str(), FILE_ADD_FILE, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.isOpen()) failWindows(shownFolder(folder), "write in this folder", GetLastError());
+}
+
+// MoveFileExW replaces the new name in one step. There is no exchange of two names, so a run
+// always renames. A read-only file under the new name is replaced as POSIX replaces it.
+void renameName(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const DWORD code = retryWhileHeld([&]() -> DWORD {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
+            FILE_ATTRIBUTE_READONLY ||
+        !SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+      return error;
+    }
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+    const DWORD second = GetLastError();
+    SetFileAttributesW(to.c_str(), attributes);
+    return second;
+  });
+  // Either name may be the one another program holds; Windows denies the access to a target
+  // held open.
+  if (isHeldElsewhere(code) || code == ERROR_ACCESS_DENIED) {
+    if (isHeld(to.c_str())) failHeldElsewhere(displayName(to));
+    if (isHeld(from.c_str()) || code != ERROR_ACCESS_DENIED) failHeldElsewhere(displayName(from));
+  }
+  if (code != 0) failWindows(displayName(from), "rename to " + displayName(to), code, to.c_str());
+}
+
+// NTFS keeps the names of a folder in its journal, which it writes to the disk by itself; there
+// is no call that flushes a folder's names alone.
+void syncNames(const std::filesystem::path&) {}
+
+// NTFS has no fixed number of files to run out of.
+FreeRoom freeRoomOf(const std::filesystem::path& folder) {
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return {};
+  return {available.QuadPart, std::nullopt};
+}
+
+// Windows has no sticky bit; what the file's security allows shows when the run acts.
+bool mayReplace(const std::filesystem::path&) { return true; }
+
+void removeName(const std::filesystem::path& path, std::string_view operation) {
+  const DWORD code = deleteName(path.c_str());
+  if (code != 0) failWindows(displayName(path), operation, code, path.c_str());
+}
+
+bool sameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
+  const std::optional<Identity> one = identityOf(first);
+  return one && one == identityOf(second);
 }
 
 void limitFileSizeForTests(std::optional<std::uint64_t> bytes) {
