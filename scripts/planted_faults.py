@@ -150,7 +150,7 @@ FAULTS = [
     ("files: a document started over keeps its tail after a failure", "src/host/files.cpp",
      "  if (end >= 0 && (startedOver_ || holdsRoomBeyond(end))) file_.cutAtQuietly(end);",
      "  if (end >= 0 && holdsRoomBeyond(end)) file_.cutAtQuietly(end);", None),
-    ("files: the folder's error number lost", "src/host/files_posix.cpp",
+    ("files: the folder's error number lost", "src/host/system_file_posix.cpp",
      "  failFileOperation(shownFolder(folder), \"write in this folder\", error);",
      "  failFileOperation(shownFolder(folder), \"write in this folder\", 0 * error);", None),
     ("files: no birth time in the identity", "src/host/system_file_posix.cpp",
