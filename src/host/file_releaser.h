@@ -6,7 +6,7 @@
 
 namespace vestibar {
 
-// Frees the disk room of large files that the run deletes or replaces, beside the run rather than
+// Frees the disk space of large files that the run deletes or replaces, beside the run rather than
 // in its way: on a file system that discards what it frees, the last close of a deleted file
 // takes milliseconds. A file is held open before its name goes, so that the unlink or the rename
 // over it is quick, and the held files are closed on a thread of their own, which owns them

@@ -177,10 +177,10 @@ OutputFile::~OutputFile() {
   if (!file_.isOpen()) return;
   const std::string_view pending = buffered();
   file_.writeAllQuietly(pending.data(), pending.size());
-  // Room set aside and not written is given back, and a file written anew from its first byte
+  // An allocation not written is given back, and a file written anew from its first byte
   // keeps only what was written anew, so that it never holds what it held before.
   const std::int64_t end = file_.position();
-  if (end >= 0 && (startedOver_ || holdsRoomBeyond(end))) file_.cutAtQuietly(end);
+  if (end >= 0 && (startedOver_ || holdsAllocationBeyond(end))) file_.cutAtQuietly(end);
 }
 
 void OutputFile::takeOverflow(std::string_view bytes) {
@@ -213,13 +213,13 @@ void OutputFile::reserve(std::uint64_t size) {
   const std::int64_t position = file_.position();
   if (position < 0) return;
   const std::uint64_t start = static_cast<std::uint64_t>(position) + buffered().size();
-  file_.setRoomAside(start, size);
-  // Even a reservation that failed may have taken part of the room.
+  file_.allocate(start, size);
+  // Even an allocation that failed may have taken part of the space.
   reservedEnd_ = std::max(reservedEnd_, start + size);
 }
 
-// A file that cannot tell its position (a device, say) was not given room either.
-bool OutputFile::holdsRoomBeyond(std::int64_t end) const {
+// A file that cannot tell its position (a device, say) was not given an allocation either.
+bool OutputFile::holdsAllocationBeyond(std::int64_t end) const {
   return end >= 0 && static_cast<std::uint64_t>(end) < reservedEnd_;
 }
 
@@ -265,11 +265,11 @@ void OutputFile::close() {
   file_.close();
 }
 
-// What the file held beyond the bytes written anew goes, and so does room set aside that was not
+// What the file held beyond the bytes written anew goes, and so does an allocation that was not
 // written; the position is the end of the bytes written, however they came there.
 void OutputFile::cutAtTheEndWritten() {
   const std::int64_t end = file_.position();
-  if (!startedOver_ && !holdsRoomBeyond(end)) return;
+  if (!startedOver_ && !holdsAllocationBeyond(end)) return;
   file_.cutAt(end);
 }
 
@@ -358,7 +358,7 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
   options.permissions = input.facts().permissions;
   SystemFile output = createForWriting(destination, options);
   const auto size = static_cast<std::uint64_t>(input.sizeWhenOpened());
-  output.setRoomAside(0, size);
+  output.allocate(0, size);
   // The plain copy takes over where the system stopped short of the size the file told.
   if (input.copyInSystemTo(output, std::numeric_limits<std::uint64_t>::max()) < size) {
     std::vector<char> piece(kOutputBufferSize);

@@ -96,16 +96,16 @@ class OutputFile final : public ByteSink {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Sets room aside on the disk for `size` more bytes behind those written so far, so that the
+  // Allocates disk space for `size` more bytes behind those written so far, so that the
   // system takes it in one step rather than block by block as the writes come, which is much
   // cheaper. The file's size and bytes stay as they are; a system that cannot do it just goes on.
-  // close() gives back room that was not written.
+  // close() gives back an allocation that was not written.
   void reserve(std::uint64_t size) override;
   // Hands the buffered bytes to the system, so that a reader of the file by name sees them.
   void flush();
   // flush(), and returns once the bytes are on the disk itself, safe from a power loss.
   void sync();
-  // The last write: what is buffered goes to the file, and room set aside and not written is
+  // The last write: what is buffered goes to the file, and an allocation not written is
   // given back. The file stays open, unchanged from here on, so that its facts are those of what
   // it finally holds; close() then only closes it.
   void finish();
@@ -125,8 +125,8 @@ class OutputFile final : public ByteSink {
  private:
   friend std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limit);
   void cutAtTheEndWritten();
-  // Whether room set aside and not written lies beyond `end`, where the bytes written end.
-  bool holdsRoomBeyond(std::int64_t end) const;
+  // Whether an allocation not written lies beyond `end`, where the bytes written end.
+  bool holdsAllocationBeyond(std::int64_t end) const;
   void takeOverflow(std::string_view bytes) override;
   // Writes the buffered bytes to the system and empties the buffer; a failed write is fatal.
   void writeBuffered();
@@ -138,7 +138,7 @@ class OutputFile final : public ByteSink {
   // Set by startOver(): whatever lies beyond the end written goes at close.
   bool startedOver_ = false;
   bool writingBehind_ = false;
-  // Where the room set aside by reserve() ends; 0 when none was.
+  // Where the allocation that reserve() made ends; 0 when none was.
   std::uint64_t reservedEnd_ = 0;
   std::vector<char> buffer_;
 };

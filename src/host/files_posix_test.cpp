@@ -59,7 +59,7 @@ TEST(OutputFilePosixTest, CreatesTheFileForEveryoneTheMaskAllows) {
   umask(saved);
 }
 
-// Room set aside changes neither the size nor the bytes, and what is not written is given back,
+// An allocation changes neither the size nor the bytes, and what is not written is given back,
 // at close and when a failure ends the run before it.
 TEST(OutputFilePosixTest, RoomSetAsideChangesNothingAndWhatIsNotWrittenIsGivenBack) {
   for (const bool closed : {true, false}) {
@@ -78,7 +78,7 @@ TEST(OutputFilePosixTest, RoomSetAsideChangesNothingAndWhatIsNotWrittenIsGivenBa
       file.reserve(8 << 20);
       EXPECT_EQ(statusOf().st_size, 0) << "the written bytes are still in the buffer";
       file.flush();
-      EXPECT_EQ(statusOf().st_size, 1000) << "the room set aside is no part of the file";
+      EXPECT_EQ(statusOf().st_size, 1000) << "the allocation is no part of the file";
       file.write(std::string_view(bytes).substr(1000));
       if (closed) file.close();
     }

@@ -271,8 +271,8 @@ void prefetchLine(const char* line) {
 void sortLines(std::string_view text, ByteSink& sink) {
   if (text.size() > kLongestSortedText) throw FatalError("SORT: cannot sort 4 GiB or more");
   std::vector<SortEntry> entries;
-  // Room for lines of 32 bytes on average: record lines need no second allocation, and the
-  // memory of the room they do not use is never touched.
+  // Space for lines of 32 bytes on average: record lines need no second allocation, and the
+  // memory of the space they do not use is never touched.
   entries.reserve(text.size() / 32 + 1);
   WindowRanges ranges;
   std::size_t start = 0;
@@ -297,10 +297,10 @@ void sortLines(std::string_view text, ByteSink& sink) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i + kAhead < entries.size()) prefetchLine(text.data() + entries[i + kAhead].start);
     const std::string_view line = text.substr(entries[i].start, entries[i].size);
-    if (char* const room = sink.room(line.size() + 2)) {
-      std::memcpy(room, line.data(), line.size());
-      room[line.size()] = '\r';
-      room[line.size() + 1] = '\n';
+    if (char* const space = sink.space(line.size() + 2)) {
+      std::memcpy(space, line.data(), line.size());
+      space[line.size()] = '\r';
+      space[line.size() + 1] = '\n';
       sink.commit(line.size() + 2);
     } else {
       sink.write(line);

@@ -9,7 +9,7 @@
 namespace vestibar {
 
 // Where converted text goes: the document file, or a string in tests. A sink may lend a buffer:
-// while it has room, a write is a plain copy into it, so that the many small writes of a record
+// while it has space, a write is a plain copy into it, so that the many small writes of a record
 // line cost no call each; what does not fit goes to takeOverflow(). A write that cannot be
 // completed throws FatalError.
 class ByteSink {
@@ -25,15 +25,15 @@ class ByteSink {
     takeOverflow(bytes);
   }
 
-  // Room for `size` bytes at the end of the lent buffer, to be filled in place and then taken
-  // with commit(size); null where the buffer has no such room, and write() takes the bytes.
-  char* room(std::size_t size) {
+  // Space for `size` bytes at the end of the lent buffer, to be filled in place and then taken
+  // with commit(size); null where the buffer has no such space, and write() takes the bytes.
+  char* space(std::size_t size) {
     return size <= static_cast<std::size_t>(end_ - next_) ? next_ : nullptr;
   }
   void commit(std::size_t size) { next_ += size; }
 
-  // A hint that about `size` more bytes are coming, so that a file can take its room on the disk
-  // at once; a sink that has no use for it ignores it.
+  // A hint that about `size` more bytes are coming, so that a file can take its allocation on the
+  // disk at once; a sink that has no use for it ignores it.
   virtual void reserve(std::uint64_t size) { static_cast<void>(size); }
 
  protected:

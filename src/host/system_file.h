@@ -107,9 +107,9 @@ class SystemFile {
   // Ends the file at `end`, which is where the position stays. A failure closes the file.
   void cutAt(std::int64_t end);
   void cutAtQuietly(std::int64_t end) noexcept;
-  // Takes the disk room for `size` bytes from `start` at once, without changing the file's size
-  // or bytes. Only a hint: where the system cannot, the writes take the room as they come.
-  void setRoomAside(std::uint64_t start, std::uint64_t size) noexcept;
+  // Allocates disk space for `size` bytes from `start` at once, without changing the file's size
+  // or bytes. Only a hint: where the system cannot, the writes take the space as they come.
+  void allocate(std::uint64_t start, std::uint64_t size) noexcept;
   // Returns once the file's bytes are on the disk itself, safe from a power loss.
   void syncToDisk();
   // Lets the disk begin writing the `size` bytes that end at the position, without waiting for

@@ -187,7 +187,7 @@ void SystemFile::cutAtQuietly(std::int64_t end) noexcept {
   static_cast<void>(::ftruncate(descriptorOf(handle_), end));
 }
 
-void SystemFile::setRoomAside(std::uint64_t start, std::uint64_t size) noexcept {
+void SystemFile::allocate(std::uint64_t start, std::uint64_t size) noexcept {
   constexpr auto kLargestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
   if (size == 0 || start > kLargestOffset || size > kLargestOffset - start) return;
   static_cast<void>(::fallocate(descriptorOf(handle_), FALLOC_FL_KEEP_SIZE,

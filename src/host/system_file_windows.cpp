@@ -208,7 +208,7 @@ void SystemFile::cutAtQuietly(std::int64_t end) noexcept {
 
 // The allocation size is a hint of the same kind as fallocate's: the file's size stays, and
 // NTFS gives back what lies beyond the end of the file when the file is closed.
-void SystemFile::setRoomAside(std::uint64_t start, std::uint64_t size) noexcept {
+void SystemFile::allocate(std::uint64_t start, std::uint64_t size) noexcept {
   constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max());
   if (size == 0 || start > kLargest || size > kLargest - start) return;
   FILE_ALLOCATION_INFO allocation;

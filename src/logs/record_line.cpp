@@ -151,10 +151,10 @@ bool RecordLineWriter::layOut(char* line, const RecordValues& record) const {
 
 void RecordLineWriter::write(ByteSink& document, const RecordValues& record) {
   if (columns_) {
-    // Laid out in the document's own buffer where it has room, else here and then written.
-    char* const room = document.room(image_.size());
-    if (layOut(room != nullptr ? room : line_.data(), record)) {
-      if (room != nullptr) {
+    // Laid out in the document's own buffer where it has space, else here and then written.
+    char* const space = document.space(image_.size());
+    if (layOut(space != nullptr ? space : line_.data(), record)) {
+      if (space != nullptr) {
         document.commit(image_.size());
       } else {
         document.write(line_);

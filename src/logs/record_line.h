@@ -185,7 +185,7 @@ struct RecordValues {
 
 // Writes record lines as writeRecordLine writes the values' texts, with the columns of the
 // record template and of recordTailTemplate found once for all lines: each line is laid out
-// whole, in the document's buffer where it has room, with no text built on the way. A line they
+// whole, in the document's buffer where it has space, with no text built on the way. A line they
 // do not cover (a widened duration, a fraction, templates of another shape) goes through
 // formatUsing.
 class RecordLineWriter {

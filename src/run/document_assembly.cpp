@@ -47,15 +47,15 @@ bool endsWithRecordParagraph(std::string_view tail) {
          (mark == kNoMoreFileNamesMark || mark == kMoreFileNamesMark);
 }
 
-// The paragraph of a sorted line, laid out whole in the document's buffer where it has room.
+// The paragraph of a sorted line, laid out whole in the document's buffer where it has space.
 void writeRecordParagraph(ByteSink& document, const RecordGeometry& geometry,
                           std::string_view line) {
-  char* const room = document.room(geometry.paragraphSize());
-  if (room == nullptr) {
+  char* const space = document.space(geometry.paragraphSize());
+  if (space == nullptr) {
     document.write(geometry.paragraphOf(line, true));
     return;
   }
-  document.commit(geometry.layOutParagraph(line, room, true));
+  document.commit(geometry.layOutParagraph(line, space, true));
 }
 
 // The sort reads the record lines only while VESTIBAR.DOC is the document this run made; gives

@@ -48,7 +48,7 @@ struct RecordGeometry {
   std::size_t paragraphSize() const { return recordPartWidth + 1 + secondLineWidth() + 2; }
 
   // Writes the paragraph of `line`, a record line without its line end, into `out`, which has
-  // room for paragraphSize() bytes, and gives how many it wrote; `lineEnd` says whether the
+  // space for paragraphSize() bytes, and gives how many it wrote; `lineEnd` says whether the
   // paragraph's CR LF is written too.
   std::size_t layOutParagraph(std::string_view line, char* out, bool lineEnd) const;
   // The same as a text.
