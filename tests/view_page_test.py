@@ -225,18 +225,30 @@ def check_quiet(checks, name, browser, url):
             checks.equal(params["request"]["url"], url, name + ": a request")
 
 
+def filter_queries(calls):
+    """What the filter box is tried with: a remote station from the middle of the calls, a call's
+    date, with which its row's text begins, and the month of the last call, which begins the rows
+    of that month."""
+    remotes = [row[3] for row in calls if row[3]]
+    queries = [remotes[len(remotes) // 2] if remotes else "V-OK"]
+    if calls:
+        queries += [calls[len(calls) // 2][0], calls[-1][0][:7]]
+    return queries
+
+
 def check_script(checks, name, browser, csv_rows):
     calls = [row for row in csv_rows if not view_documents.is_text_row(row)]
-    remotes = [row[3] for row in calls if row[3]]
-    query = remotes[len(remotes) // 2] if remotes else "V-OK"
-    filtered = browser.evaluate(FILTER_SCRIPT % repr(query))
-    checks.expect(filtered["toolsShown"], name + ": the script did not show the filter box")
-    checks.equal(filtered["wrong"], 0, name + ": rows the filter %r got wrong" % query)
-    if calls:
-        checks.expect(filtered["visible"] >= 1, name + ": filter %r shows nothing" % query)
-        checks.equal(filtered["shown"], "%d of %d calls shown" % (filtered["visible"], len(calls)),
-                     name + ": count the filter shows")
-    checks.equal(filtered["back"], filtered["all"], name + ": rows back after the filter")
+    for query in filter_queries(calls):
+        filtered = browser.evaluate(FILTER_SCRIPT % repr(query))
+        checks.expect(filtered["toolsShown"], name + ": the script did not show the filter box")
+        checks.equal(filtered["wrong"], 0, name + ": rows the filter %r got wrong" % query)
+        if calls:
+            checks.expect(filtered["visible"] >= 1, name + ": filter %r shows nothing" % query)
+            checks.equal(filtered["shown"],
+                         "%d of %d calls shown" % (filtered["visible"], len(calls)),
+                         name + ": count the filter %r shows" % query)
+        checks.equal(filtered["back"], filtered["all"],
+                     name + ": rows back after the filter %r" % query)
     order = browser.evaluate(SORT_SCRIPT)
     for body, values in enumerate(order["up"]):
         checks.equal(values, sorted(values), name + ": document %d sorted by duration" % body)

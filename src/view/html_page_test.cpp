@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,170 @@ TEST(HtmlPageTest, ChartBarsKeepTheirWidthOverFewMonths) {
       EXPECT_LE(width, 44);
       EXPECT_LE(width, 892.0 / months);
     }
+  }
+}
+
+// The value of an attribute of the element that begins at `at`; empty where it has none.
+std::string attributeOf(std::string_view page, std::size_t at, std::string_view name) {
+  const std::size_t end = page.find('>', at);
+  const std::string key = " " + std::string(name) + "=\"";
+  const std::size_t found = page.find(key, at);
+  if (found == std::string_view::npos || found > end) return "";
+  const std::size_t begin = found + key.size();
+  return std::string(page.substr(begin, page.find('"', begin) - begin));
+}
+
+// The chart as its markup draws it: where each month's bars stand across the plot, and the
+// labels of the month axis with the places they are set at, in order.
+struct ChartDrawing {
+  struct Bars {
+    std::string month;
+    double left = 0;
+    double right = 0;
+  };
+  struct Label {
+    std::string text;
+    double x = 0;
+  };
+  std::vector<Bars> bars;
+  std::vector<Label> labels;
+
+  const Bars* barsOf(std::string_view month) const {
+    for (const Bars& group : bars) {
+      if (group.month == month) return &group;
+    }
+    return nullptr;
+  }
+};
+
+ChartDrawing drawingOf(std::string_view page) {
+  ChartDrawing drawing;
+  for (std::size_t at = page.find("<g class=\"month\""); at != std::string_view::npos;
+       at = page.find("<g class=\"month\"", at + 1)) {
+    ChartDrawing::Bars group{attributeOf(page, at, "data-month"), 1e9, -1e9};
+    const std::size_t end = page.find("</g>", at);
+    for (std::size_t rect = page.find("<rect", at); rect < end;
+         rect = page.find("<rect", rect + 1)) {
+      const double x = std::stod(attributeOf(page, rect, "x"));
+      group.left = std::min(group.left, x);
+      group.right = std::max(group.right, x + std::stod(attributeOf(page, rect, "width")));
+    }
+    drawing.bars.push_back(group);
+  }
+  // The month axis's labels are the axis's texts set in the middle of their place, apart from
+  // the axes' titles; the value axis sets its numbers at their end.
+  const std::size_t axis = page.find("<g class=\"axis\">");
+  const std::size_t axisEnd = page.find("</g>", axis);
+  for (std::size_t text = page.find("<text", axis); text < axisEnd;
+       text = page.find("<text", text + 1)) {
+    if (attributeOf(page, text, "text-anchor") != "middle" ||
+        !attributeOf(page, text, "class").empty()) {
+      continue;
+    }
+    const std::size_t begin = page.find('>', text) + 1;
+    drawing.labels.push_back({std::string(page.substr(begin, page.find("</text>", begin) - begin)),
+                              std::stod(attributeOf(page, text, "x"))});
+  }
+  return drawing;
+}
+
+// "1996-03-11" for each month from `first` to `last`, "1996-03", both included.
+std::vector<std::string> everyMonth(std::string_view first, std::string_view last) {
+  std::vector<std::string> dates;
+  for (long month = calendarMonth(first); month <= calendarMonth(last); ++month) {
+    const long number = month % 12 + 1;
+    dates.push_back(std::to_string(month / 12) + (number < 10 ? "-0" : "-") +
+                    std::to_string(number) + "-11");
+  }
+  return dates;
+}
+
+std::string pageOfCallsOn(const std::vector<std::string>& dates) {
+  DocumentEntries document;
+  document.name = "VESTIBAR.DOC";
+  for (const std::string& date : dates) document.rows.emplace_back(call(date, "", "V-OK", ""));
+  return pageOf({document});
+}
+
+// The plot spans x 56 to 948. Each month's bars stand within it, in the middle of the month's
+// place, where the month axis sets the month's label.
+TEST(HtmlPageTest, ChartBarsStandAboveTheirMonths) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> dates;
+    std::vector<std::string> labels;
+  };
+  const std::vector<Case> cases = {
+      {"one month", {"1996-03-11"}, {"1996-03"}},
+      {"two months", {"1996-03-11", "1996-04-02"}, {"1996-03", "1996-04"}},
+      {"over a year's end, a month without calls",
+       {"1995-11-30", "1995-12-24", "1996-02-01"},
+       {"1995-11", "1995-12", "1996-01", "1996-02"}},
+      {"a whole year",
+       everyMonth("1996-01", "1996-12"),
+       {"1996-01", "1996-02", "1996-03", "1996-04", "1996-05", "1996-06", "1996-07", "1996-08",
+        "1996-09", "1996-10", "1996-11", "1996-12"}},
+      {"months that are no months of the calendar",
+       {"1996-13-01", "1996-01-05"},
+       {"1996-01", "1996-13"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChartDrawing drawing = drawingOf(pageOfCallsOn(c.dates));
+    std::vector<std::string> labels;
+    for (const ChartDrawing::Label& label : drawing.labels) labels.push_back(label.text);
+    EXPECT_EQ(labels, c.labels);
+    for (const ChartDrawing::Bars& group : drawing.bars) {
+      SCOPED_TRACE(group.month);
+      EXPECT_GE(group.left, 56);
+      EXPECT_LE(group.right, 948);
+      const auto label = std::find_if(drawing.labels.begin(), drawing.labels.end(),
+                                      [&](const auto& l) { return l.text == group.month; });
+      ASSERT_NE(label, drawing.labels.end());
+      EXPECT_NEAR((group.left + group.right) / 2, label->x, 0.15);
+    }
+  }
+}
+
+// The month axis labels months of the calendar, whichever month the calls begin or end in: every
+// month where there is room, else every third (January, April, July, October), or each year at
+// its January. Each label stands where its month's bars do.
+TEST(HtmlPageTest, ChartMonthAxisFollowsTheCalendar) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> dates;
+    std::vector<std::string> labels;
+  };
+  const std::vector<Case> cases = {
+      {"a December alone", {"1996-12-24"}, {"1996-12"}},
+      {"from a December",
+       {"1995-12-01", "1996-03-01"},
+       {"1995-12", "1996-01", "1996-02", "1996-03"}},
+      {"to a December", {"1996-10-01", "1996-12-31"}, {"1996-10", "1996-11", "1996-12"}},
+      {"through Decembers",
+       {"1995-12-31", "1996-12-01", "1995-11-03"},
+       {"1995-11", "1995-12", "1996-01", "1996-02", "1996-03", "1996-04", "1996-05", "1996-06",
+        "1996-07", "1996-08", "1996-09", "1996-10", "1996-11", "1996-12"}},
+      {"three years, every third month",
+       everyMonth("1994-01", "1996-12"),
+       {"1994-01", "1994-04", "1994-07", "1994-10", "1995-01", "1995-04", "1995-07", "1995-10",
+        "1996-01", "1996-04", "1996-07", "1996-10"}},
+      {"from a December over ten years, each year",
+       everyMonth("1989-12", "1999-12"),
+       {"1990", "1991", "1992", "1993", "1994", "1995", "1996", "1997", "1998", "1999"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChartDrawing drawing = drawingOf(pageOfCallsOn(c.dates));
+    std::vector<std::string> labels;
+    for (const ChartDrawing::Label& label : drawing.labels) {
+      labels.push_back(label.text);
+      const std::string month = label.text.size() == 4 ? label.text + "-01" : label.text;
+      if (const ChartDrawing::Bars* group = drawing.barsOf(month)) {
+        EXPECT_NEAR((group->left + group->right) / 2, label.x, 0.15) << month;
+      }
+    }
+    EXPECT_EQ(labels, c.labels);
   }
 }
 
