@@ -168,11 +168,12 @@ class Checks:
                            % (what, shown(actual), shown(expected)))
 
 
-def shown(value, longest=200):
-    """A value for a message: a long text by its length, its beginning and its end."""
-    if isinstance(value, str) and len(value) > longest:
-        return "%d characters %r...%r" % (len(value), value[:40], value[-40:])
-    return repr(value)
+def shown(value, longest=240):
+    """A value for a message; a long one by its beginning, its length and its end."""
+    text = repr(value)
+    if len(text) <= longest:
+        return text
+    return "%s...(%d characters)...%s" % (text[:120], len(text), text[-60:])
 
 
 def tools_from(arguments):
