@@ -7,51 +7,12 @@
 #include <vector>
 
 #include "host/test_text.h"
+#include "view/html_text.h"
 
 namespace vestibar {
 namespace {
 
 using testing::countOf;
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  appendHtmlEscaped(out, text);
-  return out;
-}
-
-TEST(HtmlPageTest, TextIsEscapedForTextAndAttributes) {
-  struct Case {
-    std::string text;
-    std::string html;
-  };
-  const std::vector<Case> cases = {
-      {"<b>&\"x\" 'y'", "&lt;b&gt;&amp;&quot;x&quot; &#39;y&#39;"},
-      {"&amp;", "&amp;amp;"},
-      {"bell\x07, escape\x1B, CR\r, DEL\x7F", "bell&#x07;, escape&#x1B;, CR&#x0D;, DEL&#x7F;"},
-      {"tab\tand\nline feed", "tab\tand\nline feed"},
-      {"B\xC3\x9CRO \xE2\x94\x80", "B\xC3\x9CRO \xE2\x94\x80"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(escaped(c.text), c.html) << c.text;
-}
-
-TEST(HtmlPageTest, BytesOutsideUtf8BecomeReplacementCharacters) {
-  const std::string kReplacement = "\xEF\xBF\xBD";
-  struct Case {
-    std::string text;
-    std::string wellFormed;
-  };
-  const std::vector<Case> cases = {
-      {"VESTIBAR.DOC", "VESTIBAR.DOC"},
-      {"\xC3\x9C \xE2\x94\x80 \xF0\x9F\x93\xA0", "\xC3\x9C \xE2\x94\x80 \xF0\x9F\x93\xA0"},
-      {"B\x9ARO.DOC", "B" + kReplacement + "RO.DOC"},
-      {"cut \xE2\x94", "cut " + kReplacement + kReplacement},
-      {"overlong \xC0\xAF", "overlong " + kReplacement + kReplacement},
-      {"surrogate \xED\xA0\x80", "surrogate " + kReplacement + kReplacement + kReplacement},
-      {"too large \xF4\x90\x80\x80",
-       "too large " + kReplacement + kReplacement + kReplacement + kReplacement},
-  };
-  for (const Case& c : cases) EXPECT_EQ(wellFormedUtf8(c.text), c.wellFormed) << c.text;
-}
 
 CallEntry call(std::string date, std::string remote, std::string status, std::string files,
                bool filesCut = false) {
@@ -120,6 +81,19 @@ TEST(HtmlPageTest, PageAsksForNothingFromOutside) {
     EXPECT_EQ(countOf(page, reference), allowed) << reference;
   }
   EXPECT_EQ(countOf(page, "url("), countOf(page, "url(#")) << "only the page's own patterns";
+}
+
+// The stylesheet and the script come from files of their own, whose opening comments, for
+// whoever edits them, stay out of the page.
+TEST(HtmlPageTest, StyleAndScriptComeWithoutTheirFilesComments) {
+  DocumentEntries document;
+  document.name = "VESTIBAR.DOC";
+  document.rows.emplace_back(call("1996-03-11", "", "V-OK", ""));
+  const std::string page = pageOf({document});
+  EXPECT_NE(page.find("<style>\n:root{"), std::string::npos);
+  EXPECT_NE(page.find("<script>\n(function () {\n  'use strict';"), std::string::npos);
+  EXPECT_EQ(countOf(page, "/*"), 0u);
+  EXPECT_EQ(countOf(page, "embed_text"), 0u);
 }
 
 TEST(HtmlPageTest, ChartHasOneBarGroupForEachMonthWithCalls) {

@@ -97,15 +97,9 @@ SheetCell textCell(std::string utf8Text) {
   return {SheetCell::Kind::kText, 0, cellText(utf8Text)};
 }
 
-std::string utf8(std::string_view cp437Text) {
-  std::string text;
-  appendCp437AsUtf8(text, cp437Text);
-  return text;
-}
-
 SheetCell typedCell(std::optional<double> value, SheetCell::Kind kind, std::string_view cp437) {
   if (value) return {kind, *value, {}};
-  return textCell(utf8(cp437));
+  return textCell(cp437AsUtf8(cp437));
 }
 
 }  // namespace
@@ -140,9 +134,9 @@ SheetRow sheetRow(const std::variant<CallEntry, MisfitEntry>& row) {
   cells[0] = typedCell(sheetDay(call.date), SheetCell::Kind::kDate, call.date);
   cells[1] = typedCell(timeOf(call.start), SheetCell::Kind::kTime, call.start);
   cells[2] = typedCell(secondsIn(call.duration), SheetCell::Kind::kSeconds, call.duration);
-  cells[3] = textCell(utf8(call.remote));
-  cells[4] = textCell(utf8(call.status));
-  cells[5] = textCell(utf8(call.files));
+  cells[3] = textCell(cp437AsUtf8(call.remote));
+  cells[4] = textCell(cp437AsUtf8(call.status));
+  cells[5] = textCell(cp437AsUtf8(call.files));
   cells[6] = textCell(call.filesCut ? "yes" : "no");
   return cells;
 }
