@@ -86,9 +86,21 @@ void appendUtf8Html(std::string& out, std::string_view text) {
 }
 
 std::string tag(std::string_view name, std::string_view html, std::string_view className) {
-  std::string element = "<" + std::string(name);
-  if (!className.empty()) element += " class=\"" + std::string(className) + "\"";
-  return element + ">" + std::string(html) + "</" + std::string(name) + ">";
+  std::string element;
+  element.reserve(2 * name.size() + html.size() + className.size() + 13);
+  element += '<';
+  element += name;
+  if (!className.empty()) {
+    element += " class=\"";
+    element += className;
+    element += '"';
+  }
+  element += '>';
+  element += html;
+  element += "</";
+  element += name;
+  element += '>';
+  return element;
 }
 
 }  // namespace vestibar
