@@ -1,6 +1,7 @@
 #include "view/html_page.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "embedded/page_css.h"
@@ -155,30 +156,126 @@ void appendSummary(std::string& out, const CallSummary& summary) {
   out += "</tbody></table></div></section>";
 }
 
+// ---------------------------------------------------------------------------------------------
+// The table of calls
+
+// The columns of the table of calls, once: the markup is written from this table, the stylesheet
+// (page.css) styles the columns by its classes, and the script (page.js) sorts them as the data-
+// attributes of their headings say.
+struct CallColumn {
+  std::string_view heading;
+  // The class of the column's <col>, by which the stylesheet gives the column its width.
+  std::string_view name;
+  // The class of the column's cells, by which the stylesheet styles them; none where it styles
+  // them as any cell. Short: a page of 65534 calls holds it as many times.
+  std::string_view cellClass;
+  // A number, set right and sorted by its value (data-sort="number"); otherwise the column is
+  // sorted by its text.
+  bool numeric;
+  // The column whose text orders the rows of equal text in this one (data-then, its place among
+  // the columns), or none.
+  std::string_view thenBy;
+  void (*appendCell)(std::string& out, const CallEntry& call);
+};
+
+constexpr std::string_view kCutMark = "<span class=\"cut\">\xE2\x80\xA6</span>";
+
+constexpr std::array<CallColumn, 6> kCallColumns = {{
+    {"Date", "date", "dt", false, "start",
+     [](std::string& out, const CallEntry& call) { appendCp437Html(out, call.date); }},
+    {"Start",
+     "start",
+     "tm",
+     false,
+     {},
+     [](std::string& out, const CallEntry& call) { appendCp437Html(out, call.start); }},
+    {"Seconds",
+     "duration",
+     "n",
+     true,
+     {},
+     [](std::string& out, const CallEntry& call) { appendCp437Html(out, call.duration); }},
+    {"Remote station",
+     "remote",
+     {},
+     false,
+     {},
+     [](std::string& out, const CallEntry& call) { appendCp437Html(out, call.remote); }},
+    {"Status",
+     "status",
+     "st",
+     false,
+     {},
+     [](std::string& out, const CallEntry& call) { appendCp437Html(out, call.status); }},
+    {"File names",
+     "files",
+     "fn",
+     false,
+     {},
+     [](std::string& out, const CallEntry& call) {
+       appendCp437Html(out, call.files);
+       if (call.filesCut) out += kCutMark;
+     }},
+}};
+
+std::size_t placeOf(std::string_view name) {
+  std::size_t place = 0;
+  while (place < kCallColumns.size() && kCallColumns[place].name != name) ++place;
+  return place;
+}
+
+// The columns of the table and the row of its headings, which its head and each part repeat.
+const std::string& columnGroup() {
+  static const std::string markup = [] {
+    std::string columns = "<colgroup>";
+    for (const CallColumn& column : kCallColumns) {
+      columns += "<col class=\"" + std::string(column.name) + "\">";
+    }
+    return columns + "</colgroup>";
+  }();
+  return markup;
+}
+
+const std::string& headingRow() {
+  static const std::string markup = [] {
+    std::string headings = "<tr>";
+    for (const CallColumn& column : kCallColumns) {
+      headings += "<th";
+      if (column.numeric) headings += " class=\"n\" data-sort=\"number\"";
+      if (!column.thenBy.empty()) {
+        headings += " data-then=\"" + count(placeOf(column.thenBy)) + "\"";
+      }
+      headings += ">" + std::string(column.heading) + "</th>";
+    }
+    return headings + "</tr>";
+  }();
+  return markup;
+}
+
+// A page holds this row once for each call: its cells are written as short as HTML lets them,
+// without their end tags and with their classes unquoted.
 void appendCallRow(std::string& out, const CallEntry& call) {
   out += "<tr class=\"";
   out += kindClass(kindOf(call));
   if (isFailedFax(call)) out += kFailedClass;
-  out += "\"><td>";
-  appendCp437Html(out, call.date);
-  out += "<td>";
-  appendCp437Html(out, call.start);
-  out += "<td>";
-  appendCp437Html(out, call.duration);
-  out += "<td>";
-  appendCp437Html(out, call.remote);
-  out += "<td>";
-  appendCp437Html(out, call.status);
-  out += "<td>";
-  appendCp437Html(out, call.files);
-  if (call.filesCut) out += "<span class=\"cut\">\xE2\x80\xA6</span>";
+  out += "\">";
+  for (const CallColumn& column : kCallColumns) {
+    out += "<td";
+    if (!column.cellClass.empty()) {
+      out += " class=";
+      out += column.cellClass;
+    }
+    out += '>';
+    column.appendCell(out, call);
+  }
   out += "</tr>\n";
 }
 
 void appendMisfitRow(std::string& out, const MisfitEntry& misfit, DocumentKind kind) {
   const bool line = kind == DocumentKind::kUnfinished;
-  out += "<tr class=\"misfit\"><td colspan=\"6\"><p class=\"mark\">" +
-         std::string(line ? "Line " : "Paragraph ") + count(misfit.number) + " does not fit the " +
+  out += "<tr class=\"misfit\"><td colspan=\"" + count(kCallColumns.size()) +
+         "\"><p class=\"mark\">" + std::string(line ? "Line " : "Paragraph ") +
+         count(misfit.number) + " does not fit the " +
          (line ? "layout of record lines: " : "document layout: ");
   appendUtf8Html(out, misfit.reason);
   // The line feed right after <pre> is not part of its text, which may itself begin with one.
@@ -196,13 +293,6 @@ constexpr std::size_t kRowsPerPart = 1000;
 constexpr std::size_t kCallRowHeight = 22;
 constexpr std::size_t kMisfitRowHeight = 70;
 
-constexpr std::string_view kColumns =
-    "<colgroup><col class=\"date\"><col class=\"start\"><col class=\"duration\">"
-    "<col class=\"remote\"><col class=\"status\"><col class=\"files\"></colgroup>";
-constexpr std::string_view kHeadings =
-    "<tr><th>Date</th><th>Start</th><th class=\"n\">Seconds</th><th>Remote station</th>"
-    "<th>Status</th><th>File names</th></tr>";
-
 template <typename Rows>
 void appendPart(std::string& out, const Rows& rows, std::size_t from, std::size_t to,
                 DocumentKind kind) {
@@ -212,8 +302,8 @@ void appendPart(std::string& out, const Rows& rows, std::size_t from, std::size_
   }
   // The headings of each part show only in print, where each page repeats them.
   out += "<div class=\"part\" style=\"contain-intrinsic-size:auto " + count(height) +
-         "px\"><table class=\"calls\">" + std::string(kColumns) + "<thead class=\"print\">" +
-         std::string(kHeadings) + "</thead><tbody>\n";
+         "px\"><table class=\"calls\">" + columnGroup() + "<thead class=\"print\">" + headingRow() +
+         "</thead><tbody>\n";
   for (std::size_t i = from; i < to; ++i) {
     if (const CallEntry* call = std::get_if<CallEntry>(&rows[i])) {
       appendCallRow(out, *call);
@@ -236,8 +326,8 @@ void appendCalls(std::string& out, const std::vector<DocumentEntries>& documents
          ", in the order of the document. Durations are in seconds. "
          "<span class=\"cut\">\xE2\x80\xA6</span> marks file names that go on beyond the 50 "
          "characters the document shows.</p>";
-  out += "<table class=\"calls\" id=\"call-head\">" + std::string(kColumns) + "<thead>" +
-         std::string(kHeadings) + "</thead></table>\n";
+  out += "<table class=\"calls\" id=\"call-head\">" + columnGroup() + "<thead>" + headingRow() +
+         "</thead></table>\n";
   for (const DocumentEntries& document : documents) {
     out += "<div class=\"document\">";
     if (documents.size() > 1) {

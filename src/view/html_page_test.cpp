@@ -53,10 +53,11 @@ TEST(HtmlPageTest, RemoteAndFileNamesCannotBreakThePage) {
   EXPECT_NE(page.find("<h1><span class=\"part-of-name\">A&amp;B </span><span "
                       "class=\"part-of-name\">&lt;1&gt;.DOC</span></h1>"),
             std::string::npos);
-  EXPECT_NE(page.find("<td>&lt;b&gt;&quot;Q&quot; &amp; &#39;R&#39;<td>"), std::string::npos);
-  EXPECT_NE(page.find("<td>C:\\&lt;script&gt;x&lt;/script&gt;<span class=\"cut\">"),
+  EXPECT_NE(page.find("<td>&lt;b&gt;&quot;Q&quot; &amp; &#39;R&#39;<td class=st>"),
             std::string::npos);
-  EXPECT_NE(page.find("<td>X&amp;amp;Y</tr>"), std::string::npos);
+  EXPECT_NE(page.find("<td class=fn>C:\\&lt;script&gt;x&lt;/script&gt;<span class=\"cut\">"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td class=fn>X&amp;amp;Y</tr>"), std::string::npos);
   EXPECT_NE(page.find("<p class=\"mark\">Paragraph 4 does not fit the document layout: it has 5 "
                       "lines, not 2</p><pre>\n&lt;/pre&gt;&lt;i&gt;\n\n\n\n</pre>"),
             std::string::npos);
@@ -75,7 +76,7 @@ TEST(HtmlPageTest, PageAsksForNothingFromOutside) {
   // The one address is the remote station's text, shown in the table of calls and among the
   // stations with the most calls, and never followed.
   EXPECT_EQ(countOf(page, "http:"), 2u);
-  EXPECT_NE(page.find("<td>http://example.com/<td>"), std::string::npos);
+  EXPECT_NE(page.find("<td>http://example.com/<td class=st>"), std::string::npos);
   for (const char* reference : {"https:", "src=", "href=", "@import", "@font-face", "//"}) {
     const std::size_t allowed = std::string_view(reference) == "//" ? 2 : 0;
     EXPECT_EQ(countOf(page, reference), allowed) << reference;
@@ -148,6 +149,12 @@ TEST(HtmlPageTest, ChartBarsKeepTheirWidthOverFewMonths) {
       EXPECT_LE(width, 892.0 / months);
     }
   }
+}
+
+// The page's stylesheet, between its <style> and </style>.
+std::string_view styleOf(std::string_view page) {
+  const std::size_t begin = page.find("<style>");
+  return page.substr(begin, page.find("</style>") - begin);
 }
 
 // The value of an attribute of the element that begins at `at`; empty where it has none.
@@ -314,6 +321,36 @@ TEST(HtmlPageTest, ChartMonthAxisFollowsTheCalendar) {
   }
 }
 
+// The colours of the kinds are the stylesheet's alone: the chart's bars, its hatchings and its
+// legend take them by class, and the table's rows by the same variables.
+TEST(HtmlPageTest, ChartTakesItsColoursFromTheStylesheet) {
+  DocumentEntries document;
+  document.name = "VESTIBAR.DOC";
+  for (const char* status : {"V-OK", "R-OK", "R-NOCARR", "T-OK", "T-BUSY", "X"}) {
+    document.rows.emplace_back(call("1996-03-11", "", status, ""));
+  }
+  const std::string page = pageOf({document});
+  const std::size_t svg = page.find("<svg");
+  const std::string_view chart = std::string_view(page).substr(svg, page.find("</svg>") - svg);
+  // White stripes over the colour of each of the two hatchings.
+  EXPECT_EQ(countOf(chart, "#"), countOf(chart, "fill=\"#fff\"") + countOf(chart, "url(#"));
+  EXPECT_EQ(countOf(chart, "fill=\"#fff\""), 2u);
+  const std::string_view style = styleOf(page);
+  for (const std::string kind : {"voice", "received", "sent", "other"}) {
+    SCOPED_TRACE(kind);
+    EXPECT_NE(style.find("--" + kind + ":#"), std::string_view::npos);
+    EXPECT_NE(style.find(".chart ." + kind + "{fill:var(--" + kind + ")}"), std::string_view::npos);
+    // A bar and a swatch of the legend; the hatchings of the faxes.
+    EXPECT_EQ(countOf(chart, "class=\"" + kind + "\"/>"),
+              kind == "voice" || kind == "other" ? 1u : 2u);
+    EXPECT_EQ(countOf(chart, "class=\"" + kind + " swatch\"/>"), 1u);
+  }
+  for (const char* hatching : {"failed-received", "failed-sent"}) {
+    EXPECT_EQ(countOf(chart, "<pattern id=\"" + std::string(hatching) + "\""), 1u) << hatching;
+    EXPECT_EQ(countOf(chart, "fill=\"url(#" + std::string(hatching) + ")\""), 2u) << hatching;
+  }
+}
+
 // A voice call's USRABT is how a message ends, not a failure: only faxes are marked failed, in
 // the summary's rows and in the calls' rows alike.
 TEST(HtmlPageTest, OnlyFaxesAreMarkedFailed) {
@@ -323,11 +360,12 @@ TEST(HtmlPageTest, OnlyFaxesAreMarkedFailed) {
   document.rows.emplace_back(call("1996-03-11", "0211 334455", "T-BUSY", ""));
   document.rows.emplace_back(call("1996-03-11", "0211 334455", "R-OK 14400 A4 1DH", "C:\\F.FAX"));
   const std::string page = pageOf({document});
-  for (const char* row : {"<tr class=\"v\"><td>voice</td><td class=\"result\">USRABT</td>",
-                          "<tr class=\"t x\"><td>fax sent</td><td class=\"result\">BUSY</td>",
-                          "<tr class=\"r\"><td>fax received</td><td class=\"result\">OK</td>",
-                          "<tr class=\"v\"><td>1996-03-11", "<tr class=\"t x\"><td>1996-03-11",
-                          "<tr class=\"r\"><td>1996-03-11"}) {
+  for (const char* row :
+       {"<tr class=\"v\"><td>voice</td><td class=\"result\">USRABT</td>",
+        "<tr class=\"t x\"><td>fax sent</td><td class=\"result\">BUSY</td>",
+        "<tr class=\"r\"><td>fax received</td><td class=\"result\">OK</td>",
+        "<tr class=\"v\"><td class=dt>1996-03-11", "<tr class=\"t x\"><td class=dt>1996-03-11",
+        "<tr class=\"r\"><td class=dt>1996-03-11"}) {
     EXPECT_NE(page.find(row), std::string::npos) << row;
   }
   EXPECT_EQ(countOf(page, " x\">"), 2u);
@@ -411,6 +449,42 @@ TEST(HtmlPageTest, TableComesInPartsThatLineUp) {
   EXPECT_EQ(countOf(page, "<div class=\"part\""), 3u);
   // The columns of the heading and of every part.
   EXPECT_EQ(countOf(page, "<colgroup><col class=\"date\">"), 4u);
+}
+
+// The table's columns come from one table: the columns and headings of its head and of every
+// part, the cells of each row in the same order, a misfit's one cell across them all. The
+// stylesheet styles the columns by the classes of their cells, each of which it knows, and never
+// by their places; the script knows the columns by the data- attributes of the headings.
+TEST(HtmlPageTest, ColumnsOfTheTableFollowOneTable) {
+  DocumentEntries document;
+  document.name = "VESTIBAR.DOC";
+  document.rows.emplace_back(call("1996-03-11", "+49 30 8812345", "T-BUSY", "C:\\F.FAX", true));
+  document.rows.emplace_back(MisfitEntry{"just one line", "it has 1 line, not 2", 3});
+  const std::string page = pageOf({document});
+  const std::string columns =
+      "<colgroup><col class=\"date\"><col class=\"start\"><col class=\"duration\"><col "
+      "class=\"remote\"><col class=\"status\"><col class=\"files\"></colgroup>";
+  const std::string headings =
+      "<tr><th data-then=\"1\">Date</th><th>Start</th><th class=\"n\" "
+      "data-sort=\"number\">Seconds</th><th>Remote station</th><th>Status</th><th>File "
+      "names</th></tr>";
+  EXPECT_EQ(countOf(page, columns + "<thead>" + headings + "</thead></table>"), 1u);
+  EXPECT_EQ(countOf(page, columns + "<thead class=\"print\">" + headings + "</thead><tbody>"), 1u);
+  EXPECT_NE(page.find("<tr class=\"t x\"><td class=dt>1996-03-11<td class=tm>09:10:00<td "
+                      "class=n>205.0<td>+49 30 8812345<td class=st>T-BUSY<td class=fn>C:\\F.FAX"
+                      "<span class=\"cut\">\xE2\x80\xA6</span></tr>\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr class=\"misfit\"><td colspan=\"6\">"), std::string::npos);
+
+  const std::string_view style = styleOf(page);
+  EXPECT_EQ(countOf(style, "td:nth-child"), 0u);
+  for (const char* cells : {"dt", "tm", "n", "st", "fn"}) {
+    EXPECT_NE(style.find("td." + std::string(cells)), std::string_view::npos) << cells;
+  }
+  for (const char* column : {"date", "start", "duration", "remote", "status"}) {
+    EXPECT_NE(style.find("col." + std::string(column) + "{width:"), std::string_view::npos)
+        << column;
+  }
 }
 
 TEST(HtmlPageTest, UnfinishedDocumentsAndMisfitsAreNoticed) {

@@ -25,21 +25,36 @@ std::string count(std::size_t value) { return std::to_string(value); }
 
 struct PartStyle {
   ChartPart part;
-  std::string_view name;
-  std::string_view fill;  // a colour, or the pattern of a failed part
+  std::string_view name;    // as the legend says it
+  std::string_view colour;  // the class that gives the colour, from the stylesheet (page.css)
+  int hatching;             // the angle of a failed part's hatching in its colour; 0 for none
 };
 
-// The Okabe-Ito colours, which readers with every common colour-vision deficiency tell apart; the
-// failed faxes are hatched besides, the two directions at opposite angles, and the parts stack in
-// the order of the legend.
+// The stylesheet gives each kind its colour, which the table of calls marks its rows with too;
+// the failed faxes are hatched besides, the two directions at opposite angles, and the parts stack
+// in the order of the legend.
 constexpr std::array<PartStyle, kChartParts> kPartStyles = {{
-    {ChartPart::kVoice, "voice", "#0072b2"},
-    {ChartPart::kReceived, "fax received", "#e69f00"},
-    {ChartPart::kReceivedFailed, "fax received, failed", "url(#failed-received)"},
-    {ChartPart::kSent, "fax sent", "#009e73"},
-    {ChartPart::kSentFailed, "fax sent, failed", "url(#failed-sent)"},
-    {ChartPart::kOther, "other", "#8a8a8a"},
+    {ChartPart::kVoice, "voice", "voice", 0},
+    {ChartPart::kReceived, "fax received", "received", 0},
+    {ChartPart::kReceivedFailed, "fax received, failed", "received", 45},
+    {ChartPart::kSent, "fax sent", "sent", 0},
+    {ChartPart::kSentFailed, "fax sent, failed", "sent", -45},
+    {ChartPart::kOther, "other", "other", 0},
 }};
+
+// The hatching of a failed part, a pattern of its own.
+std::string hatchingId(const PartStyle& style) { return "failed-" + std::string(style.colour); }
+
+// The attributes that paint a shape of the part: its colour's class, with `shape` the class of
+// the shape, or its hatching.
+std::string paint(const PartStyle& style, std::string_view shape = {}) {
+  if (style.hatching == 0) {
+    return "class=\"" + std::string(style.colour) + (shape.empty() ? "" : " ") +
+           std::string(shape) + "\"";
+  }
+  const std::string fill = "fill=\"url(#" + hatchingId(style) + ")\"";
+  return shape.empty() ? fill : fill + " class=\"" + std::string(shape) + "\"";
+}
 
 constexpr double kChartWidth = 960;
 constexpr double kPlotLeft = 56;
@@ -95,11 +110,12 @@ std::string monthTitle(const CallSummary::Month& month) {
   return parts.empty() ? title : title + "; " + parts;
 }
 
-void appendHatch(std::string& out, std::string_view id, std::string_view colour, int angle) {
-  out += "<pattern id=\"" + std::string(id) +
+// Stripes of white over the part's colour.
+void appendHatching(std::string& out, const PartStyle& style) {
+  out += "<pattern id=\"" + hatchingId(style) +
          "\" width=\"7\" height=\"7\" patternUnits=\"userSpaceOnUse\" patternTransform=\"rotate(" +
-         std::to_string(angle) + ")\"><rect width=\"7\" height=\"7\" fill=\"" +
-         std::string(colour) +
+         std::to_string(style.hatching) + ")\"><rect width=\"7\" height=\"7\" class=\"" +
+         std::string(style.colour) +
          "\"/><rect width=\"3\" height=\"7\" fill=\"#fff\" fill-opacity=\".85\"/></pattern>";
 }
 
@@ -123,8 +139,9 @@ void appendMonthChart(std::string& out, const CallSummary& summary) {
          "\" role=\"img\" aria-labelledby=\"chart-title\"><title id=\"chart-title\">Calls "
          "per month, "
          "stacked by kind; failed faxes hatched</title><defs>";
-  appendHatch(out, "failed-received", "#e69f00", 45);
-  appendHatch(out, "failed-sent", "#009e73", -45);
+  for (const PartStyle& style : kPartStyles) {
+    if (style.hatching != 0) appendHatching(out, style);
+  }
   out += "</defs>";
 
   // The value axis: grid lines, their numbers, the axis title.
@@ -177,7 +194,7 @@ void appendMonthChart(std::string& out, const CallSummary& summary) {
       const double y0 = yOf(static_cast<double>(below));
       const double y1 = yOf(static_cast<double>(below + calls));
       out += "<rect x=\"" + x + "\" y=\"" + coordinate(y1) + "\" width=\"" + coordinate(barWidth) +
-             "\" height=\"" + coordinate(y0 - y1) + "\" fill=\"" + std::string(style.fill) + "\"/>";
+             "\" height=\"" + coordinate(y0 - y1) + "\" " + paint(style) + "/>";
       below += calls;
     }
     out += "</g>";
@@ -193,9 +210,8 @@ void appendMonthChart(std::string& out, const CallSummary& summary) {
       continue;
     }
     out += "<rect x=\"" + coordinate(x) + "\" y=\"" + coordinate(kChartHeight - 26) +
-           "\" width=\"16\" height=\"16\" fill=\"" + std::string(style.fill) +
-           "\" class=\"swatch\"/><text x=\"" + coordinate(x + 22) + "\" y=\"" + y + "\">" +
-           std::string(style.name) + "</text>";
+           "\" width=\"16\" height=\"16\" " + paint(style, "swatch") + "/><text x=\"" +
+           coordinate(x + 22) + "\" y=\"" + y + "\">" + std::string(style.name) + "</text>";
     x += 22 + 7.2 * static_cast<double>(style.name.size()) + 26;
   }
   out += "</g></svg>";

@@ -1,7 +1,11 @@
 // The script of the page of vestibar-view --html, which the build embeds into the program
 // (cmake/embed_text.cmake); these lines stay out of the page. It adds the filter box and
 // sorting by a column; the page reads whole without it. Sorting keeps each document's rows
-// among its own parts, and each part its number of rows.
+// among its own parts, and each part its number of rows. It knows the columns by the data-
+// attributes of their headings, which html_page.cpp writes from its table of the columns: a
+// column sorts by its text in any letter case, by its number where data-sort="number", and the
+// rows of equal text by the text of the column whose place data-then gives. A call's row is
+// every row but a misfit's.
 
 (function () {
   'use strict';
@@ -9,7 +13,7 @@
   var tools = document.getElementById('tools');
   if (!head || !tools) return;
   var each = function (list, action) { Array.prototype.forEach.call(list, action); };
-  var isCall = function (row) { return row.cells.length === 6; };
+  var isCall = function (row) { return !row.classList.contains('misfit'); };
   var documents = Array.prototype.map.call(document.querySelectorAll('#calls .document'),
     function (element) {
       return Array.prototype.slice.call(element.querySelectorAll('.part tbody'));
@@ -48,13 +52,17 @@
     timer = setTimeout(filter, 150);
   });
   var heads = head.tHead.rows[0].cells;
+  var keys = Array.prototype.map.call(heads, function (cell) {
+    return { number: cell.dataset.sort === 'number',
+      then: cell.dataset.then === undefined ? -1 : Number(cell.dataset.then) };
+  });
   var sortedBy = -1;
   var descending = false;
   function keyOf(row, column) {
-    var cell = row.cells[column];
-    if (column === 2) return parseFloat(cell.textContent) || 0;
-    if (column === 0) return cell.textContent + ' ' + row.cells[1].textContent;
-    return cell.textContent.toLowerCase();
+    var text = row.cells[column].textContent;
+    if (keys[column].number) return parseFloat(text) || 0;
+    if (keys[column].then >= 0) text += ' ' + row.cells[keys[column].then].textContent;
+    return text.toLowerCase();
   }
   function sortBy(column) {
     descending = sortedBy === column ? !descending : false;
