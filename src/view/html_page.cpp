@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "embedded/page_css.h"
 #include "embedded/page_js.h"
@@ -19,21 +21,27 @@ namespace {
 // hyphen within the name of one.
 constexpr std::string_view kNamePartEnds = "/\\ ";
 
-void appendNames(std::string& out, std::string_view utf8) {
+// The names as HTML, each part up to a separator or a blank a box of its own.
+std::string namesHtml(std::string_view utf8) {
   std::string escaped;
   appendUtf8Html(escaped, utf8);
   const std::size_t firstEnd = escaped.find_first_of(kNamePartEnds);
-  if (firstEnd == std::string::npos || firstEnd + 1 == escaped.size()) {
-    out += escaped;  // one part alone
-    return;
-  }
+  if (firstEnd == std::string::npos || firstEnd + 1 == escaped.size()) return escaped;
+  std::string parts;
   std::size_t start = 0;
   while (start < escaped.size()) {
     const std::size_t end =
         std::min(escaped.find_first_of(kNamePartEnds, start), escaped.size() - 1);
-    out += "<span class=\"part-of-name\">" + escaped.substr(start, end + 1 - start) + "</span>";
+    parts += tag("span", escaped.substr(start, end + 1 - start), "part-of-name");
     start = end + 1;
   }
+  return parts;
+}
+
+std::string cp437Html(std::string_view cp437Text) {
+  std::string html;
+  appendCp437Html(html, cp437Text);
+  return html;
 }
 
 std::string count(std::size_t value) { return std::to_string(value); }
@@ -48,116 +56,146 @@ std::string namesOf(const std::vector<DocumentEntries>& documents) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The summary and the calls
+// The header, the notices and the summary
 
-constexpr std::string_view kFailedClass = " x";
-
-std::string_view kindClass(CallKind kind) {
+// The classes of a row of calls of a kind: the kind's, and x where they are failed faxes.
+std::string kindClasses(CallKind kind, bool failed) {
+  std::string_view letter = "o";
   switch (kind) {
     case CallKind::kVoice:
-      return "v";
+      letter = "v";
+      break;
     case CallKind::kReceivedFax:
-      return "r";
+      letter = "r";
+      break;
     case CallKind::kSentFax:
-      return "t";
+      letter = "t";
+      break;
     case CallKind::kOther:
       break;
   }
-  return "o";
+  return std::string(letter) + (failed ? " x" : "");
 }
 
-void appendCount(std::string& out, std::string_view label, std::size_t value,
-                 std::string_view extra = {}) {
-  out += "<div><dt>" + std::string(label) + "</dt><dd>" + count(value) + std::string(extra) +
-         "</dd></div>";
+// One of the counts of the header.
+std::string countBox(std::string_view label, std::string_view value) {
+  return tag("div", tag("dt", label) + tag("dd", value));
 }
 
 void appendHeader(std::string& out, const std::vector<DocumentEntries>& documents,
                   const CallSummary& summary) {
-  out += "<header class=\"top\"><p class=\"kicker\">VESTIBAR call log</p><h1>";
-  appendNames(out, namesOf(documents));
-  out += "</h1><p class=\"range\">";
-  if (summary.all.calls == 0) {
-    out += "No calls";
-  } else {
-    out += "Calls from <time>" + summary.firstDate + "</time> to <time>" + summary.lastDate +
-           "</time>";
-  }
-  out += "</p><dl class=\"counts\">";
+  const std::string range =
+      summary.all.calls == 0
+          ? "No calls"
+          : "Calls from " + tag("time", summary.firstDate) + " to " + tag("time", summary.lastDate);
   const auto kind = [&](CallKind which) {
     return summary.byKind[static_cast<std::size_t>(which)].calls;
   };
-  appendCount(out, "Calls", summary.all.calls);
-  appendCount(out, "Voice", kind(CallKind::kVoice));
-  appendCount(out, "Faxes received", kind(CallKind::kReceivedFax));
-  appendCount(out, "Faxes sent", kind(CallKind::kSentFax));
-  appendCount(out, "Failed faxes", summary.failedFaxes);
-  if (kind(CallKind::kOther) > 0) appendCount(out, "Other", kind(CallKind::kOther));
-  out += "<div><dt>Minutes</dt><dd>" + minutesText(summary.all.seconds) + "</dd></div>";
-  if (summary.misfits > 0) appendCount(out, "Misfits", summary.misfits);
-  out += "</dl></header>";
+  std::string counts = countBox("Calls", count(summary.all.calls)) +
+                       countBox("Voice", count(kind(CallKind::kVoice))) +
+                       countBox("Faxes received", count(kind(CallKind::kReceivedFax))) +
+                       countBox("Faxes sent", count(kind(CallKind::kSentFax))) +
+                       countBox("Failed faxes", count(summary.failedFaxes));
+  if (kind(CallKind::kOther) > 0) counts += countBox("Other", count(kind(CallKind::kOther)));
+  counts += countBox("Minutes", minutesText(summary.all.seconds));
+  if (summary.misfits > 0) counts += countBox("Misfits", count(summary.misfits));
+  out += tag("header",
+             tag("p", "VESTIBAR call log", "kicker") + tag("h1", namesHtml(namesOf(documents))) +
+                 tag("p", range, "range") + tag("dl", counts, "counts"),
+             "top");
 }
 
 void appendNotices(std::string& out, const std::vector<DocumentEntries>& documents,
                    const CallSummary& summary) {
   for (const DocumentEntries& document : documents) {
     if (document.kind != DocumentKind::kUnfinished) continue;
-    out += "<p class=\"notice\"><strong>";
-    appendNames(out, document.name);
-    out +=
-        " was left by a vestibar run that did not finish.</strong> Its calls are unsorted and it "
-        "has no header. Run vestibar again in its folder.</p>";
+    out += tag("p",
+               tag("strong",
+                   namesHtml(document.name) + " was left by a vestibar run that did not finish.") +
+                   " Its calls are unsorted and it has no header. Run vestibar again in its "
+                   "folder.",
+               "notice");
   }
   if (summary.misfits > 0) {
     // Paragraphs of a finished document, or record lines of an unfinished run's.
-    out += "<p class=\"notice\"><strong>" + plural(summary.misfits, "entry does", "entries do") +
-           " not fit the layout.</strong> Each shows as a marked row of its own among the calls, "
-           "as the file holds it.</p>";
+    out += tag("p",
+               tag("strong",
+                   plural(summary.misfits, "entry does", "entries do") + " not fit the layout.") +
+                   " Each shows as a marked row of its own among the calls, as the file holds it.",
+               "notice");
   }
 }
 
+// A row of headings, each with its class where it has one.
+std::string headings(std::initializer_list<std::pair<std::string_view, std::string_view>> cells) {
+  std::string row;
+  for (const auto& [heading, className] : cells) row += tag("th", heading, className);
+  return tag("thead", tag("tr", row));
+}
+
 void appendSummary(std::string& out, const CallSummary& summary) {
-  out +=
-      "<section id=\"summary\"><h2>Summary</h2><div class=\"tables\">"
-      "<table class=\"kinds\"><caption>Calls by kind and result</caption><thead><tr>"
-      "<th>Kind</th><th>Result</th><th class=\"n\">Calls</th><th class=\"n\">Minutes</th>"
-      "</tr></thead><tbody>";
+  std::string kinds;
   for (const auto& entry : summary.byKindAndResult) {
-    const bool failed = isFailedFax(entry.kind, entry.result);
-    out += "<tr class=\"" + std::string(kindClass(entry.kind)) +
-           (failed ? std::string(kFailedClass) : "") + "\"><td>" +
-           std::string(kindName(entry.kind)) + "</td><td class=\"result\">";
-    appendCp437Html(out, entry.result);
-    out += "</td><td class=\"n\">" + count(entry.tally.calls) + "</td><td class=\"n\">" +
-           minutesText(entry.tally.seconds) + "</td></tr>";
+    kinds += tag("tr",
+                 tag("td", kindName(entry.kind)) + tag("td", cp437Html(entry.result), "result") +
+                     tag("td", count(entry.tally.calls), "n") +
+                     tag("td", minutesText(entry.tally.seconds), "n"),
+                 kindClasses(entry.kind, isFailedFax(entry.kind, entry.result)));
   }
-  out += "</tbody><tfoot><tr><th colspan=\"2\">All calls</th><td class=\"n\">" +
-         count(summary.all.calls) + "</td><td class=\"n\">" + minutesText(summary.all.seconds) +
-         "</td></tr></tfoot></table>";
+  const std::string allCalls = "<tr><th colspan=\"2\">All calls</th>" +
+                               tag("td", count(summary.all.calls), "n") +
+                               tag("td", minutesText(summary.all.seconds), "n") + "</tr>";
+  const std::string kindTable =
+      tag("table",
+          tag("caption", "Calls by kind and result") +
+              headings({{"Kind", {}}, {"Result", {}}, {"Calls", "n"}, {"Minutes", "n"}}) +
+              tag("tbody", kinds) + tag("tfoot", allCalls),
+          "kinds");
 
   // How many of them the table shows, as the text summary says it.
-  out += "<table class=\"remotes\"><caption>The remote stations with the most calls";
+  std::string caption = "The remote stations with the most calls";
   if (!summary.topRemotes.empty()) {
-    out += " (" + count(summary.topRemotes.size()) + " of " + count(summary.remotes) + ")";
+    caption += " (" + count(summary.topRemotes.size()) + " of " + count(summary.remotes) + ")";
   }
-  out +=
-      "</caption><thead><tr><th class=\"n\">#</th><th>Remote station</th>"
-      "<th class=\"n\">Calls</th><th class=\"n\">Minutes</th></tr></thead><tbody>";
+  std::string remotes;
   std::size_t place = 0;
   for (const auto& remote : summary.topRemotes) {
-    out += "<tr><td class=\"n\">" + count(++place) + "</td><td class=\"remote\">";
-    appendCp437Html(out, remote.remote);
-    out += "</td><td class=\"n\">" + count(remote.tally.calls) + "</td><td class=\"n\">" +
-           minutesText(remote.tally.seconds) + "</td></tr>";
+    remotes +=
+        tag("tr", tag("td", count(++place), "n") + tag("td", cp437Html(remote.remote), "remote") +
+                      tag("td", count(remote.tally.calls), "n") +
+                      tag("td", minutesText(remote.tally.seconds), "n"));
   }
   if (summary.topRemotes.empty()) {
-    out += "<tr><td colspan=\"4\" class=\"none\">No call shows a remote station.</td></tr>";
+    remotes = "<tr><td colspan=\"4\" class=\"none\">No call shows a remote station.</td></tr>";
   }
-  out += "</tbody></table></div></section>";
+  const std::string remoteTable =
+      tag("table",
+          tag("caption", caption) +
+              headings({{"#", "n"}, {"Remote station", {}}, {"Calls", "n"}, {"Minutes", "n"}}) +
+              tag("tbody", remotes),
+          "remotes");
+  out += "<section id=\"summary\">" + tag("h2", "Summary") +
+         tag("div", kindTable + remoteTable, "tables") + "</section>";
 }
 
 // ---------------------------------------------------------------------------------------------
 // The table of calls
+
+// The mark of file names that go on beyond those the document shows.
+constexpr std::string_view kCutMark = "<span class=\"cut\">\xE2\x80\xA6</span>";
+
+// The cells of a call's row.
+void appendDate(std::string& out, const CallEntry& call) { appendCp437Html(out, call.date); }
+void appendStart(std::string& out, const CallEntry& call) { appendCp437Html(out, call.start); }
+void appendDuration(std::string& out, const CallEntry& call) {
+  appendCp437Html(out, call.duration);
+}
+void appendRemote(std::string& out, const CallEntry& call) { appendCp437Html(out, call.remote); }
+void appendStatus(std::string& out, const CallEntry& call) { appendCp437Html(out, call.status); }
+void appendFiles(std::string& out, const CallEntry& call) {
+  appendCp437Html(out, call.files);
+  if (call.filesCut) out += kCutMark;
+}
 
 // The columns of the table of calls, once: the markup is written from this table, the stylesheet
 // (page.css) styles the columns by its classes, and the script (page.js) sorts them as the data-
@@ -169,8 +207,8 @@ struct CallColumn {
   // The class of the column's cells, by which the stylesheet styles them; none where it styles
   // them as any cell. Short: a page of 65534 calls holds it as many times.
   std::string_view cellClass;
-  // A number, set right and sorted by its value (data-sort="number"); otherwise the column is
-  // sorted by its text.
+  // A number: its heading and its cells have the class n of the page's numbers, set right, and
+  // it is sorted by value (data-sort="number"); any other column is sorted by its text.
   bool numeric;
   // The column whose text orders the rows of equal text in this one (data-then, its place among
   // the columns), or none.
@@ -178,51 +216,27 @@ struct CallColumn {
   void (*appendCell)(std::string& out, const CallEntry& call);
 };
 
-constexpr std::string_view kCutMark = "<span class=\"cut\">\xE2\x80\xA6</span>";
-
 constexpr std::array<CallColumn, 6> kCallColumns = {{
-    {"Date", "date", "dt", false, "start",
-     [](std::string& out, const CallEntry& call) { appendCp437Html(out, call.date); }},
-    {"Start",
-     "start",
-     "tm",
-     false,
-     {},
-     [](std::string& out, const CallEntry& call) { appendCp437Html(out, call.start); }},
-    {"Seconds",
-     "duration",
-     "n",
-     true,
-     {},
-     [](std::string& out, const CallEntry& call) { appendCp437Html(out, call.duration); }},
-    {"Remote station",
-     "remote",
-     {},
-     false,
-     {},
-     [](std::string& out, const CallEntry& call) { appendCp437Html(out, call.remote); }},
-    {"Status",
-     "status",
-     "st",
-     false,
-     {},
-     [](std::string& out, const CallEntry& call) { appendCp437Html(out, call.status); }},
-    {"File names",
-     "files",
-     "fn",
-     false,
-     {},
-     [](std::string& out, const CallEntry& call) {
-       appendCp437Html(out, call.files);
-       if (call.filesCut) out += kCutMark;
-     }},
+    {"Date", "date", "dt", false, "start", appendDate},
+    {"Start", "start", "tm", false, {}, appendStart},
+    {"Seconds", "duration", {}, true, {}, appendDuration},
+    {"Remote station", "remote", {}, false, {}, appendRemote},
+    {"Status", "status", "st", false, {}, appendStatus},
+    {"File names", "files", "fn", false, {}, appendFiles},
 }};
 
-std::size_t placeOf(std::string_view name) {
+constexpr std::size_t placeOf(std::string_view name) {
   std::size_t place = 0;
   while (place < kCallColumns.size() && kCallColumns[place].name != name) ++place;
   return place;
 }
+
+static_assert(std::all_of(kCallColumns.begin(), kCallColumns.end(),
+                          [](const CallColumn& column) {
+                            return column.thenBy.empty() ||
+                                   placeOf(column.thenBy) < kCallColumns.size();
+                          }),
+              "a column orders its equal texts by a column of the table");
 
 // The columns of the table and the row of its headings, which its head and each part repeat.
 const std::string& columnGroup() {
@@ -255,15 +269,13 @@ const std::string& headingRow() {
 // A page holds this row once for each call: its cells are written as short as HTML lets them,
 // without their end tags and with their classes unquoted.
 void appendCallRow(std::string& out, const CallEntry& call) {
-  out += "<tr class=\"";
-  out += kindClass(kindOf(call));
-  if (isFailedFax(call)) out += kFailedClass;
-  out += "\">";
+  out += "<tr class=\"" + kindClasses(kindOf(call), isFailedFax(call)) + "\">";
   for (const CallColumn& column : kCallColumns) {
+    const std::string_view cellClass = column.numeric ? "n" : column.cellClass;
     out += "<td";
-    if (!column.cellClass.empty()) {
+    if (!cellClass.empty()) {
       out += " class=";
-      out += column.cellClass;
+      out += cellClass;
     }
     out += '>';
     column.appendCell(out, call);
@@ -323,18 +335,13 @@ void appendCalls(std::string& out, const std::vector<DocumentEntries>& documents
       "<span id=\"shown\" aria-live=\"polite\"></span><span class=\"hint\">Click a column "
       "heading to sort.</span></div>";
   out += "<p class=\"note\">" + plural(summary.all.calls, "call", "calls") +
-         ", in the order of the document. Durations are in seconds. "
-         "<span class=\"cut\">\xE2\x80\xA6</span> marks file names that go on beyond the 50 "
-         "characters the document shows.</p>";
+         ", in the order of the document. Durations are in seconds. " + std::string(kCutMark) +
+         " marks file names that go on beyond the 50 characters the document shows.</p>";
   out += "<table class=\"calls\" id=\"call-head\">" + columnGroup() + "<thead>" + headingRow() +
          "</thead></table>\n";
   for (const DocumentEntries& document : documents) {
     out += "<div class=\"document\">";
-    if (documents.size() > 1) {
-      out += "<h3>";
-      appendNames(out, document.name);
-      out += "</h3>";
-    }
+    if (documents.size() > 1) out += tag("h3", namesHtml(document.name));
     out += '\n';
     for (std::size_t from = 0; from < document.rows.size(); from += kRowsPerPart) {
       appendPart(out, document.rows, from, std::min(document.rows.size(), from + kRowsPerPart),
@@ -352,7 +359,7 @@ std::string htmlPage(const std::vector<DocumentEntries>& documents, const CallSu
   std::string out;
   std::size_t rows = 0;
   for (const DocumentEntries& document : documents) rows += document.rows.size();
-  out.reserve(24 * 1024 + rows * 128);
+  out.reserve(24 * 1024 + rows * 160);
 
   out +=
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -389,7 +396,7 @@ std::string htmlPage(const std::vector<DocumentEntries>& documents, const CallSu
   out += "\n</main>\n<footer>Made by vestibar-view ";
   appendUtf8Html(out, version);
   out += " from ";
-  appendNames(out, namesOf(documents));
+  out += namesHtml(namesOf(documents));
   out += ".</footer>\n<script>\n";
   out += kPageJs;
   out += "</script>\n</body>\n</html>\n";

@@ -478,9 +478,17 @@ TEST(HtmlPageTest, ColumnsOfTheTableFollowOneTable) {
 
   const std::string_view style = styleOf(page);
   EXPECT_EQ(countOf(style, "td:nth-child"), 0u);
-  for (const char* cells : {"dt", "tm", "n", "st", "fn"}) {
-    EXPECT_NE(style.find("td." + std::string(cells)), std::string_view::npos) << cells;
+  // Each class that the cells of a call have, the stylesheet styles cells by.
+  const std::string_view rows = std::string_view(page).substr(page.find("<thead class=\"print\">"));
+  std::size_t classes = 0;
+  for (std::size_t at = rows.find("<td class="); at != std::string_view::npos;
+       at = rows.find("<td class=", at + 1)) {
+    const std::size_t begin = at + std::string_view("<td class=").size();
+    const std::string className(rows.substr(begin, rows.find('>', begin) - begin));
+    EXPECT_NE(style.find("td." + className), std::string_view::npos) << className;
+    ++classes;
   }
+  EXPECT_EQ(classes, 5u);
   for (const char* column : {"date", "start", "duration", "remote", "status"}) {
     EXPECT_NE(style.find("col." + std::string(column) + "{width:"), std::string_view::npos)
         << column;

@@ -21,8 +21,6 @@ std::string coordinate(double value) {
   return written;
 }
 
-std::string count(std::size_t value) { return std::to_string(value); }
-
 struct PartStyle {
   ChartPart part;
   std::string_view name;    // as the legend says it
@@ -98,8 +96,8 @@ std::string monthTitle(const CallSummary::Month& month) {
   const auto add = [&](std::string_view name, std::size_t all, std::size_t failed) {
     if (all == 0) return;
     if (!parts.empty()) parts += ", ";
-    parts += std::string(name) + " " + count(all);
-    if (failed > 0) parts += " (" + count(failed) + " failed)";
+    parts += std::string(name) + " " + std::to_string(all);
+    if (failed > 0) parts += " (" + std::to_string(failed) + " failed)";
   };
   add("voice", part(ChartPart::kVoice), 0);
   add("fax received", part(ChartPart::kReceived) + part(ChartPart::kReceivedFailed),
@@ -151,7 +149,7 @@ void appendMonthChart(std::string& out, const CallSummary& summary) {
     out += "<line x1=\"" + coordinate(kPlotLeft) + "\" x2=\"" + coordinate(kPlotRight) +
            "\" y1=\"" + y + "\" y2=\"" + y + "\" class=\"" + (value == 0 ? "base" : "grid") +
            "\"/><text x=\"" + coordinate(kPlotLeft - 8) + "\" y=\"" + y +
-           "\" dy=\".32em\" text-anchor=\"end\">" + count(value) + "</text>";
+           "\" dy=\".32em\" text-anchor=\"end\">" + std::to_string(value) + "</text>";
   }
   out += "<text class=\"title\" transform=\"translate(16 " +
          coordinate((kPlotTop + kPlotBottom) / 2) +
