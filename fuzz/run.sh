@@ -48,7 +48,13 @@ scripts/install-deps.sh --fuzz >&2
 build="$root/build/fuzz"
 mkdir -p "$build/objects" "$build/plain"
 cxx=${CXX_FUZZ:-clang++}
-common=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$root/src" -I"$root")
+# The page's stylesheet and script as the build embeds them (CMakeLists.txt), as embedded/NAME.h.
+mkdir -p "$build/embedded"
+for file in src/view/*.css src/view/*.js; do
+  name=$(basename "$file")
+  cmake -DINPUT="$file" -DOUTPUT="$build/embedded/${name//./_}.h" -P cmake/embed_text.cmake
+done
+common=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$root/src" -I"$root" -I"$build")
 instrumented=("${common[@]}" -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
 jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
 

@@ -2,7 +2,8 @@
 """The spreadsheet of the Windows vestibar-view (its own writer, over zlib) against the Linux one
 (libxlsxwriter), read back with openpyxl cell for cell, for the documents that view_xlsx_test.py
 checks: the sheet's name, the frozen header row, the autofilter, the column widths, and each
-cell's value, type, number format and font. The Windows workbook must also be a sound zip.
+cell's value, type, number format and font; no Windows cell holds a longer text than a cell
+holds. The Windows workbook must also be a sound zip.
 Where LibreOffice stands (soffice), it reads both as a second reader, into CSV.
 
 usage: compare_workbooks.py --view BIN --vestibar BIN --sample-logs BIN --windows-view EXE
@@ -49,6 +50,10 @@ def compare(checks, name, linux_path, windows_path):
             cells += 1
             checks.equal(cell_facts(our_cell), cell_facts(their_cell),
                          "%s: cell %s" % (name, their_cell.coordinate))
+            if isinstance(our_cell.value, str):
+                checks.expect(len(our_cell.value) <= view_documents.LONGEST_CELL_TEXT,
+                              "%s: the Windows cell %s holds %d characters"
+                              % (name, our_cell.coordinate, len(our_cell.value)))
     return cells
 
 

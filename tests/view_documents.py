@@ -53,6 +53,22 @@ def tricky_document():
     return HEADER + b"".join(paragraphs)
 
 
+# The most characters a spreadsheet's cell holds.
+LONGEST_CELL_TEXT = 32767
+
+
+def long_document():
+    """A finished document whose calls stand between two paragraphs that do not fit its layout,
+    each one line of characters of one, two and three bytes in UTF-8 (A, \u00dc, \u2500) and
+    blanks: one of 40,000 characters, more than a spreadsheet's cell holds, and one of exactly as
+    many as a cell holds."""
+    characters = b"A\x9a\xc4 "
+    longer = characters * (40000 // len(characters))
+    fitting = (characters * (LONGEST_CELL_TEXT // len(characters) + 1))[:LONGEST_CELL_TEXT]
+    call = paragraph(TRICKY_LINES[0])
+    return HEADER + call + longer + b"\r\n" + call + fitting + b"\r\n" + call
+
+
 def unfinished_document():
     """What a run that did not finish leaves: the record lines, unsorted, the last one cut."""
     lines = [TRICKY_LINES[4], TRICKY_LINES[0], TRICKY_LINES[3], TRICKY_LINES[2]]
@@ -77,7 +93,8 @@ def write(path, data):
 
 def test_documents(tools, folder):
     """Name and files of each case: both sample sets, generated sets over ten years and a larger
-    one, the tricky and the unfinished document, one of no calls, and all of them in one view."""
+    one, the tricky document, one of paragraphs longer than a spreadsheet's cell, the unfinished
+    document, one of no calls, and all of them in one view."""
     os.makedirs(folder, exist_ok=True)
     samples = {
         "sample-2.23": converted_sample(tools, os.path.join(folder, "logs-2.23"),
@@ -99,8 +116,10 @@ def test_documents(tools, folder):
     tricky = write(os.path.join(folder, "TRICKY.DOC"), tricky_document())
     unfinished = write(os.path.join(folder, "UNFINISHED.DOC"), unfinished_document())
     empty = write(os.path.join(folder, "EMPTY.DOC"), HEADER)
+    long = write(os.path.join(folder, "LONG.DOC"), long_document())
     cases = {name: [path] for name, path in samples.items()}
     cases["misfits"] = [tricky]
+    cases["long-paragraphs"] = [long]
     cases["unfinished"] = [unfinished]
     cases["no-calls"] = [empty]
     cases["all"] = [samples["sample-2.23"], samples["sample-3.00"], tricky, unfinished]
@@ -124,6 +143,15 @@ def is_text_row(row):
     return all(field == "" for field in row[1:])
 
 
+def cell_text(text):
+    """A text as a spreadsheet's cell holds it: whole where it fits, otherwise as much as leaves
+    room for the mark of the cut, and the mark. Python counts characters as the spreadsheet does
+    for the texts of a document, whose code page has no character beyond U+FFFF."""
+    if len(text) <= LONGEST_CELL_TEXT:
+        return text
+    return text[:LONGEST_CELL_TEXT - 1] + "\u2026"
+
+
 class Checks:
     """Gathers what went wrong, so that one run reports all of it."""
 
@@ -136,7 +164,16 @@ class Checks:
         return condition
 
     def equal(self, actual, expected, what):
-        return self.expect(actual == expected, "%s: %r, expected %r" % (what, actual, expected))
+        return self.expect(actual == expected, "%s: %s, expected %s"
+                           % (what, shown(actual), shown(expected)))
+
+
+def shown(value, longest=240):
+    """A value for a message; a long one by its beginning, its length and its end."""
+    text = repr(value)
+    if len(text) <= longest:
+        return text
+    return "%s...(%d characters)...%s" % (text[:120], len(text), text[-60:])
 
 
 def tools_from(arguments):

@@ -80,20 +80,55 @@ FILTER_SCRIPT = """
 })(%s)
 """
 
-# Clicks the heading of the durations twice and gives their order after each click.
+# Clicks the heading of a column twice and gives, after each click, the texts of that column's
+# cells and of the column that orders its equal texts, document by document.
 SORT_SCRIPT = """
-(() => {
-  const button = document.querySelectorAll('#call-head th')[2].querySelector('button');
-  const seconds = () => Array.from(document.querySelectorAll('#calls .document'))
+((column, then) => {
+  const button = document.querySelectorAll('#call-head th')[column].querySelector('button');
+  const texts = () => Array.from(document.querySelectorAll('#calls .document'))
     .map(part => Array.from(part.querySelectorAll('.part tbody tr'))
-      .filter(row => row.cells.length === 6).map(row => parseFloat(row.cells[2].textContent)));
+      .filter(row => row.cells.length === 6)
+      .map(row => [row.cells[column].textContent, then < 0 ? '' : row.cells[then].textContent]));
   button.click();
-  const up = seconds();
+  const up = texts();
   button.click();
-  const down = seconds();
+  const down = texts();
   return {up: up, down: down};
+})(%d, %d)
+"""
+
+# The columns a click on a heading sorts, by their places: the durations by their number, the
+# dates with their starts, the remote stations by their text in any letter case.
+SORTS = [
+    ("duration", 2, -1, lambda texts: float(texts[0])),
+    ("date and start", 0, 1, lambda texts: texts[0] + " " + texts[1]),
+    ("remote station", 3, -1, lambda texts: texts[0].lower()),
+]
+
+# The computed style of each cell of the first call's row and of each heading of the table.
+COLUMN_STYLES_SCRIPT = """
+(() => {
+  const styled = cell => {
+    const style = getComputedStyle(cell);
+    return [style.textAlign, style.whiteSpace, /monospace/.test(style.fontFamily)];
+  };
+  const row = Array.from(document.querySelectorAll('#calls .part tbody tr'))
+    .find(row => !row.classList.contains('misfit'));
+  return {cells: row ? Array.from(row.cells).map(styled) : null,
+          headings: Array.from(document.querySelectorAll('#call-head th')).map(styled)};
 })()
 """
+
+# How the stylesheet sets each column's cells: where they stand, whether they keep to one line,
+# and whether in a monospace font. The headings stand as their cells do.
+COLUMN_STYLES = [
+    ("date", ["left", "nowrap", False]),
+    ("start", ["left", "nowrap", False]),
+    ("duration", ["right", "nowrap", False]),
+    ("remote station", ["left", "normal", False]),
+    ("status", ["left", "normal", False]),
+    ("file names", ["left", "normal", True]),
+]
 
 # Where the lines of the heading break: the text before each break, whether it ends at a folder
 # separator or a blank, and whether the part of the name it falls in is wider than the heading
@@ -225,24 +260,50 @@ def check_quiet(checks, name, browser, url):
             checks.equal(params["request"]["url"], url, name + ": a request")
 
 
+def filter_queries(calls):
+    """What the filter box is tried with: a remote station from the middle of the calls, a call's
+    date, with which its row's text begins, and the month of the last call, which begins the rows
+    of that month."""
+    remotes = [row[3] for row in calls if row[3]]
+    queries = [remotes[len(remotes) // 2] if remotes else "V-OK"]
+    if calls:
+        queries += [calls[len(calls) // 2][0], calls[-1][0][:7]]
+    return queries
+
+
 def check_script(checks, name, browser, csv_rows):
     calls = [row for row in csv_rows if not view_documents.is_text_row(row)]
-    remotes = [row[3] for row in calls if row[3]]
-    query = remotes[len(remotes) // 2] if remotes else "V-OK"
-    filtered = browser.evaluate(FILTER_SCRIPT % repr(query))
-    checks.expect(filtered["toolsShown"], name + ": the script did not show the filter box")
-    checks.equal(filtered["wrong"], 0, name + ": rows the filter %r got wrong" % query)
-    if calls:
-        checks.expect(filtered["visible"] >= 1, name + ": filter %r shows nothing" % query)
-        checks.equal(filtered["shown"], "%d of %d calls shown" % (filtered["visible"], len(calls)),
-                     name + ": count the filter shows")
-    checks.equal(filtered["back"], filtered["all"], name + ": rows back after the filter")
-    order = browser.evaluate(SORT_SCRIPT)
-    for body, values in enumerate(order["up"]):
-        checks.equal(values, sorted(values), name + ": document %d sorted by duration" % body)
-    for body, values in enumerate(order["down"]):
-        checks.equal(values, sorted(values, reverse=True),
-                     name + ": document %d sorted by duration, downwards" % body)
+    for query in filter_queries(calls):
+        filtered = browser.evaluate(FILTER_SCRIPT % repr(query))
+        checks.expect(filtered["toolsShown"], name + ": the script did not show the filter box")
+        checks.equal(filtered["wrong"], 0, name + ": rows the filter %r got wrong" % query)
+        if calls:
+            checks.expect(filtered["visible"] >= 1, name + ": filter %r shows nothing" % query)
+            checks.equal(filtered["shown"],
+                         "%d of %d calls shown" % (filtered["visible"], len(calls)),
+                         name + ": count the filter %r shows" % query)
+        checks.equal(filtered["back"], filtered["all"],
+                     name + ": rows back after the filter %r" % query)
+    for column_name, column, then, key in SORTS:
+        order = browser.evaluate(SORT_SCRIPT % (column, then))
+        for body, texts in enumerate(order["up"]):
+            values = [key(cell_texts) for cell_texts in texts]
+            checks.equal(values, sorted(values),
+                         name + ": document %d sorted by %s" % (body, column_name))
+        for body, texts in enumerate(order["down"]):
+            values = [key(cell_texts) for cell_texts in texts]
+            checks.equal(values, sorted(values, reverse=True),
+                         name + ": document %d sorted by %s, downwards" % (body, column_name))
+
+
+def check_column_styles(checks, name, browser):
+    """Each column's cells, and its heading, are set as the stylesheet says for that column."""
+    shown = browser.evaluate(COLUMN_STYLES_SCRIPT)
+    expected = [style for _, style in COLUMN_STYLES]
+    if shown["cells"] is not None:
+        checks.equal(shown["cells"], expected, name + ": the styles of a call's cells")
+    checks.equal([style[0] for style in shown["headings"]], [style[0] for style in expected],
+                 name + ": where the headings stand")
 
 
 def keep_pictures(checks, name, browser, folder):
@@ -311,6 +372,7 @@ def main():
             check_rows(checks, name, browser.evaluate(ROWS_SCRIPT), csv_rows)
             check_chart(checks, name, browser.evaluate(CHART_SCRIPT), csv_rows)
             check_colours(checks, name, browser)
+            check_column_styles(checks, name, browser)
             # The pictures show the page as it opens, before the script's tools are used; the
             # large page's would only take long.
             pictures = [] if name == "large" else keep_pictures(checks, name, browser, out)

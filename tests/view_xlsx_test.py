@@ -2,10 +2,11 @@
 """The spreadsheet of vestibar-view --xlsx, read back with openpyxl (python3-openpyxl).
 
 For each document (both sample sets, generated sets, one with tricky texts and paragraphs that do
-not fit, an unfinished run's, one of no calls, and all in one workbook) it checks the sheet
-against --csv row by row: the date a date, the start a time, the duration a number, the other
-cells text, so that a remote such as +49 30 8812345 or =SUM(A1:A9) stays what it is; a misfit's
-text in the first cell; the header row frozen and filtered.
+not fit, one of paragraphs longer than a cell holds, an unfinished run's, one of no calls, and all
+in one workbook) it checks the sheet against --csv row by row: the date a date, the start a time,
+the duration a number, the other cells text, so that a remote such as +49 30 8812345 or
+=SUM(A1:A9) stays what it is; a misfit's text in the first cell, cut where a cell holds less; no
+text longer than a cell holds; the header row frozen and filtered.
 
 usage: view_xlsx_test.py --view BIN --vestibar BIN --sample-logs BIN --out FOLDER
 Exit status 0 when all holds, 1 when not, 77 (skipped) where openpyxl is missing or the build
@@ -78,10 +79,22 @@ def check_workbook(checks, name, path, csv_rows):
     for number, (cells, row) in enumerate(zip(rows[1:], csv_rows), start=2):
         where = "%s: row %d" % (name, number)
         if view_documents.is_text_row(row):
-            checks.equal(cells[0].value, row[0], where + " (a misfit's text)")
+            checks.equal(cells[0].value, view_documents.cell_text(row[0]),
+                         where + " (a misfit's text)")
             checks.equal([cell.value for cell in cells[1:]], [None] * 6, where + " after a misfit")
         else:
             check_call(checks, where, cells, row)
+    check_cell_lengths(checks, name, rows)
+
+
+def check_cell_lengths(checks, name, rows):
+    """No text holds more characters than a spreadsheet's cell."""
+    for cells in rows:
+        for cell in cells:
+            if isinstance(cell.value, str):
+                checks.expect(len(cell.value) <= view_documents.LONGEST_CELL_TEXT,
+                              "%s: cell %s holds %d characters"
+                              % (name, cell.coordinate, len(cell.value)))
 
 
 def main():

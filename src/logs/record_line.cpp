@@ -23,7 +23,6 @@ void writeZeroPadded(char* places, std::uint32_t value, std::size_t width) {
   if (width == 1) places[0] = static_cast<char>('0' + value % 10);
 }
 
-constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 

@@ -16,7 +16,6 @@
 namespace vestibar {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 
 void writeFileNamesLine(ByteSink& document, LineTemplate lineTemplate, std::string_view text) {
   const TemplateValue value = text;

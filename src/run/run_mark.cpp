@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "host/fatal_error.h"
+#include "text/program_templates.h"
 
 namespace vestibar {
 namespace {
 
 constexpr std::string_view kFirstLine =
     "VESTIBAR.RUN: a vestibar run began to change these files and did not finish";
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kCompleteWord = " complete ";
 
 // One line of the mark: "NAME IDENTITY", or "NAME IDENTITY complete CHANGE-TIME" once the run

@@ -8,6 +8,10 @@
 
 namespace vestibar {
 
+// The end of each line the program writes for DOS: of a record line, of a document paragraph, of
+// the lines of VESTIBAR.RUN and of the rows of vestibar-view's CSV.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 // What a document paragraph holds besides its fields: the byte that separates its lines, and in
 // its last three columns the mark "..." where the file names go on beyond those shown, blanks
 // where they do not.

@@ -9,7 +9,6 @@
 namespace vestibar {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 
 // The columns from `first` on, as many of `count` as the line has; none past its end.
 std::string_view columns(std::string_view line, std::size_t first, std::size_t count) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "view/cp437.h"
+#include "view/view_output.h"
 
 namespace vestibar {
 namespace {
@@ -66,16 +67,6 @@ std::string leftAligned(std::string_view text, std::size_t width) {
 std::string rightAligned(std::string_view text, std::size_t width) {
   const std::size_t columns = columnsOf(text);
   return std::string(columns < width ? width - columns : 0, ' ') + std::string(text);
-}
-
-std::string utf8(std::string_view cp437Text) {
-  std::string text;
-  appendCp437AsUtf8(text, cp437Text);
-  return text;
-}
-
-std::string plural(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 }  // namespace
@@ -253,7 +244,7 @@ std::string summaryText(const std::vector<DocumentEntries>& documents, const Cal
 
   std::size_t resultWidth = 6;
   for (const auto& entry : summary.byKindAndResult) {
-    resultWidth = std::max(resultWidth, columnsOf(utf8(entry.result)));
+    resultWidth = std::max(resultWidth, columnsOf(cp437AsUtf8(entry.result)));
   }
   const auto resultRow = [&](std::string_view kind, std::string_view result, const Tally& tally) {
     return leftAligned(kind, 14) + leftAligned(result, resultWidth) +
@@ -264,7 +255,7 @@ std::string summaryText(const std::vector<DocumentEntries>& documents, const Cal
   out += leftAligned("Kind", 14) + leftAligned("Result", resultWidth) + rightAligned("Calls", 8) +
          rightAligned("Minutes", 11) + "\n";
   for (const auto& entry : summary.byKindAndResult) {
-    out += resultRow(kindName(entry.kind), utf8(entry.result), entry.tally);
+    out += resultRow(kindName(entry.kind), cp437AsUtf8(entry.result), entry.tally);
   }
   out += resultRow("all", "", summary.all);
 
@@ -274,7 +265,7 @@ std::string summaryText(const std::vector<DocumentEntries>& documents, const Cal
   out += leftAligned("Remote station", 29) + rightAligned("Calls", 8) +
          rightAligned("Minutes", 11) + "\n";
   for (const auto& remote : summary.topRemotes) {
-    out += leftAligned(utf8(remote.remote), 29) +
+    out += leftAligned(cp437AsUtf8(remote.remote), 29) +
            rightAligned(std::to_string(remote.tally.calls), 8) +
            rightAligned(minutesText(remote.tally.seconds), 11) + "\n";
   }

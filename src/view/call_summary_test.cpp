@@ -114,6 +114,11 @@ TEST(CallSummaryTest, MonthsRunFromTheFirstCallToTheLast) {
        {"1996-02-01", "1995-11-30", "1996-02-29", "1995-11-01"},
        {"1995-11", "1995-12", "1996-01", "1996-02"},
        {2, 0, 0, 2}},
+      {"from a December",
+       {"1996-02-02", "1995-12-24"},
+       {"1995-12", "1996-01", "1996-02"},
+       {1, 0, 1}},
+      {"to a December", {"1996-12-31", "1996-11-01"}, {"1996-11", "1996-12"}, {1, 1}},
       {"one month", {"1996-03-11"}, {"1996-03"}, {1}},
       // A damaged log can give a month 13 or a year 0000: then only the months with calls count.
       {"no month of the calendar", {"1996-13-01", "1996-01-05"}, {"1996-01", "1996-13"}, {1, 1}},

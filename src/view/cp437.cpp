@@ -62,4 +62,10 @@ void appendCp437AsUtf8(std::string& out, std::string_view cp437Text) {
   for (const char c : cp437Text) appendUtf8(out, cp437Character(static_cast<unsigned char>(c)));
 }
 
+std::string cp437AsUtf8(std::string_view cp437Text) {
+  std::string text;
+  appendCp437AsUtf8(text, cp437Text);
+  return text;
+}
+
 }  // namespace vestibar

@@ -16,4 +16,7 @@ void appendUtf8(std::string& out, char32_t character);
 // Appends the UTF-8 form of text in code page 437.
 void appendCp437AsUtf8(std::string& out, std::string_view cp437Text);
 
+// The UTF-8 form of text in code page 437.
+std::string cp437AsUtf8(std::string_view cp437Text);
+
 }  // namespace vestibar

@@ -9,12 +9,6 @@
 namespace vestibar {
 namespace {
 
-std::string utf8Of(std::string_view cp437Text) {
-  std::string text;
-  appendCp437AsUtf8(text, cp437Text);
-  return text;
-}
-
 TEST(Cp437Test, BytesBecomeTheirCharactersInUtf8) {
   struct Case {
     unsigned char byte;
@@ -44,7 +38,7 @@ TEST(Cp437Test, BytesBecomeTheirCharactersInUtf8) {
       {0xFF, "\xC2\xA0"},      // no-break space
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(utf8Of(std::string(1, static_cast<char>(c.byte))), c.utf8)
+    EXPECT_EQ(cp437AsUtf8(std::string(1, static_cast<char>(c.byte))), c.utf8)
         << "byte 0x" << std::hex << int{c.byte};
   }
 }
@@ -60,8 +54,8 @@ TEST(Cp437Test, UpperHalfIsOneHundredAndTwentyEightDistinctPrintableCharacters) 
 }
 
 TEST(Cp437Test, TextKeepsItsOrder) {
-  EXPECT_EQ(utf8Of("K\x99HN \xC4-"), "K\xC3\x96HN \xE2\x94\x80-");
-  EXPECT_EQ(utf8Of(""), "");
+  EXPECT_EQ(cp437AsUtf8("K\x99HN \xC4-"), "K\xC3\x96HN \xE2\x94\x80-");
+  EXPECT_EQ(cp437AsUtf8(""), "");
 }
 
 TEST(Utf8Test, EachCharacterTakesTheBytesOfItsRange) {

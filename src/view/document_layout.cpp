@@ -18,15 +18,6 @@ bool allBlanks(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
 
-// Whether `text` has the shape of `pattern`, in which '9' stands for any digit.
-bool hasShape(std::string_view text, std::string_view pattern) {
-  if (text.size() != pattern.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (pattern[i] == '9' ? !isDigit(text[i]) : text[i] != pattern[i]) return false;
-  }
-  return true;
-}
-
 // Digits, a point, digits: 205.0.
 bool isDecimalNumber(std::string_view text) {
   const std::size_t point = text.find('.');
@@ -107,6 +98,14 @@ bool isStatus(std::string_view status) {
 }
 
 }  // namespace
+
+bool hasShape(std::string_view text, std::string_view pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (pattern[i] == '9' ? !isDigit(text[i]) : text[i] != pattern[i]) return false;
+  }
+  return true;
+}
 
 std::vector<std::string_view> paragraphLines(std::string_view paragraph) {
   std::vector<std::string_view> lines;

@@ -64,6 +64,10 @@ struct Misfit {
   std::string reason;
 };
 
+// Whether `text` has the shape of `pattern`, in which '9' stands for any digit and every other
+// character for itself: "1996-03-11" has the shape "9999-99-99".
+bool hasShape(std::string_view text, std::string_view pattern);
+
 // The lines of a paragraph (given without its CR LF): the pieces between the bytes 0x0B.
 std::vector<std::string_view> paragraphLines(std::string_view paragraph);
 

@@ -35,6 +35,30 @@ TEST(DocumentFixturesTest, HeaderAndCallParagraphsHaveTheirLayout) {
                 std::string(26, ' ') + "   \r\n");
 }
 
+TEST(FieldShapeTest, NinesStandForDigitsAndTheRestForThemselves) {
+  struct Case {
+    std::string text;
+    std::string pattern;
+    bool shaped;
+  };
+  const std::vector<Case> cases = {
+      {"1996-03-11", "9999-99-99", true},
+      {"0000-00-00", "9999-99-99", true},
+      {"1996-03-1x", "9999-99-99", false},
+      {"1996/03/11", "9999-99-99", false},
+      {"1996-03-1", "9999-99-99", false},
+      {"1996-03-111", "9999-99-99", false},
+      {"1996-03-11\xFF", "9999-99-99\xFF", true},
+      {"", "", true},
+      {"9", "9", true},
+      {"/", "9", false},
+      {":", "9", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hasShape(c.text, c.pattern), c.shaped) << c.text << " as " << c.pattern;
+  }
+}
+
 TEST(ParagraphLinesTest, SplitsAtEachSeparator) {
   EXPECT_EQ(paragraphLines("a\x0B"
                            "bc\x0B"),

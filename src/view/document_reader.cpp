@@ -60,20 +60,12 @@ const DocumentColumns& recordLineDocumentColumns() {
   return columns;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The date "1996-03-11" and the byte 0xFF, as every record line begins; a paragraph of a finished
 // document holds 0x0B, which no record line does.
 bool beginsAsRecordLine(std::string_view paragraph) {
   constexpr std::string_view kShape = "9999-99-99\xFF";
-  if (paragraph.size() < kShape.size() ||
-      paragraph.find(kParagraphLineSeparator) != std::string_view::npos) {
-    return false;
-  }
-  for (std::size_t i = 0; i < kShape.size(); ++i) {
-    if (kShape[i] == '9' ? !isDigit(paragraph[i]) : paragraph[i] != kShape[i]) return false;
-  }
-  return true;
+  return hasShape(paragraph.substr(0, kShape.size()), kShape) &&
+         paragraph.find(kParagraphLineSeparator) == std::string_view::npos;
 }
 
 // How many columns a widened duration ("%10000.0") adds to its line; 0 for one that fits.

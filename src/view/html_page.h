@@ -18,13 +18,4 @@ namespace vestibar {
 std::string htmlPage(const std::vector<DocumentEntries>& documents, const CallSummary& summary,
                      std::string_view version);
 
-// Appends UTF-8 text escaped for HTML text and attribute values: the characters & < > " ' as
-// references, and so the control characters other than tab and line feed, which a page must not
-// hold as they are. Every other character stays as it is.
-void appendHtmlEscaped(std::string& out, std::string_view utf8Text);
-
-// The text with each byte that is not part of a well-formed UTF-8 character (a file name given on
-// the command line may hold such bytes) replaced by U+FFFD.
-std::string wellFormedUtf8(std::string_view text);
-
 }  // namespace vestibar

@@ -2,55 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "host/test_text.h"
+#include "view/html_text.h"
 
 namespace vestibar {
 namespace {
 
 using testing::countOf;
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  appendHtmlEscaped(out, text);
-  return out;
-}
-
-TEST(HtmlPageTest, TextIsEscapedForTextAndAttributes) {
-  struct Case {
-    std::string text;
-    std::string html;
-  };
-  const std::vector<Case> cases = {
-      {"<b>&\"x\" 'y'", "&lt;b&gt;&amp;&quot;x&quot; &#39;y&#39;"},
-      {"&amp;", "&amp;amp;"},
-      {"bell\x07, escape\x1B, CR\r, DEL\x7F", "bell&#x07;, escape&#x1B;, CR&#x0D;, DEL&#x7F;"},
-      {"tab\tand\nline feed", "tab\tand\nline feed"},
-      {"B\xC3\x9CRO \xE2\x94\x80", "B\xC3\x9CRO \xE2\x94\x80"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(escaped(c.text), c.html) << c.text;
-}
-
-TEST(HtmlPageTest, BytesOutsideUtf8BecomeReplacementCharacters) {
-  const std::string kReplacement = "\xEF\xBF\xBD";
-  struct Case {
-    std::string text;
-    std::string wellFormed;
-  };
-  const std::vector<Case> cases = {
-      {"VESTIBAR.DOC", "VESTIBAR.DOC"},
-      {"\xC3\x9C \xE2\x94\x80 \xF0\x9F\x93\xA0", "\xC3\x9C \xE2\x94\x80 \xF0\x9F\x93\xA0"},
-      {"B\x9ARO.DOC", "B" + kReplacement + "RO.DOC"},
-      {"cut \xE2\x94", "cut " + kReplacement + kReplacement},
-      {"overlong \xC0\xAF", "overlong " + kReplacement + kReplacement},
-      {"surrogate \xED\xA0\x80", "surrogate " + kReplacement + kReplacement + kReplacement},
-      {"too large \xF4\x90\x80\x80",
-       "too large " + kReplacement + kReplacement + kReplacement + kReplacement},
-  };
-  for (const Case& c : cases) EXPECT_EQ(wellFormedUtf8(c.text), c.wellFormed) << c.text;
-}
 
 CallEntry call(std::string date, std::string remote, std::string status, std::string files,
                bool filesCut = false) {
@@ -91,10 +53,11 @@ TEST(HtmlPageTest, RemoteAndFileNamesCannotBreakThePage) {
   EXPECT_NE(page.find("<h1><span class=\"part-of-name\">A&amp;B </span><span "
                       "class=\"part-of-name\">&lt;1&gt;.DOC</span></h1>"),
             std::string::npos);
-  EXPECT_NE(page.find("<td>&lt;b&gt;&quot;Q&quot; &amp; &#39;R&#39;<td>"), std::string::npos);
-  EXPECT_NE(page.find("<td>C:\\&lt;script&gt;x&lt;/script&gt;<span class=\"cut\">"),
+  EXPECT_NE(page.find("<td>&lt;b&gt;&quot;Q&quot; &amp; &#39;R&#39;<td class=st>"),
             std::string::npos);
-  EXPECT_NE(page.find("<td>X&amp;amp;Y</tr>"), std::string::npos);
+  EXPECT_NE(page.find("<td class=fn>C:\\&lt;script&gt;x&lt;/script&gt;<span class=\"cut\">"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td class=fn>X&amp;amp;Y</tr>"), std::string::npos);
   EXPECT_NE(page.find("<p class=\"mark\">Paragraph 4 does not fit the document layout: it has 5 "
                       "lines, not 2</p><pre>\n&lt;/pre&gt;&lt;i&gt;\n\n\n\n</pre>"),
             std::string::npos);
@@ -113,12 +76,25 @@ TEST(HtmlPageTest, PageAsksForNothingFromOutside) {
   // The one address is the remote station's text, shown in the table of calls and among the
   // stations with the most calls, and never followed.
   EXPECT_EQ(countOf(page, "http:"), 2u);
-  EXPECT_NE(page.find("<td>http://example.com/<td>"), std::string::npos);
+  EXPECT_NE(page.find("<td>http://example.com/<td class=st>"), std::string::npos);
   for (const char* reference : {"https:", "src=", "href=", "@import", "@font-face", "//"}) {
     const std::size_t allowed = std::string_view(reference) == "//" ? 2 : 0;
     EXPECT_EQ(countOf(page, reference), allowed) << reference;
   }
   EXPECT_EQ(countOf(page, "url("), countOf(page, "url(#")) << "only the page's own patterns";
+}
+
+// The stylesheet and the script come from files of their own, whose opening comments, for
+// whoever edits them, stay out of the page.
+TEST(HtmlPageTest, StyleAndScriptComeWithoutTheirFilesComments) {
+  DocumentEntries document;
+  document.name = "VESTIBAR.DOC";
+  document.rows.emplace_back(call("1996-03-11", "", "V-OK", ""));
+  const std::string page = pageOf({document});
+  EXPECT_NE(page.find("<style>\n:root{"), std::string::npos);
+  EXPECT_NE(page.find("<script>\n(function () {\n  'use strict';"), std::string::npos);
+  EXPECT_EQ(countOf(page, "/*"), 0u);
+  EXPECT_EQ(countOf(page, "embed_text"), 0u);
 }
 
 TEST(HtmlPageTest, ChartHasOneBarGroupForEachMonthWithCalls) {
@@ -175,6 +151,206 @@ TEST(HtmlPageTest, ChartBarsKeepTheirWidthOverFewMonths) {
   }
 }
 
+// The page's stylesheet, between its <style> and </style>.
+std::string_view styleOf(std::string_view page) {
+  const std::size_t begin = page.find("<style>");
+  return page.substr(begin, page.find("</style>") - begin);
+}
+
+// The value of an attribute of the element that begins at `at`; empty where it has none.
+std::string attributeOf(std::string_view page, std::size_t at, std::string_view name) {
+  const std::size_t end = page.find('>', at);
+  const std::string key = " " + std::string(name) + "=\"";
+  const std::size_t found = page.find(key, at);
+  if (found == std::string_view::npos || found > end) return "";
+  const std::size_t begin = found + key.size();
+  return std::string(page.substr(begin, page.find('"', begin) - begin));
+}
+
+// The chart as its markup draws it: where each month's bars stand across the plot, and the
+// labels of the month axis with the places they are set at, in order.
+struct ChartDrawing {
+  struct Bars {
+    std::string month;
+    double left = 0;
+    double right = 0;
+  };
+  struct Label {
+    std::string text;
+    double x = 0;
+  };
+  std::vector<Bars> bars;
+  std::vector<Label> labels;
+
+  const Bars* barsOf(std::string_view month) const {
+    for (const Bars& group : bars) {
+      if (group.month == month) return &group;
+    }
+    return nullptr;
+  }
+};
+
+ChartDrawing drawingOf(std::string_view page) {
+  ChartDrawing drawing;
+  for (std::size_t at = page.find("<g class=\"month\""); at != std::string_view::npos;
+       at = page.find("<g class=\"month\"", at + 1)) {
+    ChartDrawing::Bars group{attributeOf(page, at, "data-month"), 1e9, -1e9};
+    const std::size_t end = page.find("</g>", at);
+    for (std::size_t rect = page.find("<rect", at); rect < end;
+         rect = page.find("<rect", rect + 1)) {
+      const double x = std::stod(attributeOf(page, rect, "x"));
+      group.left = std::min(group.left, x);
+      group.right = std::max(group.right, x + std::stod(attributeOf(page, rect, "width")));
+    }
+    drawing.bars.push_back(group);
+  }
+  // The month axis's labels are the axis's texts set in the middle of their place, apart from
+  // the axes' titles; the value axis sets its numbers at their end.
+  const std::size_t axis = page.find("<g class=\"axis\">");
+  const std::size_t axisEnd = page.find("</g>", axis);
+  for (std::size_t text = page.find("<text", axis); text < axisEnd;
+       text = page.find("<text", text + 1)) {
+    if (attributeOf(page, text, "text-anchor") != "middle" ||
+        !attributeOf(page, text, "class").empty()) {
+      continue;
+    }
+    const std::size_t begin = page.find('>', text) + 1;
+    drawing.labels.push_back({std::string(page.substr(begin, page.find("</text>", begin) - begin)),
+                              std::stod(attributeOf(page, text, "x"))});
+  }
+  return drawing;
+}
+
+// "1996-03-11" for each month from `first` to `last`, "1996-03", both included.
+std::vector<std::string> everyMonth(std::string_view first, std::string_view last) {
+  std::vector<std::string> dates;
+  for (long month = calendarMonth(first); month <= calendarMonth(last); ++month) {
+    const long number = month % 12 + 1;
+    dates.push_back(std::to_string(month / 12) + (number < 10 ? "-0" : "-") +
+                    std::to_string(number) + "-11");
+  }
+  return dates;
+}
+
+std::string pageOfCallsOn(const std::vector<std::string>& dates) {
+  DocumentEntries document;
+  document.name = "VESTIBAR.DOC";
+  for (const std::string& date : dates) document.rows.emplace_back(call(date, "", "V-OK", ""));
+  return pageOf({document});
+}
+
+// The plot spans x 56 to 948. Each month's bars stand within it, in the middle of the month's
+// place, where the month axis sets the month's label.
+TEST(HtmlPageTest, ChartBarsStandAboveTheirMonths) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> dates;
+    std::vector<std::string> labels;
+  };
+  const std::vector<Case> cases = {
+      {"one month", {"1996-03-11"}, {"1996-03"}},
+      {"two months", {"1996-03-11", "1996-04-02"}, {"1996-03", "1996-04"}},
+      {"over a year's end, a month without calls",
+       {"1995-11-30", "1995-12-24", "1996-02-01"},
+       {"1995-11", "1995-12", "1996-01", "1996-02"}},
+      {"a whole year",
+       everyMonth("1996-01", "1996-12"),
+       {"1996-01", "1996-02", "1996-03", "1996-04", "1996-05", "1996-06", "1996-07", "1996-08",
+        "1996-09", "1996-10", "1996-11", "1996-12"}},
+      {"months that are no months of the calendar",
+       {"1996-13-01", "1996-01-05"},
+       {"1996-01", "1996-13"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChartDrawing drawing = drawingOf(pageOfCallsOn(c.dates));
+    std::vector<std::string> labels;
+    for (const ChartDrawing::Label& label : drawing.labels) labels.push_back(label.text);
+    EXPECT_EQ(labels, c.labels);
+    for (const ChartDrawing::Bars& group : drawing.bars) {
+      SCOPED_TRACE(group.month);
+      EXPECT_GE(group.left, 56);
+      EXPECT_LE(group.right, 948);
+      const auto label = std::find_if(drawing.labels.begin(), drawing.labels.end(),
+                                      [&](const auto& l) { return l.text == group.month; });
+      ASSERT_NE(label, drawing.labels.end());
+      EXPECT_NEAR((group.left + group.right) / 2, label->x, 0.15);
+    }
+  }
+}
+
+// The month axis labels months of the calendar, whichever month the calls begin or end in: every
+// month where there is room, else every third (January, April, July, October), or each year at
+// its January. Each label stands where its month's bars do.
+TEST(HtmlPageTest, ChartMonthAxisFollowsTheCalendar) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> dates;
+    std::vector<std::string> labels;
+  };
+  const std::vector<Case> cases = {
+      {"a December alone", {"1996-12-24"}, {"1996-12"}},
+      {"from a December",
+       {"1995-12-01", "1996-03-01"},
+       {"1995-12", "1996-01", "1996-02", "1996-03"}},
+      {"to a December", {"1996-10-01", "1996-12-31"}, {"1996-10", "1996-11", "1996-12"}},
+      {"through Decembers",
+       {"1995-12-31", "1996-12-01", "1995-11-03"},
+       {"1995-11", "1995-12", "1996-01", "1996-02", "1996-03", "1996-04", "1996-05", "1996-06",
+        "1996-07", "1996-08", "1996-09", "1996-10", "1996-11", "1996-12"}},
+      {"three years, every third month",
+       everyMonth("1994-01", "1996-12"),
+       {"1994-01", "1994-04", "1994-07", "1994-10", "1995-01", "1995-04", "1995-07", "1995-10",
+        "1996-01", "1996-04", "1996-07", "1996-10"}},
+      {"from a December over ten years, each year",
+       everyMonth("1989-12", "1999-12"),
+       {"1990", "1991", "1992", "1993", "1994", "1995", "1996", "1997", "1998", "1999"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChartDrawing drawing = drawingOf(pageOfCallsOn(c.dates));
+    std::vector<std::string> labels;
+    for (const ChartDrawing::Label& label : drawing.labels) {
+      labels.push_back(label.text);
+      const std::string month = label.text.size() == 4 ? label.text + "-01" : label.text;
+      if (const ChartDrawing::Bars* group = drawing.barsOf(month)) {
+        EXPECT_NEAR((group->left + group->right) / 2, label.x, 0.15) << month;
+      }
+    }
+    EXPECT_EQ(labels, c.labels);
+  }
+}
+
+// The colours of the kinds are the stylesheet's alone: the chart's bars, its hatchings and its
+// legend take them by class, and the table's rows by the same variables.
+TEST(HtmlPageTest, ChartTakesItsColoursFromTheStylesheet) {
+  DocumentEntries document;
+  document.name = "VESTIBAR.DOC";
+  for (const char* status : {"V-OK", "R-OK", "R-NOCARR", "T-OK", "T-BUSY", "X"}) {
+    document.rows.emplace_back(call("1996-03-11", "", status, ""));
+  }
+  const std::string page = pageOf({document});
+  const std::size_t svg = page.find("<svg");
+  const std::string_view chart = std::string_view(page).substr(svg, page.find("</svg>") - svg);
+  // White stripes over the colour of each of the two hatchings.
+  EXPECT_EQ(countOf(chart, "#"), countOf(chart, "fill=\"#fff\"") + countOf(chart, "url(#"));
+  EXPECT_EQ(countOf(chart, "fill=\"#fff\""), 2u);
+  const std::string_view style = styleOf(page);
+  for (const std::string kind : {"voice", "received", "sent", "other"}) {
+    SCOPED_TRACE(kind);
+    EXPECT_NE(style.find("--" + kind + ":#"), std::string_view::npos);
+    EXPECT_NE(style.find(".chart ." + kind + "{fill:var(--" + kind + ")}"), std::string_view::npos);
+    // A bar and a swatch of the legend; the hatchings of the faxes.
+    EXPECT_EQ(countOf(chart, "class=\"" + kind + "\"/>"),
+              kind == "voice" || kind == "other" ? 1u : 2u);
+    EXPECT_EQ(countOf(chart, "class=\"" + kind + " swatch\"/>"), 1u);
+  }
+  for (const char* hatching : {"failed-received", "failed-sent"}) {
+    EXPECT_EQ(countOf(chart, "<pattern id=\"" + std::string(hatching) + "\""), 1u) << hatching;
+    EXPECT_EQ(countOf(chart, "fill=\"url(#" + std::string(hatching) + ")\""), 2u) << hatching;
+  }
+}
+
 // A voice call's USRABT is how a message ends, not a failure: only faxes are marked failed, in
 // the summary's rows and in the calls' rows alike.
 TEST(HtmlPageTest, OnlyFaxesAreMarkedFailed) {
@@ -184,11 +360,12 @@ TEST(HtmlPageTest, OnlyFaxesAreMarkedFailed) {
   document.rows.emplace_back(call("1996-03-11", "0211 334455", "T-BUSY", ""));
   document.rows.emplace_back(call("1996-03-11", "0211 334455", "R-OK 14400 A4 1DH", "C:\\F.FAX"));
   const std::string page = pageOf({document});
-  for (const char* row : {"<tr class=\"v\"><td>voice</td><td class=\"result\">USRABT</td>",
-                          "<tr class=\"t x\"><td>fax sent</td><td class=\"result\">BUSY</td>",
-                          "<tr class=\"r\"><td>fax received</td><td class=\"result\">OK</td>",
-                          "<tr class=\"v\"><td>1996-03-11", "<tr class=\"t x\"><td>1996-03-11",
-                          "<tr class=\"r\"><td>1996-03-11"}) {
+  for (const char* row :
+       {"<tr class=\"v\"><td>voice</td><td class=\"result\">USRABT</td>",
+        "<tr class=\"t x\"><td>fax sent</td><td class=\"result\">BUSY</td>",
+        "<tr class=\"r\"><td>fax received</td><td class=\"result\">OK</td>",
+        "<tr class=\"v\"><td class=dt>1996-03-11", "<tr class=\"t x\"><td class=dt>1996-03-11",
+        "<tr class=\"r\"><td class=dt>1996-03-11"}) {
     EXPECT_NE(page.find(row), std::string::npos) << row;
   }
   EXPECT_EQ(countOf(page, " x\">"), 2u);
@@ -272,6 +449,50 @@ TEST(HtmlPageTest, TableComesInPartsThatLineUp) {
   EXPECT_EQ(countOf(page, "<div class=\"part\""), 3u);
   // The columns of the heading and of every part.
   EXPECT_EQ(countOf(page, "<colgroup><col class=\"date\">"), 4u);
+}
+
+// The table's columns come from one table: the columns and headings of its head and of every
+// part, the cells of each row in the same order, a misfit's one cell across them all. The
+// stylesheet styles the columns by the classes of their cells, each of which it knows, and never
+// by their places; the script knows the columns by the data- attributes of the headings.
+TEST(HtmlPageTest, ColumnsOfTheTableFollowOneTable) {
+  DocumentEntries document;
+  document.name = "VESTIBAR.DOC";
+  document.rows.emplace_back(call("1996-03-11", "+49 30 8812345", "T-BUSY", "C:\\F.FAX", true));
+  document.rows.emplace_back(MisfitEntry{"just one line", "it has 1 line, not 2", 3});
+  const std::string page = pageOf({document});
+  const std::string columns =
+      "<colgroup><col class=\"date\"><col class=\"start\"><col class=\"duration\"><col "
+      "class=\"remote\"><col class=\"status\"><col class=\"files\"></colgroup>";
+  const std::string headings =
+      "<tr><th data-then=\"1\">Date</th><th>Start</th><th class=\"n\" "
+      "data-sort=\"number\">Seconds</th><th>Remote station</th><th>Status</th><th>File "
+      "names</th></tr>";
+  EXPECT_EQ(countOf(page, columns + "<thead>" + headings + "</thead></table>"), 1u);
+  EXPECT_EQ(countOf(page, columns + "<thead class=\"print\">" + headings + "</thead><tbody>"), 1u);
+  EXPECT_NE(page.find("<tr class=\"t x\"><td class=dt>1996-03-11<td class=tm>09:10:00<td "
+                      "class=n>205.0<td>+49 30 8812345<td class=st>T-BUSY<td class=fn>C:\\F.FAX"
+                      "<span class=\"cut\">\xE2\x80\xA6</span></tr>\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr class=\"misfit\"><td colspan=\"6\">"), std::string::npos);
+
+  const std::string_view style = styleOf(page);
+  EXPECT_EQ(countOf(style, "td:nth-child"), 0u);
+  // Each class that the cells of a call have, the stylesheet styles cells by.
+  const std::string_view rows = std::string_view(page).substr(page.find("<thead class=\"print\">"));
+  std::size_t classes = 0;
+  for (std::size_t at = rows.find("<td class="); at != std::string_view::npos;
+       at = rows.find("<td class=", at + 1)) {
+    const std::size_t begin = at + std::string_view("<td class=").size();
+    const std::string className(rows.substr(begin, rows.find('>', begin) - begin));
+    EXPECT_NE(style.find("td." + className), std::string_view::npos) << className;
+    ++classes;
+  }
+  EXPECT_EQ(classes, 5u);
+  for (const char* column : {"date", "start", "duration", "remote", "status"}) {
+    EXPECT_NE(style.find("col." + std::string(column) + "{width:"), std::string_view::npos)
+        << column;
+  }
 }
 
 TEST(HtmlPageTest, UnfinishedDocumentsAndMisfitsAreNoticed) {

@@ -3,12 +3,12 @@
 #include <cerrno>
 
 #include "host/fatal_error.h"
+#include "text/program_templates.h"
 
 namespace vestibar {
 namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
-constexpr std::string_view kParagraphEnd = "\r\n";
 constexpr std::string_view kEndOfFileMark = "\x1A";
 
 }  // namespace
@@ -36,9 +36,9 @@ bool ParagraphReader::readMore() {
 bool ParagraphReader::skipRest() {
   skipping_ = false;
   for (;;) {
-    const std::size_t found = buffer_.find(kParagraphEnd, begin_);
+    const std::size_t found = buffer_.find(kLineEnd, begin_);
     if (found != std::string::npos) {
-      begin_ = found + kParagraphEnd.size();
+      begin_ = found + kLineEnd.size();
       return true;
     }
     begin_ =
@@ -56,10 +56,10 @@ bool ParagraphReader::next(std::string& paragraph, ParagraphEnd& end, std::size_
   // the buffered bytes may be followed by the LF still unread.
   std::size_t searchFrom = begin_;
   for (;;) {
-    const std::size_t found = buffer_.find(kParagraphEnd, searchFrom);
+    const std::size_t found = buffer_.find(kLineEnd, searchFrom);
     if (found != std::string::npos && found - begin_ <= longest) {
       paragraph.assign(buffer_, begin_, found - begin_);
-      begin_ = found + kParagraphEnd.size();
+      begin_ = found + kLineEnd.size();
       end = ParagraphEnd::kLineEnd;
       return true;
     }

@@ -43,55 +43,63 @@ std::optional<double> secondsIn(std::string_view duration) {
   return seconds;
 }
 
-// UTF-8 text cut to what a cell holds, counted in characters.
-std::string cellText(std::string text) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((text[i] & 0xC0) == 0x80) continue;
-    if (++characters == kLongestCellText) {
-      // The last character that fits becomes the mark of the cut.
-      text.replace(i, std::string::npos, "\xE2\x80\xA6");
-      break;
-    }
-  }
-  return text;
-}
-
 bool isHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
 // A spreadsheet reads "_x0007_" in a text as the character it names: the underscore of such a
 // text that stands in a cell is written "_x005F_", so that the text reads back as it stands.
-std::string withLiteralEscapes(std::string text) {
-  constexpr std::string_view kUnderscore = "_x005F";
-  for (std::size_t at = text.find("_x"); at != std::string::npos; at = text.find("_x", at + 1)) {
-    if (at + 7 <= text.size() &&
-        std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at) + 2,
-                    text.begin() + static_cast<std::ptrdiff_t>(at) + 6, isHexDigit) &&
-        text[at + 6] == '_') {
-      text.insert(at, kUnderscore);
-      at += kUnderscore.size();
-    }
+constexpr std::string_view kLiteralUnderscore = "_x005F";
+constexpr std::size_t kEscapeSize = 7;  // "_xHHHH_"
+
+bool beginsEscape(std::string_view text, std::size_t at) {
+  return at + kEscapeSize <= text.size() && text.substr(at, 2) == "_x" &&
+         std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at) + 2,
+                     text.begin() + static_cast<std::ptrdiff_t>(at) + 6, isHexDigit) &&
+         text[at + 6] == '_';
+}
+
+std::string withLiteralEscapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (beginsEscape(text, at)) out += kLiteralUnderscore;
+    out += text[at];
   }
-  return text;
+  return out;
+}
+
+// UTF-8 text as a cell holds it, each literal escape written out; where that is more characters
+// than a cell holds, the longest beginning whose written form leaves room for the mark of the
+// cut, and the mark. Characters are counted as the writer counts them, in code points, which for
+// the code page 437 of every document are UTF-16 code units as well, as a spreadsheet counts.
+std::string cellText(std::string_view text) {
+  std::size_t characters = 0;  // in the written form of the text before `at`
+  std::size_t fitting = 0;     // the end of the longest beginning that leaves room for the mark
+  std::size_t escapeEnd = 0;   // the end of the last escape begun
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if ((text[at] & 0xC0) != 0x80) {
+      if (characters < kLongestCellText) fitting = at;
+      ++characters;
+    }
+    // An escape counts once it is whole: a beginning that ends within it holds it as plain text.
+    // Two may share an underscore, the end of one and the beginning of the next.
+    if (at + 1 == escapeEnd) characters += kLiteralUnderscore.size();
+    if (beginsEscape(text, at)) escapeEnd = at + kEscapeSize;
+  }
+  if (characters <= kLongestCellText) return withLiteralEscapes(text);
+  return withLiteralEscapes(text.substr(0, fitting)) + "\xE2\x80\xA6";
 }
 
 // An empty text leaves the cell empty.
 SheetCell textCell(std::string utf8Text) {
   if (utf8Text.empty()) return {};
-  return {SheetCell::Kind::kText, 0, withLiteralEscapes(cellText(std::move(utf8Text)))};
-}
-
-std::string utf8(std::string_view cp437Text) {
-  std::string text;
-  appendCp437AsUtf8(text, cp437Text);
-  return text;
+  return {SheetCell::Kind::kText, 0, cellText(utf8Text)};
 }
 
 SheetCell typedCell(std::optional<double> value, SheetCell::Kind kind, std::string_view cp437) {
   if (value) return {kind, *value, {}};
-  return textCell(utf8(cp437));
+  return textCell(cp437AsUtf8(cp437));
 }
 
 }  // namespace
@@ -126,9 +134,9 @@ SheetRow sheetRow(const std::variant<CallEntry, MisfitEntry>& row) {
   cells[0] = typedCell(sheetDay(call.date), SheetCell::Kind::kDate, call.date);
   cells[1] = typedCell(timeOf(call.start), SheetCell::Kind::kTime, call.start);
   cells[2] = typedCell(secondsIn(call.duration), SheetCell::Kind::kSeconds, call.duration);
-  cells[3] = textCell(utf8(call.remote));
-  cells[4] = textCell(utf8(call.status));
-  cells[5] = textCell(utf8(call.files));
+  cells[3] = textCell(cp437AsUtf8(call.remote));
+  cells[4] = textCell(cp437AsUtf8(call.status));
+  cells[5] = textCell(cp437AsUtf8(call.files));
   cells[6] = textCell(call.filesCut ? "yes" : "no");
   return cells;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,58 @@ TEST(SheetCellsTest, ACallsCellsAreTypedWhereTheyCanBeAndTextOtherwise) {
   EXPECT_EQ(cells[0].text, "B\xC3\x9CRO\n2");
   for (int column = 1; column < 7; ++column) {
     EXPECT_EQ(cells[column].kind, SheetCell::Kind::kEmpty) << column;
+  }
+}
+
+// The characters of UTF-8 text, as a spreadsheet counts them: every text of a document is in code
+// page 437, whose characters are each one code unit of UTF-16 too.
+std::size_t charactersOf(std::string_view utf8Text) {
+  return static_cast<std::size_t>(
+      std::count_if(utf8Text.begin(), utf8Text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// A cell holds 32,767 characters: a longer text keeps what fits before the mark of the cut,
+// counted in characters, not bytes, and as the writer is given the text, with each literal
+// "_xHHHH_" written "_x005F_xHHHH_". A text that fits stays whole, however close it comes.
+TEST(SheetCellsTest, ATextLongerThanACellHoldsIsCutToFit) {
+  const std::string kCut = "\xE2\x80\xA6";
+  const std::string kU = "\xC3\x9C";         // code page 437's 0x9A, two bytes of UTF-8
+  const std::string kRule = "\xE2\x94\x80";  // 0xC4, three bytes
+  struct Case {
+    std::string name;
+    std::string paragraph;  // in code page 437
+    std::string text;       // the cell's, in UTF-8
+  };
+  const std::vector<Case> cases = {
+      {"one character short", std::string(32766, 'a'), std::string(32766, 'a')},
+      {"just fits", std::string(32767, 'a'), std::string(32767, 'a')},
+      {"one character over", std::string(32768, 'a'), std::string(32766, 'a') + kCut},
+      {"a paragraph of 40,000", std::string(40000, 'a'), std::string(32766, 'a') + kCut},
+      {"three bytes a character, just fits", std::string(32767, '\xC4'), repeated(kRule, 32767)},
+      {"two bytes a character, over", std::string(40000, '\x9A'), repeated(kU, 32766) + kCut},
+      {"mixed, over", repeated("a\x9A\xC4", 20000), repeated("a" + kU + kRule, 10922) + kCut},
+      {"an escape that makes it too long", std::string(32760, 'a') + "_x0041_",
+       std::string(32760, 'a') + "_x0041" + kCut},
+      {"an escape that fits", std::string(32754, 'a') + "_x0041_",
+       std::string(32754, 'a') + "_x005F_x0041_"},
+      {"an escape before the cut", "_x0041_" + std::string(40000, 'a'),
+       "_x005F_x0041_" + std::string(32766 - 13, 'a') + kCut},
+      {"two escapes that share an underscore", "_x0041_x0042_" + std::string(40000, 'a'),
+       "_x005F_x0041_x005F_x0042_" + std::string(32766 - 25, 'a') + kCut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SheetRow cells = sheetRow(MisfitEntry{c.paragraph, "it has 1 line, not 2", 2});
+    EXPECT_EQ(cells[0].kind, SheetCell::Kind::kText);
+    EXPECT_LE(charactersOf(cells[0].text), 32767u);
+    EXPECT_EQ(cells[0].text.size(), c.text.size());
+    EXPECT_TRUE(cells[0].text == c.text);
   }
 }
 

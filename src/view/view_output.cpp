@@ -2,20 +2,14 @@
 
 #include <algorithm>
 
+#include "text/program_templates.h"
 #include "view/cp437.h"
 
 namespace vestibar {
-namespace {
 
-constexpr std::string_view kRowEnd = "\r\n";
-
-std::string utf8(std::string_view cp437Text) {
-  std::string text;
-  appendCp437AsUtf8(text, cp437Text);
-  return text;
+std::string plural(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
-
-}  // namespace
 
 std::string paragraphUtf8(std::string_view paragraph) {
   std::string text;
@@ -59,17 +53,17 @@ std::string csvField(std::string_view utf8Text) {
 void appendCsvRow(std::string& out, const CallEntry& call) {
   for (const std::string* text :
        {&call.date, &call.start, &call.duration, &call.remote, &call.status, &call.files}) {
-    out += csvField(utf8(*text));
+    out += csvField(cp437AsUtf8(*text));
     out += ',';
   }
   out += call.filesCut ? "yes" : "no";
-  out += kRowEnd;
+  out += kLineEnd;
 }
 
 void appendCsvTextRow(std::string& out, std::string_view paragraph) {
   out += csvField(paragraphUtf8(paragraph));
   out += ",,,,,,";
-  out += kRowEnd;
+  out += kLineEnd;
 }
 
 }  // namespace vestibar
