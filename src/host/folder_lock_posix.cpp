@@ -5,6 +5,7 @@
 
 #include "host/fatal_error.h"
 #include "host/folder_lock.h"
+#include "host/system_handle_posix.h"
 
 namespace vestibar {
 namespace {
@@ -20,10 +21,7 @@ std::string reasonOf(int error) {
 }  // namespace
 
 FolderLock::FolderLock(const std::filesystem::path& folder) {
-  int descriptor;
-  do {
-    descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (descriptor < 0 && errno == EINTR);
+  const int descriptor = openRetried(folder, O_RDONLY | O_DIRECTORY);
   if (descriptor < 0) {
     reason_ = reasonOf(errno);
     return;

@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <utility>
 
 #include "host/fatal_error.h"
@@ -15,30 +13,6 @@
 
 namespace vestibar {
 namespace {
-
-// A write beyond the file-size limit then fails with EFBIG and is reported, and the scratch file
-// deleted, instead of the signal ending the program without a word. A handler someone installed
-// stays.
-void ignoreFileSizeSignal() {
-  static const bool ignored = [] {
-    struct sigaction action;
-    if (sigaction(SIGXFSZ, nullptr, &action) != 0) return false;
-    if ((action.sa_flags & SA_SIGINFO) != 0 || action.sa_handler != SIG_DFL) return false;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    return sigaction(SIGXFSZ, &action, nullptr) == 0;
-  }();
-  static_cast<void>(ignored);
-}
-
-int openRetried(const std::filesystem::path& path, int flags, mode_t mode = 0) {
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (descriptor < 0 && errno == EINTR);
-  return descriptor;
-}
 
 TargetKind kindOfMode(mode_t mode) {
   return S_ISREG(mode)    ? TargetKind::kRegular

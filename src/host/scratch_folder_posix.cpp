@@ -8,6 +8,7 @@
 
 #include "host/fatal_error.h"
 #include "host/scratch_folder.h"
+#include "host/system_handle_posix.h"
 
 namespace vestibar {
 namespace {
@@ -38,10 +39,7 @@ ScratchFolder::~ScratchFolder() {
 
 std::filesystem::path ScratchFolder::privateFile(std::string_view name) const {
   const std::filesystem::path path = path_ / name;
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  } while (descriptor < 0 && errno == EINTR);
+  const int descriptor = openRetried(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   if (descriptor < 0) failFileOperation(path.string(), "create", errno);
   ::close(descriptor);
   return path;

@@ -1,10 +1,22 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <filesystem>
+
 #include "host/system_handle.h"
 
 namespace vestibar {
 
 // The file descriptor that a handle holds; -1 for none.
 inline int descriptorOf(const SystemHandle& handle) { return static_cast<int>(handle.value()); }
+
+// open(2) with O_CLOEXEC, so that no program the run starts inherits the descriptor, tried again
+// while a signal interrupts it; -1 with errno as open leaves it.
+int openRetried(const std::filesystem::path& path, int flags, mode_t mode = 0);
+
+// Makes a write beyond the file-size limit fail with EFBIG, which its caller reports, instead of
+// the signal ending the program without a word. A handler someone installed stays.
+void ignoreFileSizeSignal();
 
 }  // namespace vestibar
