@@ -1,5 +1,8 @@
 #include "tools/sample_calls.h"
 
+#include <array>
+#include <cstddef>
+
 #include "host/files.h"
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
@@ -36,99 +39,63 @@ std::uint8_t attributeCode(int index, int offset) {
   return index < 0 ? kNoValue : static_cast<std::uint8_t>(index - offset);
 }
 
-void setAttributes(const Call& call, int speedOffset, int pageOffset, int resolutionOffset,
-                   LogRecord& record) {
-  record.speed = attributeCode(attributeIndex(call.speed), speedOffset);
-  record.pageFormat = attributeCode(attributeIndex(call.page), pageOffset);
-  record.resolution = attributeCode(attributeIndex(call.resolution), resolutionOffset);
-}
+// What a layout writes for a call: its type codes, its result code for each outcome, and its
+// attribute offsets.
+struct LayoutCodes {
+  std::uint8_t receivedType;
+  std::uint8_t sentType;
+  bool keepsIdentifier;
+  std::array<std::uint8_t, 7> resultOf;  // in the order of Outcome
+  int speedOffset;
+  int pageOffset;
+  int resolutionOffset;
+};
 
 // LayoutA: type 0 sent ("T"), 1 received ("R"); speed index = code + 1, page index = code + 6,
 // resolution index = (code & 15) + 9; result names of code set 1.
-LogRecord layoutARecord(const Call& call) {
-  LogRecord record;
-  setTimes(call, record);
-  switch (call.direction) {
-    case Direction::kVoice:
-      record.type = kVoiceType;
-      break;
-    case Direction::kReceived:
-      record.type = 1;
-      break;
-    case Direction::kSent:
-      record.type = 0;
-      break;
-  }
-  switch (call.outcome) {
-    case Outcome::kOk:
-      record.result = 0;
-      break;  // OK
-    case Outcome::kBusy:
-      record.result = 34;
-      break;  // BUSY
-    case Outcome::kNoAnswer:
-      record.result = 38;
-      break;  // FAIL
-    case Outcome::kFailed:
-      record.result = 38;
-      break;  // FAIL
-    case Outcome::kLineError:
-      record.result = 35;
-      break;  // CARRIER
-    case Outcome::kNoCarrier:
-      record.result = 32;
-      break;  // DCDOFF
-    case Outcome::kAborted:
-      record.result = 48;
-      break;  // USRABT
-  }
-  setAttributes(call, layout_a::kSpeedIndexOffset, layout_a::kPageFormatIndexOffset,
-                layout_a::kResolutionIndexOffset, record);
-  return record;
-}
+constexpr LayoutCodes kLayoutACodes = {
+    .receivedType = 1,
+    .sentType = 0,
+    .keepsIdentifier = false,
+    // OK, BUSY, FAIL, FAIL, CARRIER, DCDOFF, USRABT
+    .resultOf = {0, 34, 38, 38, 35, 32, 48},
+    .speedOffset = layout_a::kSpeedIndexOffset,
+    .pageOffset = layout_a::kPageFormatIndexOffset,
+    .resolutionOffset = layout_a::kResolutionIndexOffset,
+};
 
 // LayoutB: type 0 received ("R", identifier shown), 1 sent ("T", number shown); speed index =
 // code, page index = code + 7, resolution index = (code & 15) + 10; result names of code set 2.
-LogRecord layoutBRecord(const Call& call) {
+constexpr LayoutCodes kLayoutBCodes = {
+    .receivedType = 0,
+    .sentType = 1,
+    .keepsIdentifier = true,
+    // OK, BUSY, NOANSW, FAIL, COMERR, NOCARR, USRABT
+    .resultOf = {0, 34, 38, 40, 35, 36, 48},
+    .speedOffset = layout_b::kSpeedIndexOffset,
+    .pageOffset = layout_b::kPageFormatIndexOffset,
+    .resolutionOffset = layout_b::kResolutionIndexOffset,
+};
+
+LogRecord recordOf(const Call& call, const LayoutCodes& codes) {
   LogRecord record;
   setTimes(call, record);
-  record.identifier = call.identifier;
+  if (codes.keepsIdentifier) record.identifier = call.identifier;
   switch (call.direction) {
     case Direction::kVoice:
       record.type = kVoiceType;
       break;
     case Direction::kReceived:
-      record.type = 0;
+      record.type = codes.receivedType;
       break;
     case Direction::kSent:
-      record.type = 1;
+      record.type = codes.sentType;
       break;
   }
-  switch (call.outcome) {
-    case Outcome::kOk:
-      record.result = 0;
-      break;  // OK
-    case Outcome::kBusy:
-      record.result = 34;
-      break;  // BUSY
-    case Outcome::kNoAnswer:
-      record.result = 38;
-      break;  // NOANSW
-    case Outcome::kFailed:
-      record.result = 40;
-      break;  // FAIL
-    case Outcome::kLineError:
-      record.result = 35;
-      break;  // COMERR
-    case Outcome::kNoCarrier:
-      record.result = 36;
-      break;  // NOCARR
-    case Outcome::kAborted:
-      record.result = 48;
-      break;  // USRABT
-  }
-  setAttributes(call, layout_b::kSpeedIndexOffset, layout_b::kPageFormatIndexOffset,
-                layout_b::kResolutionIndexOffset, record);
+  record.result = codes.resultOf[static_cast<std::size_t>(call.outcome)];
+  record.speed = attributeCode(attributeIndex(call.speed), codes.speedOffset);
+  record.pageFormat = attributeCode(attributeIndex(call.page), codes.pageOffset);
+  record.resolution = attributeCode(attributeIndex(call.resolution), codes.resolutionOffset);
   return record;
 }
 
@@ -140,8 +107,8 @@ std::string writeLog(const std::filesystem::path& path, Layout layout,
   const auto count = static_cast<std::uint16_t>(calls.size());
   file.write(layout == Layout::kA ? encodeLayoutAHeader(count) : encodeLayoutBHeader(count));
   for (const Call& call : calls) {
-    file.write(layout == Layout::kA ? encodeLayoutARecord(layoutARecord(call))
-                                    : encodeLayoutBRecord(layoutBRecord(call)));
+    file.write(layout == Layout::kA ? encodeLayoutARecord(recordOf(call, kLayoutACodes))
+                                    : encodeLayoutBRecord(recordOf(call, kLayoutBCodes)));
   }
   file.close();
   return path.filename().string() + " (" + std::to_string(calls.size()) +
