@@ -19,15 +19,12 @@
 #include "fuzz/fuzz_checks.h"
 #include "fuzz/program_runs.h"
 #include "run/program.h"
+#include "run/test_run_notices.h"
 
 namespace vestibar::fuzz {
 
-inline const std::string kLeftoverNotice =
-    "vestibar: converted; the previous run had not finished, so its VESTIBAR.DOC was not kept as a "
-    "backup (VESTIBAR.SIK still holds the last finished document)\n";
-inline const std::string kLeftoverWithoutBackupNotice =
-    "vestibar: converted; the previous run had not finished, so its VESTIBAR.DOC was not kept as a "
-    "backup (there was no finished document to keep)\n";
+using testing::kLeftoverNotice;
+using testing::kLeftoverWithoutBackupNotice;
 
 using Logs = std::map<std::string, std::string, std::less<>>;
 

@@ -15,6 +15,7 @@
 #include "run/document_assembly.h"
 #include "run/program.h"
 #include "run/run_fixture.h"
+#include "run/test_run_notices.h"
 
 namespace vestibar::testing {
 
@@ -127,13 +128,6 @@ inline std::string cleanDocument(const Snapshot& logs) {
   EXPECT_EQ(run.status, kExitDone) << run.errors.str();
   return folder.read("VESTIBAR.DOC");
 }
-
-inline const std::string kLeftoverNotice =
-    "vestibar: converted; the previous run had not finished, so its VESTIBAR.DOC was not kept as a "
-    "backup (VESTIBAR.SIK still holds the last finished document)\n";
-inline const std::string kLeftoverWithoutBackupNotice =
-    "vestibar: converted; the previous run had not finished, so its VESTIBAR.DOC was not kept as a "
-    "backup (there was no finished document to keep)\n";
 
 // After a run that did not finish: the previous document stands whole in VESTIBAR.DOC or
 // VESTIBAR.SIK, and every log of the user is unchanged.
