@@ -257,9 +257,14 @@ const std::string& headingRow() {
       headings += "<th";
       if (column.numeric) headings += " class=\"n\" data-sort=\"number\"";
       if (!column.thenBy.empty()) {
-        headings += " data-then=\"" + count(placeOf(column.thenBy)) + "\"";
+        headings += " data-then=\"";
+        headings += count(placeOf(column.thenBy));
+        headings += '"';
       }
-      headings += ">" + std::string(column.heading) + "</th>";
+      // Piece by piece: the MinGW compiler's optimiser takes ">" + heading for an overlap.
+      headings += '>';
+      headings += column.heading;
+      headings += "</th>";
     }
     return headings + "</tr>";
   }();

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <optional>
 
+#include "host/fatal_error.h"
 #include "view/cp437.h"
 #include "view/view_output.h"
 
@@ -139,6 +140,20 @@ SheetRow sheetRow(const std::variant<CallEntry, MisfitEntry>& row) {
   cells[5] = textCell(cp437AsUtf8(call.files));
   cells[6] = textCell(call.filesCut ? "yes" : "no");
   return cells;
+}
+
+std::size_t sheetRowsOf(const std::vector<DocumentEntries>& documents) {
+  std::size_t rows = 1;
+  for (const DocumentEntries& document : documents) rows += document.rows.size();
+  if (rows > kSheetRows) {
+    failWorkbook(std::to_string(rows) + " rows are more than a sheet holds (" +
+                 std::to_string(kSheetRows) + ")");
+  }
+  return rows;
+}
+
+void failWorkbook(std::string_view what) {
+  throw FatalError("cannot make the workbook: " + std::string(what));
 }
 
 }  // namespace vestibar

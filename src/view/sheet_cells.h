@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "view/document_layout.h"
 #include "view/document_reader.h"
@@ -52,6 +53,13 @@ using SheetRow = std::array<SheetCell, kSheetColumns.size()>;
 // The cells of one row of the document: a call's typed cells, or a misfit's text in the first
 // cell. A date or time that is none of the calendar or the clock stays text.
 SheetRow sheetRow(const std::variant<CallEntry, MisfitEntry>& row);
+
+// The rows of the sheet of these documents, the header row among them. A FatalError where they
+// are more than a sheet holds.
+std::size_t sheetRowsOf(const std::vector<DocumentEntries>& documents);
+
+// Ends the making of a workbook with a FatalError that says why.
+[[noreturn]] void failWorkbook(std::string_view what);
 
 // The day of a date "1996-03-11" as sheetRow counts it, none where it is no date from 1900 on.
 std::optional<double> sheetDay(std::string_view date);

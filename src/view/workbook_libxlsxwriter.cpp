@@ -11,7 +11,6 @@
 #include <optional>
 #include <string_view>
 
-#include "host/fatal_error.h"
 #include "host/scratch_folder.h"
 #include "view/sheet_cells.h"
 #include "view/workbook.h"
@@ -22,10 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr lxw_col_t kLastColumn = kSheetColumns.size() - 1;
-
-[[noreturn]] void failWorkbook(std::string_view what) {
-  throw FatalError("cannot make the workbook: " + std::string(what));
-}
 
 void check(lxw_error error) {
   if (error != LXW_NO_ERROR) failWorkbook(lxw_strerror(error));
@@ -151,12 +146,7 @@ class Workbook {
 };
 
 std::string writeWorkbook(const std::vector<DocumentEntries>& documents) {
-  std::size_t rows = 1;
-  for (const DocumentEntries& document : documents) rows += document.rows.size();
-  if (rows > kSheetRows) {
-    failWorkbook(std::to_string(rows) + " rows are more than a sheet holds (" +
-                 std::to_string(kSheetRows) + ")");
-  }
+  sheetRowsOf(documents);  // refuses more rows than a sheet holds
   const PrivateWorkbookFile file;
   {
     Workbook workbook(file);

@@ -12,16 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "host/fatal_error.h"
 #include "view/sheet_cells.h"
 #include "view/workbook.h"
 
 namespace vestibar {
 namespace {
-
-[[noreturn]] void failWorkbook(std::string_view what) {
-  throw FatalError("cannot make the workbook: " + std::string(what));
-}
 
 // ---------------------------------------------------------------------------------------------
 // The zip container: each part deflated, with its CRC-32, a central directory at the end. Every
@@ -382,12 +377,7 @@ std::string stylesPart() {
 }
 
 std::string writeWorkbook(const std::vector<DocumentEntries>& documents) {
-  std::size_t rows = 1;
-  for (const DocumentEntries& document : documents) rows += document.rows.size();
-  if (rows > kSheetRows) {
-    failWorkbook(std::to_string(rows) + " rows are more than a sheet holds (" +
-                 std::to_string(kSheetRows) + ")");
-  }
+  const std::size_t rows = sheetRowsOf(documents);
   SharedStrings strings;
   SheetPart sheet(rows, strings);
   sheet.addHeader();
