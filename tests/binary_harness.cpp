@@ -18,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "host/system_file.h"
 #include "run/start_up.h"
 
 namespace vestibar::binary_test {
@@ -504,6 +505,12 @@ const std::vector<std::string> kRunLines300 = {"Processing VORNIN.LOG...",
                                                "Sorting VESTIBAR.DOC...",
                                                "Ready.",
                                                "\a"};
+
+std::string markOfTheDocument(const fs::path& folder) {
+  return "VESTIBAR.RUN: a vestibar run began to change these files and did not finish\r\n"
+         "VESTIBAR.DOC " +
+         factsOf(folder / "VESTIBAR.DOC").identity + "\r\n";
+}
 
 void expectOneLineReportNaming(const RunResult& result, std::string_view fileName) {
   EXPECT_EQ(result.exitStatus, 1) << result;

@@ -142,6 +142,10 @@ extern const std::string kHeaderParagraph;
 std::string document(const std::vector<const Entry*>& entries);
 std::string lines(const std::vector<const Entry*>& entries);
 
+// The mark a run leaves once it has made the new document and has not finished: it names the
+// document by the identity of the file that now stands under the name.
+std::string markOfTheDocument(const fs::path& folder);
+
 // A report of a fatal failure: one line on standard error that names the file.
 void expectOneLineReportNaming(const RunResult& result, std::string_view fileName);
 // A transcript without control sequences that begins with the banner.
