@@ -37,10 +37,6 @@ inline std::string paragraph(std::string_view recordPart, std::string_view fileN
          std::string(mark) + "\r\n";
 }
 
-inline std::string layoutBLog(const std::vector<LogRecord>& records) {
-  return encodeLayoutBLog(records);
-}
-
 // A call in May 1996.
 inline LogRecord call(std::uint8_t day, std::uint8_t hour, std::uint8_t minute, std::uint8_t type,
                       std::uint8_t result) {
@@ -88,7 +84,7 @@ inline Generation2Logs generation2Logs() {
 
   Generation2Logs logs;
   logs.voiceLog = encodeLayoutALog({voice, busy});
-  logs.faxLog = layoutBLog({received, unanswered});
+  logs.faxLog = encodeLayoutBLog({received, unanswered});
   logs.document = headerParagraph() +
                   paragraph(
                       "1996-05-01\xFF"

@@ -18,7 +18,6 @@ namespace {
 using testing::call;
 using testing::Generation2Logs;
 using testing::generation2Logs;
-using testing::layoutBLog;
 using testing::ProgramRun;
 using testing::TempFolder;
 
@@ -26,7 +25,7 @@ TEST(ProgramTest, RefusesVersion3LogsBesideGeneration2LogsWithContent) {
   for (const char* oldLog : {"KESTAL.LOG", "VORN.LOG"}) {
     SCOPED_TRACE(oldLog);
     TempFolder folder;
-    const std::string faxIn = layoutBLog({call(3, 9, 0, 0, 0)});
+    const std::string faxIn = encodeLayoutBLog({call(3, 9, 0, 0, 0)});
     folder.write("VORNIN.LOG", faxIn);
     folder.write(oldLog, "old log");
     folder.write("VESTIBAR.DOC", "previous");
@@ -49,9 +48,9 @@ TEST(ProgramTest, RefusesVersion3LogsBesideGeneration2LogsWithContent) {
 // the files the run writes have upper-case names.
 TEST(ProgramTest, LogsAreFoundUnderTheirNamesInAnyLetterCase) {
   const Generation2Logs logs = generation2Logs();
-  const std::string voiceMail = layoutBLog({call(4, 12, 0, 255, 0)});
-  const std::string faxIn = layoutBLog({call(3, 9, 0, 0, 0)});
-  const std::string faxOut = layoutBLog({call(2, 9, 0, 1, 34)});
+  const std::string voiceMail = encodeLayoutBLog({call(4, 12, 0, 255, 0)});
+  const std::string faxIn = encodeLayoutBLog({call(3, 9, 0, 0, 0)});
+  const std::string faxOut = encodeLayoutBLog({call(2, 9, 0, 1, 34)});
   const auto documentOf = [](const std::map<std::string, std::string>& files) {
     TempFolder folder;
     for (const auto& [name, bytes] : files) folder.write(name, bytes);
@@ -91,7 +90,7 @@ TEST(ProgramTest, LogsAreFoundUnderTheirNamesInAnyLetterCase) {
 }
 
 TEST(ProgramTest, LogNamesThatDifferOnlyInLetterCaseAndLowerCaseOldLogsStopTheRunBeforeAnyChange) {
-  const std::string faxIn = layoutBLog({call(3, 9, 0, 0, 0)});
+  const std::string faxIn = encodeLayoutBLog({call(3, 9, 0, 0, 0)});
   struct Case {
     std::map<std::string, std::string> files;
     std::string report;

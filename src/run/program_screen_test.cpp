@@ -23,7 +23,6 @@ namespace {
 using testing::call;
 using testing::generation2Logs;
 using testing::Generation2Logs;
-using testing::layoutBLog;
 using testing::pad;
 using testing::ProgramRun;
 using testing::TempFolder;
@@ -82,7 +81,7 @@ TEST(ProgramTest, ReportsComeAfterTheScreenAttributesAreReset) {
     TempFolder folder;
     LogRecord bad = call(2, 9, 0, 1, 0);
     bad.speed = 14;
-    folder.write("VORN.LOG", layoutBLog({bad}));
+    folder.write("VORN.LOG", encodeLayoutBLog({bad}));
     TestConsole console;
     TestKeyboard keyboard(&console);
     if (c.breakInPause) keyboard.breakDuringPause(1);

@@ -22,7 +22,6 @@ using testing::call;
 using testing::Generation2Logs;
 using testing::generation2Logs;
 using testing::headerParagraph;
-using testing::layoutBLog;
 using testing::pad;
 using testing::paragraph;
 using testing::ProgramRun;
@@ -86,9 +85,9 @@ TEST(ProgramTest, Version3LogsAreConvertedAndTheirWorkingCopiesRemoved) {
   voiceMail.fileNames = "C:\\VM\\M0001.VOC";
   std::vector<LogRecord> incoming = {call(3, 9, 0, 0, 0), call(1, 9, 0, 0, 0), call(5, 9, 0, 0, 0)};
   std::vector<LogRecord> outgoing = {call(2, 9, 0, 1, 34), call(6, 9, 0, 1, 0)};
-  folder.write("VORNVM.LOG", layoutBLog({voiceMail}));
-  folder.write("VORNIN.LOG", layoutBLog(incoming));
-  folder.write("VORNOUT.LOG", layoutBLog(outgoing));
+  folder.write("VORNVM.LOG", encodeLayoutBLog({voiceMail}));
+  folder.write("VORNIN.LOG", encodeLayoutBLog(incoming));
+  folder.write("VORNOUT.LOG", encodeLayoutBLog(outgoing));
   ProgramRun run;
   run.run(folder);
 
@@ -109,7 +108,7 @@ TEST(ProgramTest, Version3LogsAreConvertedAndTheirWorkingCopiesRemoved) {
 
 TEST(ProgramTest, FaxLogsWithoutVoiceMailReportTheVoiceLogMissing) {
   TempFolder folder;
-  folder.write("VORNIN.LOG", layoutBLog({call(3, 9, 0, 0, 0)}));
+  folder.write("VORNIN.LOG", encodeLayoutBLog({call(3, 9, 0, 0, 0)}));
   ProgramRun run;
   run.run(folder);
 
@@ -288,7 +287,7 @@ TEST(ProgramTest, BadCodeEndsTheRunWithAReportAndKeepsTheLinesBeforeIt) {
   LogRecord good = call(1, 9, 0, 1, 0);
   LogRecord bad = call(2, 9, 0, 1, 0);
   bad.speed = 14;
-  folder.write("VORN.LOG", layoutBLog({good, bad}));
+  folder.write("VORN.LOG", encodeLayoutBLog({good, bad}));
   ProgramRun run;
   run.run(folder);
 
