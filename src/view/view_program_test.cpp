@@ -1,20 +1,21 @@
+// Reading documents: each call in the text and the CSV, every file in turn, documents cut at any
+// length, and what does not fit the layouts reported by paragraph or by line and still written.
+
 #include "view/view_program.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/test_folder.h"
 #include "host/test_text.h"
-#include "host/utf8_path.h"
 #include "view/document_fixtures.h"
 #include "view/view_output.h"
+#include "view/view_run_fixture.h"
 
 namespace vestibar {
 namespace {
@@ -22,98 +23,7 @@ namespace {
 using document_fixtures::callParagraph;
 using document_fixtures::headerParagraph;
 using document_fixtures::recordLine;
-using testing::countOf;
-using testing::TempFolder;
-
-struct ViewRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::ostream& operator<<(std::ostream& stream, const ViewRun& run) {
-  return stream << "status " << run.status << "\nstdout:\n" << run.out << "\nstderr:\n" << run.err;
-}
-
-ViewRun view(const std::vector<std::string>& arguments, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out;
-  std::ostringstream err;
-  const ViewStreams streams{in, out, err};
-  ViewRun run;
-  run.status = runView(arguments, streams, "2.00");
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
-
-// Three calls: a fax with a comma and a quote in its file names, a voice call whose file names go
-// on beyond what the paragraph shows, and a call of 10000 seconds.
-const std::string kFaxLine = recordLine("1996-03-11", "09:10:00", " 205.0", "+49 30 8812345",
-                                        "R-OK 14400 A4 1DH", "C:\\FAX\\A,B.FAX \"C\"");
-const std::string kVoiceLine =
-    recordLine("1996-03-11", "10:02:00", "  42.0", "", "V-OK \xFF \xFF \xFF",
-               "C:\\VORN\\VOICE\\V0000041.VOC C:\\VORN\\VOICE\\V0000042.VOC");
-const std::string kLongCallLine = recordLine("1996-03-12", "16:40:00", "%10000.0",
-                                             "B\x9ARO SCHR\x94"
-                                             "DER KG",
-                                             "R-OK  9600 A4 1DH", "C:\\VORN\\FAX\\F0000013.FAX");
-const std::string kFaxParagraph = callParagraph(kFaxLine);
-const std::string kVoiceParagraph = callParagraph(kVoiceLine);
-const std::string kLongCallParagraph = callParagraph(kLongCallLine);
-const std::string kDocument =
-    headerParagraph() + kFaxParagraph + kVoiceParagraph + kLongCallParagraph;
-
-const std::string kRule = [] {
-  std::string rule;
-  for (int i = 0; i < 80; ++i) rule += "\xE2\x94\x80";
-  return rule;
-}();
-
-// The text without the blanks at the end of each line.
-std::string trimmed(const std::string& text) {
-  std::string result;
-  for (const char c : text) {
-    if (c == '\n') {
-      while (!result.empty() && result.back() == ' ') result.pop_back();
-    }
-    result += c;
-  }
-  return result;
-}
-
-// The text at the document's own widths, and as the view shows it.
-const std::string kHeaderWidths =
-    "Date:      Start:   Time:  Faxnumber/Fax-ID:                   Note:" + std::string(12, ' ') +
-    "\n" + std::string(27, ' ') + "Filename/s:" + std::string(42, ' ') + "\n" + kRule + "\n";
-const std::string kHeaderText = trimmed(kHeaderWidths);
-
-const std::string kDocumentWidths =
-    kHeaderWidths +
-    "1996-03-11 09:10:00  205.0 +49 30 8812345                      R-OK 14400 A4 1DH\n"
-    "                           C:\\FAX\\A,B.FAX \"C\"" +
-    std::string(32, ' ') +
-    "   \n"
-    "1996-03-11 10:02:00   42.0                                     V-OK             \n"
-    "                           C:\\VORN\\VOICE\\V0000041.VOC C:\\VORN\\VOICE\\V0000042....\n"
-    "1996-03-12 16:40:00 %10000.0 B\xC3\x9CRO SCHR\xC3\xB6"
-    "DER KG                    R-OK  9600 A4 1\n"
-    "                           DHC:\\VORN\\FAX\\F0000013.FAX" +
-    std::string(24, ' ') + "   \n";
-const std::string kDocumentText = trimmed(kDocumentWidths);
-
-const std::string kDocumentCsv =
-    "date,start,duration,remote,status,files,files_cut\r\n"
-    "1996-03-11,09:10:00,205.0,+49 30 8812345,R-OK 14400 A4 1DH,\"C:\\FAX\\A,B.FAX "
-    "\"\"C\"\"\",no\r\n"
-    "1996-03-11,10:02:00,42.0,,V-OK,C:\\VORN\\VOICE\\V0000041.VOC "
-    "C:\\VORN\\VOICE\\V0000042.,yes\r\n"
-    "1996-03-12,16:40:00,10000.0,B\xC3\x9CRO SCHR\xC3\xB6"
-    "DER KG,R-OK  9600 A4 1DH,"
-    "C:\\VORN\\FAX\\F0000013.FAX,no\r\n";
-
-const std::string kUsageLine =
-    "usage: vestibar-view [--csv | --html | --summary | --xlsx] [-o OUT] [FILE...]\n";
+using namespace testing;  // the helpers of view_run_fixture.h
 
 // The first `count` lines of a text, their line ends included.
 std::string linesOf(const std::string& text, std::size_t count) {
@@ -307,19 +217,6 @@ TEST(ViewTest, InputWithoutTheHeaderParagraphIsNoDocument) {
   }
 }
 
-// The words of the command line are UTF-8 on every system, names of umlauts too.
-TEST(ViewTest, NamesOfTheCommandLineAreTakenAsUtf8) {
-  TempFolder folder;
-  const std::string document = folder.path().string() + "/J\xC3\xB6rg M\xC3\xBCller.DOC";
-  const std::string csv = folder.path().string() + "/\xC3\x96l.csv";
-  std::ofstream(utf8Path(document), std::ios::binary) << kDocument;
-  const ViewRun run = view({"--csv", "-o", csv, document});
-  EXPECT_EQ(run.status, kViewAllFit) << run;
-  EXPECT_EQ(testing::readBytes(utf8Path(csv)), kDocumentCsv);
-  EXPECT_EQ(view({document + "x"}).err,
-            "vestibar-view: " + document + "x: cannot open: No such file or directory\n");
-}
-
 TEST(ViewTest, EmptyFileIsReportedAsEmptyInEveryForm) {
   TempFolder folder;
   folder.write("VESTIBAR.DOC", "");
@@ -368,88 +265,6 @@ TEST(ViewTest, DocumentsWrittenOneAfterTheOtherAreReadAsOne) {
                          "1996-03-11,10:02:00,42.0,,V-OK,C:\\VORN\\VOICE\\V0000041.VOC "
                          "C:\\VORN\\VOICE\\V0000042.,yes\r\n");
   EXPECT_EQ(view({}, kDocument + headerParagraph()).out, kDocumentText + kHeaderText);
-}
-
-// What a person reads goes to the stream for such text, which Windows writes in the console's code
-// page; what programs read goes out as bytes, and so does the text with --utf8.
-TEST(ViewTest, TextForAPersonGoesWhereTheSystemWritesItUnlessAskedForUtf8) {
-  struct Case {
-    std::vector<std::string> arguments;
-    bool toText;
-  };
-  const std::vector<Case> cases = {
-      {{}, true},
-      {{"--summary"}, true},
-      {{"--help"}, true},
-      {{"--version"}, true},
-      {{"--csv"}, false},
-      {{"--html"}, false},
-      {{"--utf8"}, false},
-      {{"--utf8", "--summary"}, false},
-      {{"--help", "--utf8"}, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0] + " " + c.arguments.back());
-    std::istringstream in(kDocument);
-    std::ostringstream bytes;
-    std::ostringstream text;
-    std::ostringstream err;
-    const ViewStreams streams{in, bytes, err, &text};
-    EXPECT_EQ(runView(c.arguments, streams, "2.00"), kViewAllFit) << err.str();
-    EXPECT_EQ(text.str().empty(), !c.toText);
-    EXPECT_EQ(bytes.str().empty(), c.toText);
-  }
-  EXPECT_EQ(view({"--utf8"}, kDocument).out, kDocumentText);
-}
-
-TEST(ViewTest, HelpVersionAndBadOptions) {
-  const ViewRun help = view({"--help"});
-  EXPECT_EQ(help.status, kViewAllFit);
-  EXPECT_EQ(help.out.rfind(kUsageLine, 0), 0u) << help;
-  for (std::size_t at = 0, end = 0; at < help.out.size(); at = end + 1) {
-    end = help.out.find('\n', at);
-    EXPECT_LE(end - at, 80u) << help.out.substr(at, end - at);
-  }
-  EXPECT_NE(help.out.find("--version"), std::string::npos) << help;
-  EXPECT_EQ(help.err, "");
-  EXPECT_EQ(view({"--csv", "--help", "MISSING.DOC"}).out, help.out) << "help reads no file";
-  EXPECT_EQ(view({"/?"}).out, help.out) << "the Windows way of asking";
-  EXPECT_EQ(view({"/?", "MISSING.DOC"}).out, help.out);
-  EXPECT_EQ(view({"--", "/?"}).err.rfind("vestibar-view: /?: cannot open: ", 0), 0u)
-      << "a file's name after --";
-
-  const ViewRun version = view({"--version"});
-  EXPECT_EQ(version.status, kViewAllFit);
-  EXPECT_EQ(version.out, "vestibar-view 2.00\n");
-  EXPECT_EQ(version.err, "");
-
-  for (const char* option : {"-x", "--CSV", "--cs", "-csv"}) {
-    SCOPED_TRACE(option);
-    const ViewRun bad = view({option}, kDocument);
-    EXPECT_EQ(bad.status, kViewUsage);
-    EXPECT_EQ(bad.out, "");
-    EXPECT_EQ(bad.err, "vestibar-view: unknown option " + std::string(option) + "\n" + kUsageLine);
-  }
-  const ViewRun afterDashes = view({"--", "--csv"});
-  EXPECT_EQ(afterDashes.status, kViewTrouble);
-  EXPECT_EQ(afterDashes.err, "vestibar-view: --csv: cannot open: No such file or directory\n");
-}
-
-// An output stream that takes nothing, as a full disk would.
-class RefusingBuffer final : public std::streambuf {
- protected:
-  int_type overflow(int_type) override { return traits_type::eof(); }
-  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
-};
-
-TEST(ViewTest, OutputThatCannotBeWrittenIsReported) {
-  RefusingBuffer refusing;
-  std::ostream out(&refusing);
-  std::istringstream in(kDocument);
-  std::ostringstream err;
-  const ViewStreams streams{in, out, err};
-  EXPECT_EQ(runView({}, streams, "2.00"), kViewTrouble);
-  EXPECT_EQ(err.str(), "vestibar-view: cannot write the output\n");
 }
 
 // Lines `first` to `first + count - 1` of a text, counted from 0, their line ends included.
@@ -544,140 +359,6 @@ TEST(ViewTest, UnfinishedRunsLinesCutAtEveryLength) {
       EXPECT_NE(csv.err.find("line " + std::to_string(whole + 1) + ": "), std::string::npos) << csv;
     }
   }
-}
-
-TEST(ViewTest, OutputFileTakesTheFormAndIsMadeOnlyForADocument) {
-  TempFolder folder;
-  folder.write("VESTIBAR.DOC", kDocument);
-  folder.write("KESTAL.LOG", std::string(144, '\0'));
-  const auto path = [&](const char* name) { return (folder / name).string(); };
-
-  const ViewRun csv = view({"--csv", "-o", path("calls.csv"), path("VESTIBAR.DOC")});
-  EXPECT_EQ(csv.status, kViewAllFit) << csv;
-  EXPECT_EQ(csv.out, "");
-  EXPECT_EQ(folder.read("calls.csv"), kDocumentCsv);
-
-  const ViewRun refused = view({"--html", "-o", path("page.html"), path("KESTAL.LOG")});
-  EXPECT_EQ(refused.status, kViewTrouble);
-  EXPECT_FALSE(std::filesystem::exists(folder / "page.html")) << "no page of no document";
-
-  // The document under its own name, under a second name and through a symbolic link, where
-  // the system makes one (Wine does not).
-  std::filesystem::create_hard_link(folder / "VESTIBAR.DOC", folder / "SECOND.DOC");
-  std::vector<const char*> inputs = {"VESTIBAR.DOC", "SECOND.DOC"};
-  std::error_code noLink;
-  std::filesystem::create_symlink("VESTIBAR.DOC", folder / "LINK.DOC", noLink);
-  if (!noLink) inputs.push_back("LINK.DOC");
-  for (const char* input : inputs) {
-    SCOPED_TRACE(input);
-    const ViewRun itself = view({"-o", path("VESTIBAR.DOC"), path(input)});
-    EXPECT_EQ(itself.status, kViewUsage);
-    EXPECT_EQ(itself.err, "vestibar-view: " + path("VESTIBAR.DOC") +
-                              ": is a file to read; -o must name another file\n");
-    EXPECT_EQ(folder.read("VESTIBAR.DOC"), kDocument);
-  }
-}
-
-// The file of -o is replaced in one step by a new one: a second name of the old file keeps the
-// old bytes, and nothing else is left in the folder.
-TEST(ViewTest, OutputFileReplacesTheOldOneInOneStep) {
-  TempFolder folder;
-  folder.write("VESTIBAR.DOC", kDocument);
-  folder.write("calls.csv", "old bytes");
-  std::filesystem::create_hard_link(folder / "calls.csv", folder / "second.csv");
-  const ViewRun csv =
-      view({"--csv", "-o", (folder / "calls.csv").string(), (folder / "VESTIBAR.DOC").string()});
-  EXPECT_EQ(csv.status, kViewAllFit) << csv;
-  EXPECT_EQ(folder.read("calls.csv"), kDocumentCsv);
-  EXPECT_EQ(folder.read("second.csv"), "old bytes");
-  EXPECT_EQ(folder.names(), (std::set<std::string>{"VESTIBAR.DOC", "calls.csv", "second.csv"}));
-}
-
-// What -o must not write into or remove is refused before anything is read, by its name and with
-// what to do; it stays as it was. A symbolic link only where the system makes one (Wine does
-// not).
-TEST(ViewTest, OutputNamingWhatIsNoFileIsRefusedAndLeftAsItIs) {
-  TempFolder folder;
-  folder.write("VESTIBAR.DOC", kDocument);
-  folder.write("old.csv", "old bytes");
-  std::filesystem::create_directory(folder / "OLD");
-  struct Case {
-    std::string output;
-    std::string report;
-  };
-  const std::string old = (folder / "OLD").string();
-  std::vector<Case> cases = {{old, old + ": is a folder; -o must name a file"}};
-  std::error_code noLink;
-  std::filesystem::create_symlink("old.csv", folder / "link.csv", noLink);
-  if (!noLink) {
-    const std::string link = (folder / "link.csv").string();
-    cases.push_back(
-        {link, link + ": is a symbolic link; -o follows no link, so name the file it leads to"});
-  }
-  const std::set<std::string> names = folder.names();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.output);
-    const ViewRun run = view({"--csv", "-o", c.output, (folder / "VESTIBAR.DOC").string()});
-    EXPECT_EQ(run.status, kViewUsage);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "vestibar-view: " + c.report + "\n");
-    EXPECT_EQ(folder.names(), names);
-    EXPECT_EQ(folder.read("old.csv"), "old bytes");
-    EXPECT_TRUE(std::filesystem::is_directory(folder / "OLD"));
-  }
-}
-
-TEST(ViewTest, CommandLinesThatCannotBeCarriedOut) {
-  struct Case {
-    std::vector<std::string> arguments;
-    std::string report;
-  };
-  const std::vector<Case> cases = {
-      {{"--csv", "--html"}, "--csv and --html exclude each other\n" + kUsageLine},
-      {{"--summary", "--xlsx", "-o", "x"},
-       "--summary and --xlsx exclude each other\n" + kUsageLine},
-      {{"--html", "-o"}, "-o needs the name of the file to write\n" + kUsageLine},
-      {{"--html", "-o", ""}, "-o needs the name of the file to write\n" + kUsageLine},
-      {{"--xlsx", "-o", "calls.xlsx"},
-       "--xlsx is not in this build of vestibar-view, which is made without libxlsxwriter; "
-       "--csv gives the calls as CSV\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    const ViewRun run = view(c.arguments, kDocument);
-    EXPECT_EQ(run.status, kViewUsage);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "vestibar-view: " + c.report);
-  }
-}
-
-// Stands for the build's writer: the rows it was given, one letter each.
-std::string fakeWorkbook(const std::vector<DocumentEntries>& documents) {
-  std::string rows = "workbook:";
-  for (const DocumentEntries& document : documents) {
-    for (const auto& row : document.rows)
-      rows += std::holds_alternative<CallEntry>(row) ? 'c' : 'm';
-  }
-  return rows;
-}
-
-TEST(ViewTest, SpreadsheetGoesIntoTheFileThatIsNamed) {
-  TempFolder folder;
-  const std::string out = (folder / "calls.xlsx").string();
-  std::istringstream in(kDocument + callParagraph("") + kVoiceParagraph);
-  std::ostringstream output;
-  std::ostringstream errors;
-  EXPECT_EQ(runView({"--xlsx", "-o", out}, {in, output, errors}, "2.00", fakeWorkbook),
-            kViewTrouble);
-  EXPECT_EQ(output.str(), "");
-  EXPECT_EQ(folder.read("calls.xlsx"), "workbook:cccmc");
-
-  std::istringstream again(kDocument);
-  std::ostringstream errorsWithoutFile;
-  EXPECT_EQ(runView({"--xlsx"}, {again, output, errorsWithoutFile}, "2.00", fakeWorkbook),
-            kViewUsage);
-  EXPECT_EQ(errorsWithoutFile.str(),
-            "vestibar-view: --xlsx writes a spreadsheet file: name it with -o OUT\n");
 }
 
 }  // namespace

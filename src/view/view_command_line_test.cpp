@@ -1,0 +1,259 @@
+// What the command line asks for: help and version, options that cannot be carried out, names in
+// UTF-8, where text for a person goes, and the file of -o, the spreadsheet's among them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/test_folder.h"
+#include "host/utf8_path.h"
+#include "view/document_fixtures.h"
+#include "view/view_program.h"
+#include "view/view_run_fixture.h"
+
+namespace vestibar {
+namespace {
+
+using document_fixtures::callParagraph;
+using namespace testing;  // the helpers of view_run_fixture.h
+
+const std::string kUsageLine =
+    "usage: vestibar-view [--csv | --html | --summary | --xlsx] [-o OUT] [FILE...]\n";
+
+// The words of the command line are UTF-8 on every system, names of umlauts too.
+TEST(ViewTest, NamesOfTheCommandLineAreTakenAsUtf8) {
+  TempFolder folder;
+  const std::string document = folder.path().string() + "/J\xC3\xB6rg M\xC3\xBCller.DOC";
+  const std::string csv = folder.path().string() + "/\xC3\x96l.csv";
+  std::ofstream(utf8Path(document), std::ios::binary) << kDocument;
+  const ViewRun run = view({"--csv", "-o", csv, document});
+  EXPECT_EQ(run.status, kViewAllFit) << run;
+  EXPECT_EQ(testing::readBytes(utf8Path(csv)), kDocumentCsv);
+  EXPECT_EQ(view({document + "x"}).err,
+            "vestibar-view: " + document + "x: cannot open: No such file or directory\n");
+}
+
+// What a person reads goes to the stream for such text, which Windows writes in the console's code
+// page; what programs read goes out as bytes, and so does the text with --utf8.
+TEST(ViewTest, TextForAPersonGoesWhereTheSystemWritesItUnlessAskedForUtf8) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool toText;
+  };
+  const std::vector<Case> cases = {
+      {{}, true},
+      {{"--summary"}, true},
+      {{"--help"}, true},
+      {{"--version"}, true},
+      {{"--csv"}, false},
+      {{"--html"}, false},
+      {{"--utf8"}, false},
+      {{"--utf8", "--summary"}, false},
+      {{"--help", "--utf8"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0] + " " + c.arguments.back());
+    std::istringstream in(kDocument);
+    std::ostringstream bytes;
+    std::ostringstream text;
+    std::ostringstream err;
+    const ViewStreams streams{in, bytes, err, &text};
+    EXPECT_EQ(runView(c.arguments, streams, "2.00"), kViewAllFit) << err.str();
+    EXPECT_EQ(text.str().empty(), !c.toText);
+    EXPECT_EQ(bytes.str().empty(), c.toText);
+  }
+  EXPECT_EQ(view({"--utf8"}, kDocument).out, kDocumentText);
+}
+
+TEST(ViewTest, HelpVersionAndBadOptions) {
+  const ViewRun help = view({"--help"});
+  EXPECT_EQ(help.status, kViewAllFit);
+  EXPECT_EQ(help.out.rfind(kUsageLine, 0), 0u) << help;
+  for (std::size_t at = 0, end = 0; at < help.out.size(); at = end + 1) {
+    end = help.out.find('\n', at);
+    EXPECT_LE(end - at, 80u) << help.out.substr(at, end - at);
+  }
+  EXPECT_NE(help.out.find("--version"), std::string::npos) << help;
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(view({"--csv", "--help", "MISSING.DOC"}).out, help.out) << "help reads no file";
+  EXPECT_EQ(view({"/?"}).out, help.out) << "the Windows way of asking";
+  EXPECT_EQ(view({"/?", "MISSING.DOC"}).out, help.out);
+  EXPECT_EQ(view({"--", "/?"}).err.rfind("vestibar-view: /?: cannot open: ", 0), 0u)
+      << "a file's name after --";
+
+  const ViewRun version = view({"--version"});
+  EXPECT_EQ(version.status, kViewAllFit);
+  EXPECT_EQ(version.out, "vestibar-view 2.00\n");
+  EXPECT_EQ(version.err, "");
+
+  for (const char* option : {"-x", "--CSV", "--cs", "-csv"}) {
+    SCOPED_TRACE(option);
+    const ViewRun bad = view({option}, kDocument);
+    EXPECT_EQ(bad.status, kViewUsage);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, "vestibar-view: unknown option " + std::string(option) + "\n" + kUsageLine);
+  }
+  const ViewRun afterDashes = view({"--", "--csv"});
+  EXPECT_EQ(afterDashes.status, kViewTrouble);
+  EXPECT_EQ(afterDashes.err, "vestibar-view: --csv: cannot open: No such file or directory\n");
+}
+
+// An output stream that takes nothing, as a full disk would.
+class RefusingBuffer final : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(ViewTest, OutputThatCannotBeWrittenIsReported) {
+  RefusingBuffer refusing;
+  std::ostream out(&refusing);
+  std::istringstream in(kDocument);
+  std::ostringstream err;
+  const ViewStreams streams{in, out, err};
+  EXPECT_EQ(runView({}, streams, "2.00"), kViewTrouble);
+  EXPECT_EQ(err.str(), "vestibar-view: cannot write the output\n");
+}
+
+TEST(ViewTest, OutputFileTakesTheFormAndIsMadeOnlyForADocument) {
+  TempFolder folder;
+  folder.write("VESTIBAR.DOC", kDocument);
+  folder.write("KESTAL.LOG", std::string(144, '\0'));
+  const auto path = [&](const char* name) { return (folder / name).string(); };
+
+  const ViewRun csv = view({"--csv", "-o", path("calls.csv"), path("VESTIBAR.DOC")});
+  EXPECT_EQ(csv.status, kViewAllFit) << csv;
+  EXPECT_EQ(csv.out, "");
+  EXPECT_EQ(folder.read("calls.csv"), kDocumentCsv);
+
+  const ViewRun refused = view({"--html", "-o", path("page.html"), path("KESTAL.LOG")});
+  EXPECT_EQ(refused.status, kViewTrouble);
+  EXPECT_FALSE(std::filesystem::exists(folder / "page.html")) << "no page of no document";
+
+  // The document under its own name, under a second name and through a symbolic link, where
+  // the system makes one (Wine does not).
+  std::filesystem::create_hard_link(folder / "VESTIBAR.DOC", folder / "SECOND.DOC");
+  std::vector<const char*> inputs = {"VESTIBAR.DOC", "SECOND.DOC"};
+  std::error_code noLink;
+  std::filesystem::create_symlink("VESTIBAR.DOC", folder / "LINK.DOC", noLink);
+  if (!noLink) inputs.push_back("LINK.DOC");
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    const ViewRun itself = view({"-o", path("VESTIBAR.DOC"), path(input)});
+    EXPECT_EQ(itself.status, kViewUsage);
+    EXPECT_EQ(itself.err, "vestibar-view: " + path("VESTIBAR.DOC") +
+                              ": is a file to read; -o must name another file\n");
+    EXPECT_EQ(folder.read("VESTIBAR.DOC"), kDocument);
+  }
+}
+
+// The file of -o is replaced in one step by a new one: a second name of the old file keeps the
+// old bytes, and nothing else is left in the folder.
+TEST(ViewTest, OutputFileReplacesTheOldOneInOneStep) {
+  TempFolder folder;
+  folder.write("VESTIBAR.DOC", kDocument);
+  folder.write("calls.csv", "old bytes");
+  std::filesystem::create_hard_link(folder / "calls.csv", folder / "second.csv");
+  const ViewRun csv =
+      view({"--csv", "-o", (folder / "calls.csv").string(), (folder / "VESTIBAR.DOC").string()});
+  EXPECT_EQ(csv.status, kViewAllFit) << csv;
+  EXPECT_EQ(folder.read("calls.csv"), kDocumentCsv);
+  EXPECT_EQ(folder.read("second.csv"), "old bytes");
+  EXPECT_EQ(folder.names(), (std::set<std::string>{"VESTIBAR.DOC", "calls.csv", "second.csv"}));
+}
+
+// What -o must not write into or remove is refused before anything is read, by its name and with
+// what to do; it stays as it was. A symbolic link only where the system makes one (Wine does
+// not).
+TEST(ViewTest, OutputNamingWhatIsNoFileIsRefusedAndLeftAsItIs) {
+  TempFolder folder;
+  folder.write("VESTIBAR.DOC", kDocument);
+  folder.write("old.csv", "old bytes");
+  std::filesystem::create_directory(folder / "OLD");
+  struct Case {
+    std::string output;
+    std::string report;
+  };
+  const std::string old = (folder / "OLD").string();
+  std::vector<Case> cases = {{old, old + ": is a folder; -o must name a file"}};
+  std::error_code noLink;
+  std::filesystem::create_symlink("old.csv", folder / "link.csv", noLink);
+  if (!noLink) {
+    const std::string link = (folder / "link.csv").string();
+    cases.push_back(
+        {link, link + ": is a symbolic link; -o follows no link, so name the file it leads to"});
+  }
+  const std::set<std::string> names = folder.names();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const ViewRun run = view({"--csv", "-o", c.output, (folder / "VESTIBAR.DOC").string()});
+    EXPECT_EQ(run.status, kViewUsage);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "vestibar-view: " + c.report + "\n");
+    EXPECT_EQ(folder.names(), names);
+    EXPECT_EQ(folder.read("old.csv"), "old bytes");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "OLD"));
+  }
+}
+
+TEST(ViewTest, CommandLinesThatCannotBeCarriedOut) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {{"--csv", "--html"}, "--csv and --html exclude each other\n" + kUsageLine},
+      {{"--summary", "--xlsx", "-o", "x"},
+       "--summary and --xlsx exclude each other\n" + kUsageLine},
+      {{"--html", "-o"}, "-o needs the name of the file to write\n" + kUsageLine},
+      {{"--html", "-o", ""}, "-o needs the name of the file to write\n" + kUsageLine},
+      {{"--xlsx", "-o", "calls.xlsx"},
+       "--xlsx is not in this build of vestibar-view, which is made without libxlsxwriter; "
+       "--csv gives the calls as CSV\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ViewRun run = view(c.arguments, kDocument);
+    EXPECT_EQ(run.status, kViewUsage);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "vestibar-view: " + c.report);
+  }
+}
+
+// Stands for the build's writer: the rows it was given, one letter each.
+std::string fakeWorkbook(const std::vector<DocumentEntries>& documents) {
+  std::string rows = "workbook:";
+  for (const DocumentEntries& document : documents) {
+    for (const auto& row : document.rows)
+      rows += std::holds_alternative<CallEntry>(row) ? 'c' : 'm';
+  }
+  return rows;
+}
+
+TEST(ViewTest, SpreadsheetGoesIntoTheFileThatIsNamed) {
+  TempFolder folder;
+  const std::string out = (folder / "calls.xlsx").string();
+  std::istringstream in(kDocument + callParagraph("") + kVoiceParagraph);
+  std::ostringstream output;
+  std::ostringstream errors;
+  EXPECT_EQ(runView({"--xlsx", "-o", out}, {in, output, errors}, "2.00", fakeWorkbook),
+            kViewTrouble);
+  EXPECT_EQ(output.str(), "");
+  EXPECT_EQ(folder.read("calls.xlsx"), "workbook:cccmc");
+
+  std::istringstream again(kDocument);
+  std::ostringstream errorsWithoutFile;
+  EXPECT_EQ(runView({"--xlsx"}, {again, output, errorsWithoutFile}, "2.00", fakeWorkbook),
+            kViewUsage);
+  EXPECT_EQ(errorsWithoutFile.str(),
+            "vestibar-view: --xlsx writes a spreadsheet file: name it with -o OUT\n");
+}
+
+}  // namespace
+}  // namespace vestibar
