@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "binary_harness.h"
+#include "host/test_pipe_reader_posix.h"
 #include "view_binary_fixture.h"
 
 namespace vestibar {
@@ -43,6 +44,7 @@ using binary_test::RunOptions;
 using binary_test::RunResult;
 using binary_test::TempFolder;
 using binary_test::writeFile;
+using testing::PipeReader;
 
 #ifdef VESTIBAR_VIEW_HAS_XLSX
 constexpr bool kViewHasXlsx = true;
@@ -98,43 +100,6 @@ struct stat statusOf(const fs::path& path) {
   EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
   return status;
 }
-
-// Drains a named pipe in a child process, as a reader at its other end does, into a file of
-// its own. A reader that no writer comes to is ended when the test is done with it.
-class PipeReader {
- public:
-  PipeReader(const fs::path& pipe, const fs::path& into) : into_(into) {
-    child_ = ::fork();
-    if (child_ != 0) return;
-    const int input = ::open(pipe.c_str(), O_RDONLY);
-    const int output = ::open(into.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char buffer[65536];
-    for (ssize_t count; (count = ::read(input, buffer, sizeof buffer)) > 0;) {
-      if (::write(output, buffer, static_cast<std::size_t>(count)) != count) ::_exit(1);
-    }
-    ::_exit(input < 0 || output < 0 ? 1 : 0);
-  }
-
-  // What the reader read, once the writer has closed the pipe; none where it was still waiting
-  // after a few seconds.
-  std::optional<std::string> received() {
-    int status = 0;
-    for (int wait = 0; wait < 500; ++wait) {
-      if (::waitpid(child_, &status, WNOHANG) == child_) {
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-        return readFile(into_);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(child_, SIGKILL);
-    ::waitpid(child_, &status, 0);
-    return std::nullopt;
-  }
-
- private:
-  fs::path into_;
-  pid_t child_ = -1;
-};
 
 // A named pipe is written as a shell's ">" writes it, to the reader that drains it, and stays
 // a named pipe.

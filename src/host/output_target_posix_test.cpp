@@ -27,6 +27,7 @@
 
 #include "host/output_target.h"
 #include "host/test_folder.h"
+#include "host/test_pipe_reader_posix.h"
 
 namespace vestibar {
 namespace {
@@ -35,6 +36,7 @@ namespace fs = std::filesystem;
 
 using testing::failureOf;
 using testing::patternBytes;
+using testing::PipeReader;
 using testing::readBytes;
 using testing::TempFolder;
 
@@ -101,43 +103,6 @@ void makeSocket(const fs::path& path) {
             0);
   ::close(listener);
 }
-
-// Drains a named pipe in a child process, as a reader at its other end does, into a file of
-// its own. A reader that no writer comes to is ended when the test is done with it.
-class PipeReader {
- public:
-  PipeReader(const fs::path& pipe, const fs::path& into) : into_(into) {
-    child_ = ::fork();
-    if (child_ != 0) return;
-    const int input = ::open(pipe.c_str(), O_RDONLY);
-    const int output = ::open(into.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char buffer[65536];
-    for (ssize_t count; (count = ::read(input, buffer, sizeof buffer)) > 0;) {
-      if (::write(output, buffer, static_cast<std::size_t>(count)) != count) ::_exit(1);
-    }
-    ::_exit(input < 0 || output < 0 ? 1 : 0);
-  }
-
-  // What the reader read, once the writer has closed the pipe; none where it was still waiting
-  // after a few seconds.
-  std::optional<std::string> received() {
-    int status = 0;
-    for (int wait = 0; wait < 500; ++wait) {
-      if (::waitpid(child_, &status, WNOHANG) == child_) {
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-        return readBytes(into_);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(child_, SIGKILL);
-    ::waitpid(child_, &status, 0);
-    return std::nullopt;
-  }
-
- private:
-  fs::path into_;
-  pid_t child_ = -1;
-};
 
 // What -o refuses stays as it stands when written all the same: a symbolic link (and the file it
 // leads to), a folder, a socket, a block device of the test's own (root only).
