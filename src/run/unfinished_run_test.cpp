@@ -1,7 +1,8 @@
 // Runs that do not finish, and the run after them: whatever ends a run early, the last finished
 // document survives in VESTIBAR.DOC or VESTIBAR.SIK, the user's logs stay as they are, and the
-// next run gives the same document as a clean run would. What needs a POSIX system (links, pipes,
-// permission bits, child processes) is in unfinished_run_posix_test.cpp.
+// next run gives the same document as a clean run would. What needs a POSIX system is in
+// unfinished_run_posix_test.cpp (kills, links, pipes), during_run_posix_test.cpp (what others do
+// while a run waits), between_runs_posix_test.cpp and run_permissions_posix_test.cpp.
 
 #include <filesystem>
 #include <string>
