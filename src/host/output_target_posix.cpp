@@ -32,30 +32,10 @@ std::string identityOf(const struct stat& status) {
 }  // namespace
 
 void TargetFile::writeAll(std::string_view bytes) {
-  const char* data = bytes.data();
-  std::size_t size = bytes.size();
-  while (size > 0) {
-    const ssize_t count = ::write(descriptorOf(handle_), data, size);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      failFileOperation(name_, "write", errno);
-    }
-    if (count == 0) failFileOperation(name_, "write", ENOSPC);
-    data += count;
-    size -= static_cast<std::size_t>(count);
-  }
+  writeAllThrough(handle_, name_, bytes.data(), bytes.size());
 }
 
-void TargetFile::syncToDisk() {
-  int result;
-  do {
-    result = ::fdatasync(descriptorOf(handle_));
-  } while (result != 0 && errno == EINTR);
-  // A file system that keeps nothing on a disk of its own has nothing to sync.
-  if (result != 0 && errno != EINVAL && errno != EROFS) {
-    failFileOperation(name_, "write to the disk", errno);
-  }
-}
+void TargetFile::syncToDisk() { syncDataThrough(handle_, name_); }
 
 TargetKind TargetFile::kind() const {
   struct stat status;

@@ -101,12 +101,7 @@ void TargetFile::writeAll(std::string_view bytes) {
   }
 }
 
-void TargetFile::syncToDisk() {
-  // A file system that keeps nothing on a disk of its own has nothing to flush.
-  if (!FlushFileBuffers(handleOf(handle_)) && GetLastError() != ERROR_INVALID_FUNCTION) {
-    failWindows(name_, "write to the disk", GetLastError());
-  }
-}
+void TargetFile::syncToDisk() { flushThrough(handle_, name_); }
 
 TargetKind TargetFile::kind() const { return kindOfHandle(handleOf(handle_)); }
 

@@ -108,16 +108,7 @@ std::size_t SystemFile::readSome(char* data, std::size_t size) {
 }
 
 void SystemFile::writeAll(const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t count = ::write(descriptorOf(handle_), data, size);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      failFileOperation(name_, "write", errno);
-    }
-    if (count == 0) failFileOperation(name_, "write", ENOSPC);
-    data += count;
-    size -= static_cast<std::size_t>(count);
-  }
+  writeAllThrough(handle_, name_, data, size);
 }
 
 void SystemFile::writeAllQuietly(const char* data, std::size_t size) noexcept {
@@ -169,16 +160,7 @@ void SystemFile::allocate(std::uint64_t start, std::uint64_t size) noexcept {
                                 static_cast<off_t>(start), static_cast<off_t>(size)));
 }
 
-void SystemFile::syncToDisk() {
-  int result;
-  do {
-    result = ::fdatasync(descriptorOf(handle_));
-  } while (result != 0 && errno == EINTR);
-  // A file system that keeps nothing on a disk of its own has nothing to sync.
-  if (result != 0 && errno != EINVAL && errno != EROFS) {
-    failFileOperation(name_, "write to the disk", errno);
-  }
-}
+void SystemFile::syncToDisk() { syncDataThrough(handle_, name_); }
 
 void SystemFile::startWriteBack(std::uint64_t size) noexcept {
   const off_t end = ::lseek(descriptorOf(handle_), 0, SEEK_CUR);

@@ -216,12 +216,7 @@ void SystemFile::allocate(std::uint64_t start, std::uint64_t size) noexcept {
   SetFileInformationByHandle(handleOf(handle_), FileAllocationInfo, &allocation, sizeof allocation);
 }
 
-void SystemFile::syncToDisk() {
-  // A file system that keeps nothing on a disk of its own has nothing to flush.
-  if (!FlushFileBuffers(handleOf(handle_)) && GetLastError() != ERROR_INVALID_FUNCTION) {
-    failWindows(name_, "write to the disk", GetLastError());
-  }
-}
+void SystemFile::syncToDisk() { flushThrough(handle_, name_); }
 
 // Windows writes its cache to the disk by itself; FlushFileBuffers waits for what is left.
 void SystemFile::startWriteBack(std::uint64_t) noexcept {}

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "host/fatal_error.h"
 #include "host/system_handle.h"
 
 namespace vestibar {
@@ -45,6 +46,30 @@ void ignoreFileSizeSignal() {
     return sigaction(SIGXFSZ, &action, nullptr) == 0;
   }();
   static_cast<void>(ignored);
+}
+
+void writeAllThrough(const SystemHandle& handle, std::string_view name, const char* data,
+                     std::size_t size) {
+  while (size > 0) {
+    const ssize_t count = ::write(descriptorOf(handle), data, size);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      failFileOperation(name, "write", errno);
+    }
+    if (count == 0) failFileOperation(name, "write", ENOSPC);
+    data += count;
+    size -= static_cast<std::size_t>(count);
+  }
+}
+
+void syncDataThrough(const SystemHandle& handle, std::string_view name) {
+  int result;
+  do {
+    result = ::fdatasync(descriptorOf(handle));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0 && errno != EINVAL && errno != EROFS) {
+    failFileOperation(name, "write to the disk", errno);
+  }
 }
 
 }  // namespace vestibar

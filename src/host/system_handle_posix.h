@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <string_view>
 
 #include "host/system_handle.h"
 
@@ -18,5 +20,15 @@ int openRetried(const std::filesystem::path& path, int flags, mode_t mode = 0);
 // Makes a write beyond the file-size limit fail with EFBIG, which its caller reports, instead of
 // the signal ending the program without a word. A handler someone installed stays.
 void ignoreFileSizeSignal();
+
+// Writes every byte through the descriptor, tried again while a signal interrupts it; a failure
+// is a FatalError that names the file by `name` (a write that takes nothing counts as a full
+// disk).
+void writeAllThrough(const SystemHandle& handle, std::string_view name, const char* data,
+                     std::size_t size);
+
+// Returns once the file's bytes are on the disk itself. A file system that keeps nothing on a
+// disk of its own has nothing to sync; any other failure is a FatalError naming `name`.
+void syncDataThrough(const SystemHandle& handle, std::string_view name);
 
 }  // namespace vestibar

@@ -1,5 +1,6 @@
 #include "host/system_handle_windows.h"
 
+#include "host/system_error_windows.h"
 #include "host/system_handle.h"
 
 namespace vestibar {
@@ -15,6 +16,12 @@ void SystemHandle::closeQuietly() noexcept {
   if (!isOpen()) return;
   CloseHandle(handleOf(*this));
   value_ = kNone;
+}
+
+void flushThrough(const SystemHandle& handle, std::string_view name) {
+  if (!FlushFileBuffers(handleOf(handle)) && GetLastError() != ERROR_INVALID_FUNCTION) {
+    failWindows(name, "write to the disk", GetLastError());
+  }
 }
 
 SystemHandle openToExamine(const wchar_t* path, bool follow) {

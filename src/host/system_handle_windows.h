@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "host/system_handle.h"
 
@@ -27,6 +28,10 @@ inline SystemHandle systemHandleOf(HANDLE handle) {
 // Every open shares reading, writing and deleting, as POSIX files do: a file this program holds
 // open can still be renamed and deleted, by this program too.
 inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Returns once the file's bytes are on the disk itself. A file system that keeps nothing on a
+// disk of its own has nothing to flush; any other failure is a FatalError naming `name`.
+void flushThrough(const SystemHandle& handle, std::string_view name);
 
 // Opens a name to learn about it: never its contents, and the link itself where `follow` is false
 // (FILE_FLAG_OPEN_REPARSE_POINT). None where the open fails, with GetLastError() telling why.
