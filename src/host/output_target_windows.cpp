@@ -161,25 +161,10 @@ TargetFile openAsItStands(const std::filesystem::path& path, const std::string& 
   return TargetFile(std::move(handle), name);
 }
 
-// MoveFileExW replaces the name in one step. A read-only file under it is replaced as POSIX
-// replaces it: its attribute is cleared for the move and put back where the move fails.
+// The name is replaced in one step, a read-only file under it too, as POSIX replaces it.
 void putInPlace(const std::filesystem::path& scratch, const std::filesystem::path& path,
                 const std::string& name) {
-  const DWORD code = retryWhileHeld([&]() -> DWORD {
-    if (MoveFileExW(scratch.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-    const DWORD error = GetLastError();
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
-            FILE_ATTRIBUTE_READONLY ||
-        !SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
-      return error;
-    }
-    if (MoveFileExW(scratch.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-    const DWORD second = GetLastError();
-    SetFileAttributesW(path.c_str(), attributes);
-    return second;
-  });
+  const DWORD code = renameReplacing(scratch.c_str(), path.c_str());
   if (code != 0) failWindows(name, "replace", code, path.c_str());
 }
 

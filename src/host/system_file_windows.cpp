@@ -321,24 +321,10 @@ void checkFolderWritable(const std::filesystem::path& folder) {
   if (!handle.isOpen()) failWindows(shownFolder(folder), "write in this folder", GetLastError());
 }
 
-// MoveFileExW replaces the new name in one step. There is no exchange of two names, so a run
-// always renames. A read-only file under the new name is replaced as POSIX replaces it.
+// The new name is replaced in one step (renameReplacing). There is no exchange of two names, so
+// a run always renames.
 void renameName(const std::filesystem::path& from, const std::filesystem::path& to) {
-  const DWORD code = retryWhileHeld([&]() -> DWORD {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-    const DWORD error = GetLastError();
-    const DWORD attributes = GetFileAttributesW(to.c_str());
-    if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
-            FILE_ATTRIBUTE_READONLY ||
-        !SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
-      return error;
-    }
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-    const DWORD second = GetLastError();
-    SetFileAttributesW(to.c_str(), attributes);
-    return second;
-  });
+  const DWORD code = renameReplacing(from.c_str(), to.c_str());
   // Either name may be the one another program holds; Windows denies the access to a target
   // held open.
   if (isHeldElsewhere(code) || code == ERROR_ACCESS_DENIED) {

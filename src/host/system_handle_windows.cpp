@@ -24,6 +24,24 @@ void flushThrough(const SystemHandle& handle, std::string_view name) {
   }
 }
 
+DWORD renameReplacing(const wchar_t* from, const wchar_t* to) {
+  return retryWhileHeld([&]() -> DWORD {
+    if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING)) return 0;
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(to);
+    if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
+            FILE_ATTRIBUTE_READONLY ||
+        !SetFileAttributesW(to, attributes & ~FILE_ATTRIBUTE_READONLY)) {
+      return error;
+    }
+    if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING)) return 0;
+    const DWORD second = GetLastError();
+    SetFileAttributesW(to, attributes);
+    return second;
+  });
+}
+
 SystemHandle openToExamine(const wchar_t* path, bool follow) {
   // Backup semantics let a folder be opened as well; only its attributes are read.
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);

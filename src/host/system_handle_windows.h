@@ -55,6 +55,11 @@ DWORD retryWhileHeld(Attempt attempt) {
   return code;
 }
 
+// Renames `from` to `to`, replacing what stands under `to` in one step as POSIX rename does: a
+// read-only file there is replaced too (its attribute is cleared for the move and put back where
+// the move fails). Tried again while a file is held; gives 0 or the Windows error code.
+DWORD renameReplacing(const wchar_t* from, const wchar_t* to);
+
 // Deletes the name as POSIX unlink does: a read-only file goes too, a missing one is no failure.
 // Gives 0 or the Windows error code.
 DWORD deleteName(const wchar_t* path);
