@@ -329,8 +329,7 @@ InputFile* logToRead(const FileTable& files, LogFiles& logs, Slot slot,
                      const std::optional<Version3Logs>& version3Logs,
                      std::unique_ptr<InputFile>& workingCopy) {
   if (!version3Logs) return logs.hasContent(slot) ? &logs.fromStart(slot) : nullptr;
-  const std::string& made =
-      slot == Slot::kVoiceLog ? version3Logs->voiceCopy : version3Logs->faxCopy;
+  const std::string& made = version3Logs->copyIn(slot);
   if (made.empty()) return nullptr;
   workingCopy = std::make_unique<InputFile>(files.path(slot), made);
   if (workingCopy->sizeWhenOpened() == 0) return nullptr;
@@ -362,8 +361,7 @@ void convertLog(const FileTable& files, LogFiles& logs, Slot slot, LogReader rea
 void removeWorkingCopies(const FileTable& files, const Version3Logs& version3Logs,
                          FileReleaser& releaser) {
   for (const Slot slot : kWorkingCopies) {
-    const std::string& made =
-        slot == Slot::kVoiceLog ? version3Logs.voiceCopy : version3Logs.faxCopy;
+    const std::string& made = version3Logs.copyIn(slot);
     if (made.empty()) continue;
     releaser.hold(files.path(slot));
     removeIfStill(files.path(slot), made);

@@ -24,6 +24,11 @@ struct Version3Logs {
   // content: they are read again only while they are these very files.
   std::string voiceCopy;
   std::string faxCopy;
+
+  // The identity of the working copy under the slot's name (KESTAL.LOG or VORN.LOG).
+  const std::string& copyIn(Slot slot) const {
+    return slot == Slot::kVoiceLog ? voiceCopy : faxCopy;
+  }
 };
 class LogFiles;
 class RunMark;
