@@ -61,17 +61,28 @@ RunResult runWithOutputTo(const fs::path& folder, const std::string& target,
   return runIn(folder, "/bin/sh", options);
 }
 
+// A device that is always full: the test's own node where it may make one (root), otherwise the
+// system's, which standard output is only redirected to.
+std::string fullDeviceIn(const fs::path& folder) {
+  if (::geteuid() != 0) return "/dev/full";
+  const fs::path device = folder / "full";
+  EXPECT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+  return device.string();
+}
+
 TEST(BinaryViewTest, OutputThatCannotBeWrittenSaysWhy) {
   TempFolder folder;
   ASSERT_EQ(run(folder.path(), kMakeSampleLogs, {"--generation", "2.23", "."}).exitStatus, 0);
   convert(folder.path());
+  TempFolder devices;
+  const std::string full = fullDeviceIn(devices.path());
   for (const char* form : {"--csv", "--html", "--summary", "--version"}) {
     SCOPED_TRACE(form);
-    const RunResult full = runWithOutputTo(folder.path(), "/dev/full", {form, "VESTIBAR.DOC"});
-    EXPECT_EQ(full.exitStatus, 1) << full;
-    EXPECT_EQ(full.err, "vestibar-view: cannot write the output: No space left on device\n");
+    const RunResult written = runWithOutputTo(folder.path(), full, {form, "VESTIBAR.DOC"});
+    EXPECT_EQ(written.exitStatus, 1) << written;
+    EXPECT_EQ(written.err, "vestibar-view: cannot write the output: No space left on device\n");
   }
-  const RunResult text = runWithOutputTo(folder.path(), "/dev/full", {"VESTIBAR.DOC"});
+  const RunResult text = runWithOutputTo(folder.path(), full, {"VESTIBAR.DOC"});
   EXPECT_EQ(text.err, "vestibar-view: cannot write the output: No space left on device\n");
 
   // The page that stood there stays whole, and the new one's scratch file goes.
