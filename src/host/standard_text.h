@@ -35,4 +35,8 @@ class TextStream final : public std::ostream {
 // standard error passes each write on at once, as std::cerr does.
 std::unique_ptr<TextStream> makePersonTextStream(StandardStream stream);
 
+// The system's own stream of person's text, which makePersonTextStream sets up
+// (standard_text_posix.cpp, standard_text_windows.cpp).
+std::unique_ptr<TextStream> makeSystemTextStream(StandardStream stream);
+
 }  // namespace vestibar

@@ -16,23 +16,17 @@ std::size_t terminalColumns(int descriptor) {
   return ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
 }
 
+}  // namespace
+
 // The standard streams' own buffers: the same bytes, in the same order as everything else the
 // program writes there. Reports on a terminal break between words, one column short of its
 // width, where the terminal would wrap them inside one.
-std::unique_ptr<TextStream> makeTextStream(StandardStream stream) {
+std::unique_ptr<TextStream> makeSystemTextStream(StandardStream stream) {
   if (stream == StandardStream::kOutput) return std::make_unique<TextStream>(std::cout.rdbuf());
   const std::size_t columns = terminalColumns(STDERR_FILENO);
   if (columns < 2) return std::make_unique<TextStream>(std::cerr.rdbuf());
   return std::make_unique<TextStream>(
       std::make_unique<WordWrappingBuffer>(std::cerr.rdbuf(), columns - 1));
-}
-
-}  // namespace
-
-std::unique_ptr<TextStream> makePersonTextStream(StandardStream stream) {
-  auto text = makeTextStream(stream);
-  if (stream == StandardStream::kError) text->setf(std::ios::unitbuf);
-  return text;
 }
 
 }  // namespace vestibar

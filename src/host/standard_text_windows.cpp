@@ -148,11 +148,9 @@ std::unique_ptr<std::streambuf> makeTextBuffer(void* handle, unsigned codePage) 
   return std::make_unique<TextBuffer>(handle, codePage);
 }
 
-namespace {
-
 // Reports in a console window break between words, one column short of its width, where the
 // console would wrap them inside one.
-std::unique_ptr<TextStream> makeTextStream(StandardStream stream) {
+std::unique_ptr<TextStream> makeSystemTextStream(StandardStream stream) {
   const UINT consoleCodePage = GetConsoleOutputCP();
   const HANDLE handle =
       GetStdHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
@@ -167,14 +165,6 @@ std::unique_ptr<TextStream> makeTextStream(StandardStream stream) {
   std::streambuf* const target = buffer.get();
   return std::make_unique<TextStream>(std::make_unique<WordWrappingBuffer>(
       target, static_cast<std::size_t>(columns - 1), std::move(buffer)));
-}
-
-}  // namespace
-
-std::unique_ptr<TextStream> makePersonTextStream(StandardStream stream) {
-  auto text = makeTextStream(stream);
-  if (stream == StandardStream::kError) text->setf(std::ios::unitbuf);
-  return text;
 }
 
 }  // namespace vestibar
