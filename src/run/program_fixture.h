@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/test_folder.h"
 #include "logs/log_encoding.h"
 #include "run/document_assembly.h"
 
@@ -56,6 +57,12 @@ struct Generation2Logs {
   std::string voiceLog;
   std::string faxLog;
   std::string document;
+
+  // Puts both logs into the folder, under the names a run reads them by.
+  void writeInto(const TempFolder& folder) const {
+    folder.write("KESTAL.LOG", voiceLog);
+    folder.write("VORN.LOG", faxLog);
+  }
 };
 
 inline Generation2Logs generation2Logs() {

@@ -30,8 +30,7 @@ using testing::TempFolder;
 TEST(ProgramTest, ShowsBannerEmptyRowAndReadyWithQuietColours) {
   TempFolder folder;
   const Generation2Logs logs = generation2Logs();
-  folder.write("KESTAL.LOG", logs.voiceLog);
-  folder.write("VORN.LOG", logs.faxLog);
+  logs.writeInto(folder);
   ProgramRun run;
   run.run(folder);
 

@@ -62,8 +62,7 @@ TEST(ProgramTest, NoLogsGiveTheHeaderAloneAndReportBothLogsMissing) {
 TEST(ProgramTest, Generation2LogsBecomeOneSortedDocumentAndStay) {
   TempFolder folder;
   const Generation2Logs logs = generation2Logs();
-  folder.write("KESTAL.LOG", logs.voiceLog);
-  folder.write("VORN.LOG", logs.faxLog);
+  logs.writeInto(folder);
   ProgramRun run;
   run.run(folder);
 
@@ -123,8 +122,7 @@ TEST(ProgramTest, FaxLogsWithoutVoiceMailReportTheVoiceLogMissing) {
 TEST(ProgramTest, EmptyVersion3LogsAreDeletedAndTheRunIsGeneration2) {
   TempFolder folder;
   const Generation2Logs logs = generation2Logs();
-  folder.write("KESTAL.LOG", logs.voiceLog);
-  folder.write("VORN.LOG", logs.faxLog);
+  logs.writeInto(folder);
   for (const char* name : {"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG"}) folder.write(name, "");
   ProgramRun run;
   run.run(folder);
@@ -150,8 +148,7 @@ TEST(ProgramTest, EmptyLogIsReportedLikeAMissingOneAndDeleted) {
 TEST(ProgramTest, PreviousDocumentWithContentIsBackedUp) {
   TempFolder folder;
   const Generation2Logs logs = generation2Logs();
-  folder.write("KESTAL.LOG", logs.voiceLog);
-  folder.write("VORN.LOG", logs.faxLog);
+  logs.writeInto(folder);
   const std::string previous = headerParagraph() + paragraph("an earlier call", "F.FAX");
   folder.write("VESTIBAR.DOC", previous);
   folder.write("VESTIBAR.SIK", "older backup");
@@ -194,8 +191,7 @@ TEST(ProgramTest, OnlyAFinishedDocumentGoesOverTheBackup) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
-    folder.write("KESTAL.LOG", logs.voiceLog);
-    folder.write("VORN.LOG", logs.faxLog);
+    logs.writeInto(folder);
     folder.write("VESTIBAR.DOC", c.previous);
     if (!c.backup.empty()) folder.write("VESTIBAR.SIK", c.backup);
     ProgramRun run;
