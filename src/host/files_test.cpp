@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -404,6 +405,34 @@ TEST(RemoveFileTest, FailedDeleteIsAFailure) {
             }).rfind("KESTAL.LOG: cannot delete: ", 0),
             0u);
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "KESTAL.LOG"));
+}
+
+// The name is taken only where it is free; nothing is replaced.
+TEST(RenameIfFreeTest, RenamesOntoAFreeNameOnly) {
+  TempFolder folder;
+  writeBytes(folder.path() / "VESTIBAR.TMP", "mine");
+  writeBytes(folder.path() / "VORN.LOG", "a log that came");
+  EXPECT_FALSE(renameIfFree(folder.path() / "VESTIBAR.TMP", folder.path() / "VORN.LOG"));
+  EXPECT_EQ(readBytes(folder.path() / "VORN.LOG"), "a log that came");
+  EXPECT_EQ(readBytes(folder.path() / "VESTIBAR.TMP"), "mine");
+  EXPECT_TRUE(renameIfFree(folder.path() / "VESTIBAR.TMP", folder.path() / "VESTIBAR.DEL"));
+  EXPECT_EQ(readBytes(folder.path() / "VESTIBAR.DEL"), "mine");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "VESTIBAR.TMP"));
+  EXPECT_EQ(failureOf([&] {
+              renameIfFree(folder.path() / "VESTIBAR.TMP", folder.path() / "X");
+            }).rfind("VESTIBAR.TMP: cannot rename to X: ", 0),
+            0u);
+}
+
+TEST(NamesInFolderTest, GivesEveryEntryButTheFolderAndItsParent) {
+  TempFolder folder;
+  writeBytes(folder.path() / "VORN.LOG", "");
+  writeBytes(folder.path() / "kestal.log", "x");
+  std::filesystem::create_directory(folder.path() / "old");
+  std::vector<std::string> names = namesInFolder(folder.path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"VORN.LOG", "kestal.log", "old"}));
+  EXPECT_TRUE(namesInFolder(folder.path() / "missing").empty());
 }
 
 TEST(ReadWholeFileTest, GivesEveryByte) {

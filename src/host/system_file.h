@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "host/fatal_error.h"
 #include "host/system_handle.h"
@@ -186,6 +187,11 @@ FreeRoom freeRoomOf(const std::filesystem::path& folder);
 void removeName(const std::filesystem::path& path, std::string_view operation);
 // Renames, replacing what stands under the new name in one step.
 void renameName(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames only where nothing stands under the new name, in one step: false, with nothing
+// changed, where something does.
+bool renameIfFree(const std::filesystem::path& from, const std::filesystem::path& to);
+// The names of the folder's entries, "." and ".." left out; none where it cannot be read.
+std::vector<std::string> namesInFolder(const std::filesystem::path& folder);
 // Returns once the folder's names are on the disk itself.
 void syncNames(const std::filesystem::path& folder);
 

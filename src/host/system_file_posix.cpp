@@ -1,7 +1,9 @@
 // The files and the names of system_file.h on Linux, the one POSIX system the programs are built
 // for: statx, fdatasync, fallocate, sync_file_range, copy_file_range and MAP_POPULATE are its own.
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -57,12 +59,13 @@ constexpr unsigned kFactsWanted = STATX_BASIC_STATS | STATX_BTIME;
 
 }  // namespace
 
-// O_NONBLOCK keeps the open of a named pipe from waiting for a writer; the pipe is then refused
+// O_NONBLOCK keeps the open of a named pipe from waiting for a writer, and O_NOCTTY a terminal from
+// becoming the program's own before it is found to be no regular file; the pipe is then refused
 // like every other file that is not a regular one.
 SystemFile SystemFile::openForReading(const std::filesystem::path& path, const std::string& name,
                                       Links links) {
   const int noFollow = links == Links::kRefuse ? O_NOFOLLOW : 0;
-  const int descriptor = openRetried(path, O_RDONLY | O_NONBLOCK | noFollow);
+  const int descriptor = openRetried(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | noFollow);
   if (descriptor < 0 && errno == ELOOP && noFollow != 0) failSymbolicLink(name);
   if (descriptor < 0) failFileOperation(name, "open for reading", errno);
   SystemFile file(SystemHandle(descriptor), name, 0);
@@ -272,6 +275,31 @@ void renameName(const std::filesystem::path& from, const std::filesystem::path& 
   if (::rename(from.c_str(), to.c_str()) != 0) {
     failFileOperation(displayName(from), "rename to " + displayName(to), errno);
   }
+}
+
+// RENAME_NOREPLACE makes the test and the rename one step. A file system without it (EINVAL) gets
+// the test and then the rename, which leaves a moment between the two.
+bool renameIfFree(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno == EINVAL) {
+    struct stat status;
+    if (::lstat(to.c_str(), &status) == 0) return false;
+    if (errno == ENOENT && ::rename(from.c_str(), to.c_str()) == 0) return true;
+  }
+  failFileOperation(displayName(from), "rename to " + displayName(to), errno);
+}
+
+std::vector<std::string> namesInFolder(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  DIR* const entries = ::opendir(folder.c_str());
+  if (entries == nullptr) return names;
+  while (const struct dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(entries);
+  return names;
 }
 
 void syncNames(const std::filesystem::path& folder) {

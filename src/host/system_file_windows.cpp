@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 #include "host/fatal_error.h"
@@ -332,6 +333,27 @@ void renameName(const std::filesystem::path& from, const std::filesystem::path& 
     if (isHeld(from.c_str()) || code != ERROR_ACCESS_DENIED) failHeldElsewhere(displayName(from));
   }
   if (code != 0) failWindows(displayName(from), "rename to " + displayName(to), code, to.c_str());
+}
+
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING refuses a name that is taken, in one step.
+bool renameIfFree(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const DWORD code = retryWhileHeld([&]() -> DWORD {
+    return MoveFileExW(from.c_str(), to.c_str(), 0) ? 0 : GetLastError();
+  });
+  if (code == 0) return true;
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return false;
+  if (isHeldElsewhere(code)) failHeldElsewhere(displayName(from));
+  failWindows(displayName(from), "rename to " + displayName(to), code, to.c_str());
+}
+
+std::vector<std::string> namesInFolder(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    names.push_back(entries->path().filename().string());
+  }
+  return names;
 }
 
 // NTFS keeps the names of a folder in its journal, which it writes to the disk by itself; there

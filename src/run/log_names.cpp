@@ -1,12 +1,11 @@
 #include "run/log_names.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "host/fatal_error.h"
+#include "host/system_file.h"
 
 namespace vestibar {
 namespace {
@@ -23,16 +22,6 @@ bool sameIgnoringCase(std::string_view name, std::string_view upperCase) {
     if (c != upperCase[i]) return false;
   }
   return true;
-}
-
-std::vector<std::string> namesInFolder(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    names.push_back(entries->path().filename().string());
-  }
-  return names;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "host/folder_lock.h"
 #include "host/folder_owner.h"
 #include "host/system_words.h"
+#include "host/visible_text.h"
 #include "run/conversion_run.h"
 #include "run/document_assembly.h"
 #include "run/file_table.h"
@@ -74,10 +75,11 @@ void writeUsage(Console& console) {
 }
 
 // The screen's own attributes come back first, so that the report does not blink in the
-// progress colours.
+// progress colours. A name of a file or folder in the message cannot move the cursor or begin a
+// line of its own.
 void report(Host& host, std::string_view message) {
   host.console.restore();
-  host.errors << "vestibar: " << message << std::endl;
+  host.errors << "vestibar: " << visibleText(message) << std::endl;
 }
 
 // Told once the run has finished, after the screen's last message, so it does not disturb the

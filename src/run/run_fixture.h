@@ -23,7 +23,11 @@ struct ProgramRun {
 
   ProgramRun& run(const TempFolder& folder, std::string_view commandTail = "",
                   ConsoleWindow* window = nullptr) {
-    Host host{folder.path(), console, keyboard, errors, window};
+    return run(folder.path(), commandTail, window);
+  }
+  ProgramRun& run(const std::filesystem::path& folder, std::string_view commandTail = "",
+                  ConsoleWindow* window = nullptr) {
+    Host host{folder, console, keyboard, errors, window};
     status = runProgram(commandTail, host);
     return *this;
   }
