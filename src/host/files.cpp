@@ -47,37 +47,66 @@ std::string readToEnd(SystemFile& file, std::size_t sizeHint,
   return bytes;
 }
 
-// Every file the run writes is created exclusively in the folder itself, after what stood under
-// the name is deleted where that is asked for: nothing written ever reaches a file of another
-// name.
+// Every file the run writes is created exclusively in the folder itself: nothing written ever
+// reaches a file of another name, and nothing is deleted to make room for it.
 SystemFile createForWriting(const std::filesystem::path& path, const OutputFile::Options& options) {
-  if (options.start == OutputFile::Start::kAnew) {
-    beforeChange(Change::kRemove, path);
-    removeName(path, "create");
-  }
   beforeChange(Change::kCreate, path);
-  return SystemFile::create(path, displayName(path), options.permissions);
+  return SystemFile::create(path, displayName(path), options.permissions, options.withheld);
 }
 
-// A file the run opens again after making it must be the one it made.
-void requireMade(const SystemFile& file, std::string_view made) {
-  if (!made.empty() && file.facts().identity != made) failReplacedWhileRunning(file.name());
+// A file the run opens again after making it must be the one it made, as it left it.
+void requireMade(const SystemFile& file, const FileFacts& made) {
+  if (!made.identity.empty() && !isAsLeft(made, file.facts())) {
+    failReplacedWhileRunning(file.name());
+  }
+}
+
+// FNV-1a, 64 bits: the same identity gives the same name on every system and in every run.
+std::string hexDigestOf(std::string_view text) {
+  std::uint64_t hash = 0xCBF29CE484222325ULL;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001B3ULL;
+  }
+  std::string digits(16, '0');
+  for (std::size_t i = 16; i-- > 0; hash >>= 4) digits[i] = "0123456789ABCDEF"[hash & 15];
+  return digits;
+}
+
+constexpr std::string_view kTrashPrefix = "VESTIBAR-";
+constexpr std::string_view kTrashSuffix = ".DEL";
+
+bool looksLikeTrash(std::string_view name) {
+  if (name.size() != kTrashPrefix.size() + 16 + kTrashSuffix.size() ||
+      !name.starts_with(kTrashPrefix) || !name.ends_with(kTrashSuffix)) {
+    return false;
+  }
+  const std::string_view digits = name.substr(kTrashPrefix.size(), 16);
+  return digits.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+}
+
+// Both names are taken by other files: the one the run set aside cannot go back.
+[[noreturn]] void failKeptAside(const std::filesystem::path& path, const std::string& trash) {
+  const std::string name = displayName(path);
+  throw FatalError(name + ": while the run deleted its own file of this name, other files were "
+                          "put under the name (by another program?); the first of them is kept as " +
+                   trash + ", which no run deletes; give it a name of your own, then run again");
 }
 
 }  // namespace
 
 void failReplacedWhileRunning(const std::string& name) {
   throw FatalError(name +
-                   ": another file was put under this name while the run was going on (by another "
-                   "program?), so the run stopped; if that file is yours, keep it under another "
-                   "name, then delete " +
+                   ": another file was put under this name, or this file was written, while the "
+                   "run was going on (by another program, or a copy made over it?), so the run "
+                   "stopped; if that file is yours, keep it under another name, then delete " +
                    name + " and run again");
 }
 
 InputFile::InputFile(const std::filesystem::path& path)
     : InputFile(SystemFile::openForReading(path, displayName(path))) {}
 
-InputFile::InputFile(const std::filesystem::path& path, std::string_view made) : InputFile(path) {
+InputFile::InputFile(const std::filesystem::path& path, const FileFacts& made) : InputFile(path) {
   requireMade(file_, made);
 }
 
@@ -242,10 +271,17 @@ void OutputFile::finish() {
   reservedEnd_ = 0;
 }
 
-void OutputFile::startOver() {
+void OutputFile::startOverAt(std::int64_t offset) {
   flush();
-  file_.seekToStart();
+  file_.seekTo(offset);
   startedOver_ = true;
+}
+
+void OutputFile::writeAtStart(std::string_view bytes) {
+  finish();
+  beforeChange(Change::kWrite, path_);
+  file_.seekToStart();
+  file_.writeAll(bytes.data(), bytes.size());
 }
 
 void OutputFile::renameTo(const std::filesystem::path& path) {
@@ -309,18 +345,45 @@ void syncFolder(const std::filesystem::path& folder) {
   syncNames(folder);
 }
 
-void removeFile(const std::filesystem::path& path) {
-  beforeChange(Change::kRemove, path);
-  removeName(path, "delete");
-}
-
-Removal removeIfStill(const std::filesystem::path& path, std::string_view seen,
-                      std::optional<std::int64_t> size) {
+Removal removeIfStill(const std::filesystem::path& path, const FileFacts& seen) {
   const FileFacts now = factsOf(path);
   if (now.kind == FileKind::kAbsent) return Removal::kGone;
-  if (now.identity != seen || (size && now.size != *size)) return Removal::kChanged;
-  removeFile(path);
+  if (!isAsLeft(seen, now)) return Removal::kChanged;
+  const std::string trash = trashName(seen);
+  const std::filesystem::path aside = path.parent_path() / trash;
+  beforeChange(Change::kRemove, path);
+  if (!renameIfFree(path, aside)) failKeptAside(path, trash);
+  // The rename itself moves the change time; the file is known here by what it is.
+  const FileFacts moved = factsOf(aside);
+  if (moved.kind != FileKind::kRegular || moved.identity != seen.identity ||
+      moved.size != seen.size) {
+    beforeChange(Change::kRename, path);
+    if (!renameIfFree(aside, path)) failKeptAside(path, trash);
+    return Removal::kChanged;
+  }
+  beforeChange(Change::kRemove, aside);
+  removeName(aside, "delete");
   return Removal::kRemoved;
+}
+
+std::string trashName(const FileFacts& file) {
+  return std::string(kTrashPrefix) + hexDigestOf(file.identity) + std::string(kTrashSuffix);
+}
+
+std::vector<std::string> removeLeftOverTrash(const std::filesystem::path& folder) {
+  std::vector<std::string> kept;
+  for (const std::string& name : namesInFolder(folder)) {
+    if (!looksLikeTrash(name)) continue;
+    const std::filesystem::path path = folder / name;
+    const FileFacts file = factsOf(path);
+    if (file.kind == FileKind::kRegular && trashName(file) == name) {
+      beforeChange(Change::kRemove, path);
+      removeName(path, "delete");
+    } else {
+      kept.push_back(name);
+    }
+  }
+  return kept;
 }
 
 std::string readWholeFile(const std::filesystem::path& path, Links links, std::size_t limit) {
@@ -352,27 +415,7 @@ std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limi
   return copied;
 }
 
-void copyFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
-  SystemFile input = SystemFile::openForReading(source, displayName(source));
-  OutputFile::Options options;
-  options.permissions = input.facts().permissions;
-  SystemFile output = createForWriting(destination, options);
-  const auto size = static_cast<std::uint64_t>(input.sizeWhenOpened());
-  output.allocate(0, size);
-  // The plain copy takes over where the system stopped short of the size the file told.
-  if (input.copyInSystemTo(output, std::numeric_limits<std::uint64_t>::max()) < size) {
-    std::vector<char> piece(kOutputBufferSize);
-    for (;;) {
-      const std::size_t count = readFully(input, piece.data(), piece.size());
-      if (count == 0) break;
-      output.writeAll(piece.data(), count);
-    }
-  }
-  output.close();
-  input.close();
-}
-
-MappedFile::MappedFile(const std::filesystem::path& path, std::string_view made) {
+MappedFile::MappedFile(const std::filesystem::path& path, const FileFacts& made) {
   SystemFile file = SystemFile::openForReading(path, displayName(path));
   requireMade(file, made);
   const auto size = static_cast<std::size_t>(file.sizeWhenOpened());

@@ -21,16 +21,18 @@ namespace vestibar {
 
 class OutputFile;
 
-// Where a file that this run made is opened again by its name: another file under that name now
-// (one that another program put there since) is a fatal failure, before a byte of it is used.
+// Where a file that this run made is opened again by its name: another file under that name now,
+// or the same file written since (by another program, or a copy made over it with cp, which
+// keeps the file), is a fatal failure, before a byte of it is used.
 [[noreturn]] void failReplacedWhileRunning(const std::string& name);
 
 // A file opened for binary reading, buffered so that callers may read a field at a time.
 class InputFile final : public ByteSource {
  public:
   explicit InputFile(const std::filesystem::path& path);
-  // A file this run made, whose identity is `made`: see failReplacedWhileRunning.
-  InputFile(const std::filesystem::path& path, std::string_view made);
+  // A file this run made and left as `made` (its identity, size and change time): see
+  // failReplacedWhileRunning.
+  InputFile(const std::filesystem::path& path, const FileFacts& made);
   // The file under the name, or null where nothing stands there (a symbolic link that leads to
   // nothing included).
   static std::unique_ptr<InputFile> openIfThere(const std::filesystem::path& path);
@@ -71,25 +73,21 @@ class InputFile final : public ByteSource {
 // already ending the run.
 class OutputFile final : public ByteSink {
  public:
-  enum class Start {
-    // Whatever stands under the name is unlinked first (a hard link elsewhere keeps its bytes).
-    kAnew,
-    // Nothing may stand under the name: a file there is a failure, never written over.
-    kNothingThere,
-  };
-
   struct Options {
-    Start start = Start::kAnew;
     // The permission bits the file gets, exactly (the umask does not narrow them); without them,
     // those that the umask allows.
     std::optional<unsigned> permissions;
+    // Bits the file never gets, whatever `permissions` or the umask give: those that the files it
+    // carries the bytes of keep from others.
+    unsigned withheld = 0;
     // The name that failures give, where the file's own name would mislead, for example
     // "KESTAL.LOG (the working copy of VORNVM.LOG)".
     std::string shownName;
   };
 
   // The file is always created exclusively (O_EXCL) and never through a symbolic link, so
-  // nothing written here reaches a file of another name or outside the folder.
+  // nothing written here reaches a file of another name or outside the folder, and nothing is
+  // deleted to make room for it: a file under the name is a failure that says so.
   explicit OutputFile(const std::filesystem::path& path) : OutputFile(path, Options{}) {}
   OutputFile(const std::filesystem::path& path, const Options& options);
   ~OutputFile() override;
@@ -112,9 +110,13 @@ class OutputFile final : public ByteSink {
   // From here on, each block handed to the system goes on to the disk at once, while the next
   // one is made, so that sync() has little left to wait for.
   void writeBehind();
-  // Writing begins again at the first byte; close() then cuts off what lies beyond the bytes
-  // written, and so does a failure that ends the run before it.
-  void startOver();
+  // Writing begins again at `offset`, the bytes before it left as they stand; finish() or close()
+  // then cuts off what lies beyond the bytes written, and so does a failure that ends the run
+  // before it.
+  void startOverAt(std::int64_t offset);
+  // finish(), then writes `bytes` over the file's first bytes, at once and unbuffered: the file's
+  // end stays where the rest was written, and close() cuts nothing.
+  void writeAtStart(std::string_view bytes);
   // Gives the open file this name too, replacing what stands under it in one step, and drops
   // its present one.
   void renameTo(const std::filesystem::path& path);
@@ -161,22 +163,28 @@ void renameFile(const std::filesystem::path& from, const std::filesystem::path& 
 // Returns once the folder's names (files made, renamed or deleted in it) are on the disk itself.
 void syncFolder(const std::filesystem::path& folder);
 
-// Deletes a file; a file that does not exist is left alone. A failed delete is fatal.
-void removeFile(const std::filesystem::path& path);
-
 // What removeIfStill found.
 enum class Removal {
   kRemoved,
   // Nothing stood under the name.
   kGone,
-  // Another file stands there, or the file changed its size: it stays.
+  // Another file stands there, or the file was written since: it stays.
   kChanged,
 };
-// Deletes what stands under the name only while it is still the file of identity `seen` (and,
-// where `size` is given, still of that size). So a file that another program put there, or is
-// writing, is never deleted in its place.
-Removal removeIfStill(const std::filesystem::path& path, std::string_view seen,
-                      std::optional<std::int64_t> size = std::nullopt);
+// Deletes what stands under the name only while it is still the file `seen`: the same identity,
+// size and change time. The file first takes a name of its own (trashName), is checked there and
+// only then deleted, so a file that another program puts under the name meanwhile is never
+// deleted in its place: it is put back, or, where yet another file took the name in the
+// meantime, kept under that name of its own and reported.
+Removal removeIfStill(const std::filesystem::path& path, const FileFacts& seen);
+
+// The name of its own that removeIfStill gives a file before deleting it: "VESTIBAR-" and 16 hex
+// digits drawn from the file's identity, then ".DEL". A run that was stopped between the two
+// steps leaves the file under it.
+std::string trashName(const FileFacts& file);
+// Deletes what earlier runs left under such names, where each is still the file its name was
+// drawn from; gives the names of those that are not, which stay.
+std::vector<std::string> removeLeftOverTrash(const std::filesystem::path& folder);
 
 // The whole content of a file, for the in-process SORT. A missing file is fatal, and so is a
 // symbolic link where links are refused. Past `limit` bytes it stops: the result then holds
@@ -184,19 +192,15 @@ Removal removeIfStill(const std::filesystem::path& path, std::string_view seen,
 std::string readWholeFile(const std::filesystem::path& path, Links links = Links::kFollow,
                           std::size_t limit = static_cast<std::size_t>(-1) - 1);
 
-// Copies every byte of `source` into `destination`, which is made anew with the permission bits
-// of `source`. Failures as for InputFile and OutputFile, named by the file they concern.
-void copyFile(const std::filesystem::path& source, const std::filesystem::path& destination);
-
 // The whole content of a file without copying it: mapped into memory where the system allows,
 // read otherwise. The file must not be shortened while the content is in use (creating it anew
 // would do that), so a file that is both read and written goes through readWholeFile instead.
 // Failures as for InputFile.
 class MappedFile {
  public:
-  explicit MappedFile(const std::filesystem::path& path) : MappedFile(path, {}) {}
-  // A file this run made, whose identity is `made`: see failReplacedWhileRunning.
-  MappedFile(const std::filesystem::path& path, std::string_view made);
+  explicit MappedFile(const std::filesystem::path& path) : MappedFile(path, FileFacts{}) {}
+  // A file this run made and left as `made`: see failReplacedWhileRunning.
+  MappedFile(const std::filesystem::path& path, const FileFacts& made);
   ~MappedFile();
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;

@@ -100,10 +100,9 @@ TEST(InputFileTest, RefusesWhatCannotBeReadAsAFile) {
   }
 }
 
-TEST(OutputFileTest, WritesSmallAndLargePiecesExactlyAndReplacesTheOldContent) {
+TEST(OutputFileTest, WritesSmallAndLargePiecesExactly) {
   TempFolder folder;
   const std::filesystem::path path = folder.path() / "VESTIBAR.DOC";
-  writeBytes(path, std::string(1000000, 'x'));
   const std::string large = patternBytes(700000);
 
   OutputFile file(path);
@@ -116,8 +115,9 @@ TEST(OutputFileTest, WritesSmallAndLargePiecesExactlyAndReplacesTheOldContent) {
   EXPECT_EQ(readBytes(path), std::string("\r\n\0\x1A", 4) + large + "end");
 }
 
-// Written anew from the first byte, the file keeps exactly the bytes written since, on close and
-// when a failure ends the run before it.
+// Written anew from an offset, the file keeps the bytes before it and exactly the bytes written
+// since, on close and when a failure ends the run before it; its first bytes written last leave
+// its end where it is.
 TEST(OutputFileTest, StartingOverLeavesExactlyTheBytesWrittenSince) {
   const std::string large(600 * 1024, 'n');
   struct Case {
@@ -128,7 +128,7 @@ TEST(OutputFileTest, StartingOverLeavesExactlyTheBytesWrittenSince) {
   const std::vector<Case> cases = {
       {"a longer file is cut", std::string(900 * 1024, 'o'), large},
       {"a shorter file grows", "old", large},
-      {"nothing written leaves an empty file", "old bytes", ""},
+      {"nothing written leaves the bytes before the offset", "old bytes", ""},
   };
   for (const Case& c : cases) {
     for (const bool closed : {true, false}) {
@@ -139,33 +139,42 @@ TEST(OutputFileTest, StartingOverLeavesExactlyTheBytesWrittenSince) {
         OutputFile file(path);
         file.write(c.before);
         file.flush();
-        file.startOver();
+        file.startOverAt(3);
         file.write(c.written);
         if (closed) file.close();
       }
-      EXPECT_TRUE(readBytes(path) == c.written);
+      EXPECT_TRUE(readBytes(path) == c.before.substr(0, 3) + c.written);
     }
   }
 }
 
-// A file is made anew: what stood under the name loses only that name, so a file of another
-// name (a hard link) keeps its bytes; where nothing may stand, a file there is a failure.
-TEST(OutputFileTest, MakesTheFileAnewAndNeverWritesThroughAnotherName) {
+TEST(OutputFileTest, TheFirstBytesWrittenLastLeaveTheEndWhereItIs) {
+  TempFolder folder;
+  const std::filesystem::path path = folder.path() / "VESTIBAR.DOC";
+  OutputFile file(path);
+  file.write(std::string(5000, 'r'));
+  file.flush();
+  file.startOverAt(4);
+  file.write("paragraphs");
+  file.writeAtStart("HEAD");
+  file.close();
+  EXPECT_EQ(readBytes(path), "HEADparagraphs");
+}
+
+// A file is made anew and never over another one: what stands under the name (here a second
+// name of a user's log) is a failure that says so, and keeps its bytes.
+TEST(OutputFileTest, NeverWritesOverWhatStandsUnderTheName) {
   TempFolder folder;
   const std::filesystem::path path = folder.path() / "VESTIBAR.TMP";
   writeBytes(folder.path() / "KESTAL.LOG", "the user's log");
   std::filesystem::create_hard_link(folder.path() / "KESTAL.LOG", path);
-  OutputFile file(path);
-  file.write("sorted lines");
-  file.close();
-  EXPECT_EQ(readBytes(path), "sorted lines");
+  EXPECT_EQ(failureOf([&] { OutputFile file(path); }).rfind(
+                "VESTIBAR.TMP: another file stands under this name now, put there while the run "
+                "was going on",
+                0),
+            0u);
+  EXPECT_EQ(readBytes(path), "the user's log");
   EXPECT_EQ(readBytes(folder.path() / "KESTAL.LOG"), "the user's log");
-
-  OutputFile::Options nothingThere;
-  nothingThere.start = OutputFile::Start::kNothingThere;
-  EXPECT_EQ(failureOf([&] { OutputFile again(path, nothingThere); }),
-            "VESTIBAR.TMP: cannot create: File exists");
-  EXPECT_EQ(readBytes(path), "sorted lines");
 }
 
 // The facts tell a file by what it is: a second name of it is the same file, a copy is another
@@ -185,6 +194,7 @@ TEST(FileFactsTest, TellFilesApartByWhatTheyAreNotByTheirNames) {
   EXPECT_EQ(factsOf(folder.path() / "MISSING.DOC").kind, FileKind::kAbsent);
   EXPECT_EQ(factsOf(folder.path() / "MISSING.DOC").identity, "");
 
+  std::filesystem::remove(folder.path() / "VESTIBAR.DOC");
   OutputFile made(folder.path() / "VESTIBAR.DOC");
   EXPECT_NE(made.facts().identity, document.identity);
   EXPECT_EQ(made.facts().identity, factsOf(folder.path() / "VESTIBAR.DOC").identity);
@@ -199,8 +209,10 @@ TEST(OutputFileTest, NamesTheFileWhenItCannotBeCreated) {
   std::filesystem::create_directory(folder.path() / "VESTIBAR.DOC");
   EXPECT_EQ(failureOf([&] { OutputFile file(folder.path() / "MISSING" / "VESTIBAR.DOC"); }),
             "VESTIBAR.DOC: cannot create: No such file or directory");
-  EXPECT_EQ(failureOf([&] { OutputFile file(folder.path() / "VESTIBAR.DOC"); }),
-            "VESTIBAR.DOC: cannot create: Is a directory");
+  EXPECT_EQ(failureOf([&] { OutputFile file(folder.path() / "VESTIBAR.DOC"); })
+                .rfind("VESTIBAR.DOC: another file stands under this name now", 0),
+            0u);
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "VESTIBAR.DOC"));
 }
 
 TEST(OutputFileTest, AnUnclosedFileKeepsWhatWasWrittenAndClosesSilently) {
@@ -295,31 +307,6 @@ TEST(OutputFileTest, FailedWriteOfALaterBlockIsReportedAndKeepsTheBlocksBefore) 
   EXPECT_EQ(kept, bytes.substr(0, kept.size()));
 }
 
-TEST(CopyFileTest, CopiesEveryByteOverAnOldDestination) {
-  TempFolder folder;
-  const std::string bytes = patternBytes(300000);
-  writeBytes(folder.path() / "VORNVM.LOG", bytes);
-  writeBytes(folder.path() / "KESTAL.LOG", std::string(400000, 'o'));
-  copyFile(folder.path() / "VORNVM.LOG", folder.path() / "KESTAL.LOG");
-  EXPECT_EQ(readBytes(folder.path() / "KESTAL.LOG"), bytes);
-  writeBytes(folder.path() / "EMPTY.LOG", "");
-  copyFile(folder.path() / "EMPTY.LOG", folder.path() / "KESTAL.LOG");
-  EXPECT_EQ(readBytes(folder.path() / "KESTAL.LOG"), "");
-}
-
-TEST(CopyFileTest, FailedWriteNamesTheDestination) {
-  TempFolder folder;
-  writeBytes(folder.path() / "VESTIBAR.DOC", patternBytes(10000));
-  // A file over the file-size limit.
-  std::string message;
-  {
-    FileSizeLimit limit(4096);
-    message = failureOf(
-        [&] { copyFile(folder.path() / "VESTIBAR.DOC", folder.path() / "VESTIBAR.SIK"); });
-  }
-  EXPECT_EQ(message, "VESTIBAR.SIK: cannot write: File too large");
-}
-
 TEST(CopyBytesTest, CopiesUpToTheLimitFromWhereTheInputStands) {
   TempFolder folder;
   const std::string bytes = patternBytes(200000);
@@ -333,6 +320,7 @@ TEST(CopyBytesTest, CopiesUpToTheLimitFromWhereTheInputStands) {
     InputFile input(folder.path() / "VORNIN.LOG");
     std::string header(16, '\0');
     ASSERT_EQ(input.read(header.data(), header.size()), 16u);
+    std::filesystem::remove(folder.path() / "VORN.LOG");
     OutputFile output(folder.path() / "VORN.LOG");
     output.write("H");
     EXPECT_EQ(copyBytes(input, output, c.limit), c.copied);
@@ -389,22 +377,32 @@ TEST(FileExistsTest, TellsPresentFromMissing) {
   EXPECT_FALSE(exists);
 }
 
-TEST(RemoveFileTest, DeletesAFileAndLeavesAMissingOneAlone) {
+// A file goes only while it is the file seen, as it was seen; what stands there otherwise stays,
+// and so does anything but a regular file.
+TEST(RemoveIfStillTest, DeletesOnlyTheFileAsItWasSeen) {
   TempFolder folder;
-  writeBytes(folder.path() / "VESTIBAR.TMP", "x");
-  removeFile(folder.path() / "VESTIBAR.TMP");
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "VESTIBAR.TMP"));
-  EXPECT_EQ(failureOf([&] { removeFile(folder.path() / "VESTIBAR.TMP"); }), "no failure");
-}
+  const std::filesystem::path path = folder.path() / "KESTAL.LOG";
+  writeBytes(path, "x");
+  const FileFacts seen = factsOf(path);
+  EXPECT_EQ(removeIfStill(path, seen), Removal::kRemoved);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(removeIfStill(path, seen), Removal::kGone);
 
-TEST(RemoveFileTest, FailedDeleteIsAFailure) {
-  TempFolder folder;
-  std::filesystem::create_directory(folder.path() / "KESTAL.LOG");
-  EXPECT_EQ(failureOf([&] {
-              removeFile(folder.path() / "KESTAL.LOG");
-            }).rfind("KESTAL.LOG: cannot delete: ", 0),
-            0u);
-  EXPECT_TRUE(std::filesystem::exists(folder.path() / "KESTAL.LOG"));
+  writeBytes(path, "the user's log");
+  EXPECT_EQ(removeIfStill(path, seen), Removal::kChanged) << "another file";
+  const FileFacts log = factsOf(path);
+  // Written over in place, as cp does: the same file, changed since.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "another log   ";
+  EXPECT_EQ(removeIfStill(path, log), Removal::kChanged) << "the same file, written since";
+  EXPECT_EQ(readBytes(path), "another log   ");
+  EXPECT_EQ(namesInFolder(folder.path()), std::vector<std::string>{"KESTAL.LOG"});
+
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  std::filesystem::create_directory(path / "inside");
+  EXPECT_EQ(removeIfStill(path, factsOf(path)), Removal::kChanged);
+  EXPECT_TRUE(std::filesystem::exists(path / "inside"));
+  EXPECT_EQ(namesInFolder(folder.path()), std::vector<std::string>{"KESTAL.LOG"});
 }
 
 // The name is taken only where it is free; nothing is replaced.

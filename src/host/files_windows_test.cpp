@@ -120,9 +120,8 @@ TEST(FileFactsWindowsTest, TwoFilesNeverShareAnIdentityAndARenamedOneKeepsIt) {
   EXPECT_FALSE(sameFile(folder / "VESTIBAR.DOC", folder / "MISSING.LOG"));
 }
 
-// The read-only attribute stands for permission bits without a write bit: it is read as 0444,
-// given to a file made with such bits, and kept by a copy; a read-only file is deleted as POSIX
-// deletes it.
+// The read-only attribute stands for permission bits without a write bit: it is read as 0444 and
+// given to a file made with such bits; a read-only file is deleted as POSIX deletes it.
 TEST(PermissionsWindowsTest, TheReadOnlyAttributeStandsForTheBitsWithoutWriting) {
   TempFolder folder;
   folder.write("VORNVM.LOG", "voice mail");
@@ -130,7 +129,11 @@ TEST(PermissionsWindowsTest, TheReadOnlyAttributeStandsForTheBitsWithoutWriting)
   SetFileAttributesW((folder / "VORNVM.LOG").c_str(), FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(factsOf(folder / "VORNVM.LOG").permissions, 0444u);
 
-  copyFile(folder / "VORNVM.LOG", folder / "KESTAL.LOG");
+  OutputFile::Options readOnly;
+  readOnly.permissions = factsOf(folder / "VORNVM.LOG").permissions;
+  OutputFile copy(folder / "KESTAL.LOG", readOnly);
+  copy.write("voice mail");
+  copy.close();
   EXPECT_EQ(folder.read("KESTAL.LOG"), "voice mail");
   EXPECT_TRUE(isReadOnly(folder / "KESTAL.LOG"));
   OutputFile::Options options;
@@ -140,7 +143,8 @@ TEST(PermissionsWindowsTest, TheReadOnlyAttributeStandsForTheBitsWithoutWriting)
   document.close();
   EXPECT_FALSE(isReadOnly(folder / "VESTIBAR.DOC"));
 
-  removeFile(folder / "KESTAL.LOG");
+  EXPECT_EQ(removeIfStill(folder / "KESTAL.LOG", factsOf(folder / "KESTAL.LOG")),
+            Removal::kRemoved);
   EXPECT_FALSE(folder.has("KESTAL.LOG"));
 }
 
@@ -176,13 +180,10 @@ TEST(ErrorsWindowsTest, ReportsReadAsOnPosixSystems) {
       {"a document held while it is renamed",
        [&] { renameFile(folder / "VESTIBAR.DOC", folder / "VESTIBAR.TMP"); },
        "VESTIBAR.DOC is open in another program (Word?); close it there and run again"},
-      {"a file made where one stands",
-       [&] {
-         OutputFile::Options options;
-         options.start = OutputFile::Start::kNothingThere;
-         OutputFile file(folder / "VESTIBAR.DOC", options);
-       },
-       "VESTIBAR.DOC: cannot create: File exists"},
+      {"a file made where one stands", [&] { OutputFile file(folder / "VESTIBAR.DOC"); },
+       "VESTIBAR.DOC: another file stands under this name now, put there while the run was going "
+       "on (by another program?), so the run stopped; if that file is yours, keep it under another "
+       "name, then delete VESTIBAR.DOC and run again"},
   };
   for (const Case& c : cases) EXPECT_EQ(failureOf(c.action), c.report) << c.name;
   CloseHandle(held);

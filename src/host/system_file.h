@@ -42,6 +42,13 @@ struct FileFacts {
   unsigned permissions = 0;
 };
 
+// Whether `now` is still the file as the run left it (or saw it): the same file, of the same size,
+// changed at the same time. A copy made over a file with cp keeps the file but not the time.
+inline bool isAsLeft(const FileFacts& left, const FileFacts& now) {
+  return now.kind != FileKind::kAbsent && now.identity == left.identity &&
+         now.size == left.size && now.changed == left.changed;
+}
+
 // Whether a file is read through a symbolic link under its name, or refused.
 enum class Links { kFollow, kRefuse };
 
@@ -64,6 +71,16 @@ inline std::string displayName(const std::filesystem::path& path) {
                     kind == FileKind::kFolder ? "Is a directory" : "Not a regular file");
 }
 
+// A file that the run makes stands under its name already: put there while the run went on,
+// since the run looked before (or left there by someone the run cannot know of).
+[[noreturn]] inline void failNameTaken(const std::string& name) {
+  throw FatalError(name +
+                   ": another file stands under this name now, put there while the run was going "
+                   "on (by another program?), so the run stopped; if that file is yours, keep it "
+                   "under another name, then delete " +
+                   name + " and run again");
+}
+
 // One open file of the system. It is closed silently when it goes; close() reports a failure.
 class SystemFile {
  public:
@@ -81,11 +98,12 @@ class SystemFile {
                                           const std::string& name);
 
   // A file created exclusively, never through a symbolic link, so that nothing written reaches a
-  // file of another name or outside the folder: a file under the name is a failure. With
-  // `permissions` the file gets exactly their permission bits (the umask does not narrow them);
-  // set-user-ID, set-group-ID and sticky bits are never given.
+  // file of another name or outside the folder: a file under the name is a failure
+  // (failNameTaken). With `permissions` the file gets exactly their permission bits (the umask
+  // does not narrow them); it never gets the bits of `withheld`, nor set-user-ID, set-group-ID and
+  // sticky bits.
   static SystemFile create(const std::filesystem::path& path, const std::string& name,
-                           std::optional<unsigned> permissions);
+                           std::optional<unsigned> permissions, unsigned withheld = 0);
 
   bool isOpen() const { return handle_.isOpen(); }
   // The name that failures give from now on.

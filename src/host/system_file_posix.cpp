@@ -87,13 +87,15 @@ SystemFile SystemFile::openForReadingIfThere(const std::filesystem::path& path,
 }
 
 SystemFile SystemFile::create(const std::filesystem::path& path, const std::string& name,
-                              std::optional<unsigned> permissions) {
+                              std::optional<unsigned> permissions, unsigned withheld) {
   ignoreFileSizeSignal();
   // A file made by a run of root's from a set-user-ID program would run as root.
-  if (permissions) permissions = *permissions & 0777;
-  const mode_t mode = permissions.value_or(0666);
+  const unsigned allowed = 0777 & ~withheld;
+  if (permissions) permissions = *permissions & allowed;
+  const mode_t mode = permissions.value_or(0666 & allowed);
   const int descriptor = openRetried(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
   if (descriptor < 0 && errno == ELOOP) failSymbolicLink(name);
+  if (descriptor < 0 && errno == EEXIST) failNameTaken(name);
   if (descriptor < 0) failFileOperation(name, "create", errno);
   SystemFile file(SystemHandle(descriptor), name, 0);
   if (permissions && ::fchmod(descriptor, *permissions) != 0) {

@@ -115,14 +115,20 @@ SystemFile SystemFile::openForReadingIfThere(const std::filesystem::path& path,
 
 // CREATE_NEW never opens what stands under the name, a link least of all. A read-only file is
 // made read-only at once: the handle that made it may write all the same.
+// The bits withheld from others have no counterpart in the read-only attribute.
 SystemFile SystemFile::create(const std::filesystem::path& path, const std::string& name,
-                              std::optional<unsigned> permissions) {
-  const DWORD attributes =
-      permissions && (*permissions & 0200) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+                              std::optional<unsigned> permissions, unsigned withheld) {
+  const DWORD attributes = permissions && (*permissions & ~withheld & 0200) == 0
+                               ? FILE_ATTRIBUTE_READONLY
+                               : FILE_ATTRIBUTE_NORMAL;
   SystemHandle handle =
       systemHandleOf(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                  CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!handle.isOpen()) failWindows(name, "create", GetLastError(), path.c_str());
+  if (!handle.isOpen()) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) failNameTaken(name);
+    failWindows(name, "create", code, path.c_str());
+  }
   return SystemFile(std::move(handle), name, 0);
 }
 

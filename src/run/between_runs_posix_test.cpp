@@ -106,9 +106,10 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
     copyFolderInPlace(folder);
   };
   const std::string unknownCopy = "KESTAL.LOG: VESTIBAR.RUN names a working copy";
+  const std::string alteredCopy = "KESTAL.LOG: VESTIBAR.RUN names this file as a working copy";
+  const std::string strangeWorkFile = "VESTIBAR.TMP: the run keeps its sorted lines under this name";
   // Stands for the folder's own name in a report.
   const std::string folderName = "FOLDER";
-  const std::string unknownDocument = "VESTIBAR.DOC: VESTIBAR.RUN names a VESTIBAR.DOC";
   const std::string unfinishedDocument = "VESTIBAR.DOC: is no finished document";
   const std::string noMark = "VESTIBAR.RUN: does not begin as the mark of a vestibar run";
   // Changes the mark as `damage` says, or deletes it (and the sorted lines) where it says
@@ -151,7 +152,7 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
       {"version 2.23 logs copied over the working copies of a stopped version 3 run", logs300(),
        stopped(logs300()),
        [](const TempFolder& folder, const TempFolder&) { writeAll(folder, logs223()); },
-       unknownCopy, As::kSelf, std::nullopt},
+       alteredCopy, As::kSelf, std::nullopt},
       {"version 2.23 logs put in place of the working copies of a stopped version 3 run", logs300(),
        stopped(logs300()),
        [](const TempFolder& folder, const TempFolder&) {
@@ -175,7 +176,7 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
              << logs223().at("KESTAL.LOG");
          fs::last_write_time(folder / "KESTAL.LOG", modified);
        },
-       unknownCopy, As::kSelf, std::nullopt},
+       alteredCopy, As::kSelf, std::nullopt},
       {"a power loss that kept the mark's notes of complete working copies but not all of their "
        "bytes",
        logs300(), stopped(logs300()),
@@ -190,13 +191,13 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
       {"VESTIBAR.DOC and VESTIBAR.SIK made one file by a de-duplicating tool", logs223(),
        convertedTwice, linked("VESTIBAR.SIK", "VESTIBAR.DOC"), "", As::kSelf, std::nullopt},
       {"KESTAL.LOG hard-linked as VESTIBAR.TMP", logs223(), previousDocument,
-       linked("KESTAL.LOG", "VESTIBAR.TMP"), "", As::kSelf, std::nullopt},
+       linked("KESTAL.LOG", "VESTIBAR.TMP"), strangeWorkFile, As::kSelf, std::nullopt},
       {"VORNIN.LOG hard-linked as VESTIBAR.TMP", logs300(), previousDocument,
-       linked("VORNIN.LOG", "VESTIBAR.TMP"), "", As::kSelf, std::nullopt},
+       linked("VORNIN.LOG", "VESTIBAR.TMP"), strangeWorkFile, As::kSelf, std::nullopt},
       {"VESTIBAR.DOC hard-linked as VESTIBAR.TMP", logs223(), previousDocument,
-       linked("VESTIBAR.DOC", "VESTIBAR.TMP"), "", As::kSelf, std::nullopt},
+       linked("VESTIBAR.DOC", "VESTIBAR.TMP"), strangeWorkFile, As::kSelf, std::nullopt},
       {"a file elsewhere hard-linked as VESTIBAR.TMP", logs300(), previousDocument,
-       linkedFromOutside("VESTIBAR.TMP"), "", As::kSelf, std::nullopt},
+       linkedFromOutside("VESTIBAR.TMP"), strangeWorkFile, As::kSelf, std::nullopt},
       {"a file elsewhere hard-linked as VESTIBAR.RUN", logs223(), previousDocument,
        linkedFromOutside("VESTIBAR.RUN"), "VESTIBAR.RUN: does not begin as the mark", As::kSelf,
        std::nullopt},
@@ -208,9 +209,9 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
        },
        "", As::kSelf, std::nullopt},
       {"the folder copied after a run that stopped with its new document", logs223(),
-       stopped(logs223()), copiedFolder, unknownDocument, As::kSelf, std::nullopt},
+       stopped(logs223()), copiedFolder, unfinishedDocument, As::kSelf, std::nullopt},
       {"the folder copied after a version 3 run that stopped", logs300(), stopped(logs300()),
-       copiedFolder, unknownDocument, As::kSelf, std::nullopt},
+       copiedFolder, unfinishedDocument, As::kSelf, std::nullopt},
       {"the logs taken away after a finished run", logs223(), finishedRun,
        [](const TempFolder& folder, const TempFolder&) {
          fs::remove(folder / "KESTAL.LOG");

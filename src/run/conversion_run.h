@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/console.h"
 #include "host/file_releaser.h"
@@ -21,8 +22,9 @@ struct ConversionResult {
   // The new VESTIBAR.DOC, open and holding the record lines: the document assembly writes the
   // final document through it.
   std::unique_ptr<OutputFile> document;
-  // Its identity: the sort reads it again only while it is that very file.
-  std::string documentIdentity;
+  // As the record lines left it: the sort reads it again only while it is that very file,
+  // unchanged.
+  FileFacts documentFacts;
   // The logs, as they were opened, and what became of those that were missing or empty.
   std::unique_ptr<LogFiles> logs;
   // Frees the room of the files the run deletes or replaces, beside the run.
@@ -34,6 +36,11 @@ struct ConversionResult {
   // Set when the run found no log with content, of either generation: the document holds the
   // header alone.
   bool foundNoLog = false;
+  // The permission bits that no file of the run gets (see Checked::withheld).
+  unsigned withheld = 0;
+  // What earlier runs set aside to delete and this one found to be another file since: kept, and
+  // told of once the run has finished.
+  std::vector<std::string> keptAside;
 };
 
 // Checks every file it will use, decides the log generation, prepares version-3 logs, backs up a

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "host/command_interpreter.h"
+#include "host/line_sort.h"
 #include "host/files.h"
 #include "run/progress.h"
 #include "run/run_mark.h"
@@ -46,6 +46,27 @@ bool endsWithRecordParagraph(std::string_view tail) {
          (mark == kNoMoreFileNamesMark || mark == kMoreFileNamesMark);
 }
 
+// Whether the rest of the document, from where it stands, is whole record paragraphs, each of at
+// most `longest` bytes.
+bool holdsWholeParagraphsOnly(InputFile& document, std::size_t longest) {
+  std::string pending;
+  std::string block(64 * 1024, '\0');
+  for (;;) {
+    const std::size_t count = document.read(block.data(), block.size());
+    pending.append(block, 0, count);
+    std::size_t start = 0;
+    for (std::size_t end; (end = pending.find(kLineEnd, start)) != std::string::npos;) {
+      const std::string_view paragraph =
+          std::string_view(pending).substr(start, end + kLineEnd.size() - start);
+      if (paragraph.size() > longest || !endsWithRecordParagraph(paragraph)) return false;
+      start = end + kLineEnd.size();
+    }
+    pending.erase(0, start);
+    if (pending.size() > longest) return false;
+    if (count == 0) return pending.empty();
+  }
+}
+
 // The paragraph of a sorted line, laid out whole in the document's buffer where it has space.
 void writeRecordParagraph(ByteSink& document, const RecordGeometry& geometry,
                           std::string_view line) {
@@ -57,36 +78,54 @@ void writeRecordParagraph(ByteSink& document, const RecordGeometry& geometry,
   document.commit(geometry.layOutParagraph(line, space, true));
 }
 
-// The sort reads the record lines only while VESTIBAR.DOC is the document this run made; gives
-// the identity of the sorted lines' file it made.
-std::string sortRecordLines(const FileTable& files, const ConversionResult& conversion,
-                            Console& console) {
+// The sort reads the record lines only while VESTIBAR.DOC is the document this run made, as it
+// left it. The sorted lines go into VESTIBAR.TMP, made anew and named in the mark before a byte
+// of them is written, no more open than the logs; gives VESTIBAR.TMP as the sort left it.
+FileFacts sortRecordLines(const FileTable& files, const ConversionResult& conversion,
+                          RunMark& mark, Console& console) {
   toStatusRow(console);
   writeStatusLine(console, "Sorting " + std::string(FileTable::name(Slot::kDocument)) + "...");
-  const std::string document(FileTable::name(Slot::kDocument));
-  const std::string sorted(FileTable::name(Slot::kWorkFile));
-  MadeFiles made{{document, conversion.documentIdentity}};
-  runCommand("SORT < " + document + " > " + sorted, files.folder(), made);
+  FileFacts made;
+  {
+    const MappedFile lines(files.path(Slot::kDocument), conversion.documentFacts);
+    OutputFile::Options options;
+    options.withheld = conversion.withheld;
+    OutputFile sorted(files.path(Slot::kWorkFile), options);
+    mark.add(Slot::kWorkFile, sorted.facts());
+    // The sorted lines take as many bytes as the record lines.
+    sorted.reserve(lines.bytes().size());
+    sortLines(lines.bytes(), sorted);
+    sorted.finish();
+    made = sorted.facts();
+    sorted.close();
+  }
   eraseStatusRow(console);
   console.setColours(kQuietForeground, kBackground);
-  return made[sorted];
+  return made;
 }
 
 // The final document is written over the record lines, through the descriptor the run made the
 // document with: the unsorted lines are dropped all the same, and their pages serve the document
-// instead of being freed and taken anew. A missing sort output leaves the record lines as they
-// are. The document is on the disk before the run goes on to delete its mark.
-void rewriteDocument(const FileTable& files, OutputFile& document, std::string_view sortedFile) {
+// instead of being freed and taken anew. The header paragraph comes last, once every other byte
+// is on the disk: until it stands there the file is no finished document, however a run that
+// writes it is cut short (a kill, a full disk, a file-size limit, a power loss, a copy taken
+// meanwhile). Gives the document as the run left it.
+FileFacts rewriteDocument(const FileTable& files, OutputFile& document, const FileFacts& sortedFile) {
   const MappedFile sorted(files.path(Slot::kWorkFile), sortedFile);
-  document.startOver();
+  const std::string header = headerParagraph();
+  document.startOverAt(static_cast<std::int64_t>(header.size()));
   document.writeBehind();
-  writeHeaderParagraph(document);
   TextLines lines(sorted.bytes());
   const RecordGeometry& geometry = recordGeometry();
   std::string_view line;
   while (lines.next(line)) writeRecordParagraph(document, geometry, line);
+  document.finish();
   document.sync();
+  document.writeAtStart(header);
+  document.sync();
+  const FileFacts written = document.facts();
   document.close();
+  return written;
 }
 
 }  // namespace
@@ -100,27 +139,34 @@ std::string headerParagraph() {
 bool isFinishedDocument(InputFile& document) {
   const std::string header = headerParagraph();
   const std::int64_t size = document.sizeWhenOpened();
-  if (size < static_cast<std::int64_t>(header.size())) return false;
+  const auto paragraph = static_cast<std::int64_t>(recordGeometry().paragraphSize());
+  const auto headerSize = static_cast<std::int64_t>(header.size());
+  if (size < headerSize) return false;
   std::string bytes(header.size(), '\0');
   document.seekTo(0);
   if (document.read(bytes.data(), bytes.size()) != bytes.size() || bytes != header) return false;
-  const std::int64_t after = size - static_cast<std::int64_t>(header.size());
-  if (after == 0) return true;
-  const auto longest = static_cast<std::int64_t>(recordGeometry().paragraphSize());
-  bytes.resize(static_cast<std::size_t>(std::min(after, longest)));
+  if (size == headerSize) return true;
+  bytes.resize(static_cast<std::size_t>(std::min(size - headerSize, paragraph)));
   document.seekTo(size - static_cast<std::int64_t>(bytes.size()));
-  return document.read(bytes.data(), bytes.size()) == bytes.size() &&
-         endsWithRecordParagraph(bytes);
+  if (document.read(bytes.data(), bytes.size()) != bytes.size() ||
+      !endsWithRecordParagraph(bytes)) {
+    return false;
+  }
+  // Every paragraph a run writes has the same size; a document of other sizes is finished only
+  // where all of its paragraphs are whole.
+  if ((size - headerSize) % paragraph == 0) return true;
+  document.seekTo(headerSize);
+  return holdsWholeParagraphsOnly(document, static_cast<std::size_t>(paragraph));
 }
 
 void assembleDocument(const FileTable& files, ConversionResult& conversion, RunMark& mark,
                       Console& console, Keyboard& keyboard) {
-  const std::string sortedFile = sortRecordLines(files, conversion, console);
+  const FileFacts sortedFile = sortRecordLines(files, conversion, mark, console);
   checkForBreak(keyboard);
-  rewriteDocument(files, *conversion.document, sortedFile);
+  const FileFacts written = rewriteDocument(files, *conversion.document, sortedFile);
   // Written through its own descriptor, the document is finished only where its name still
-  // leads to it.
-  if (factsOf(files.path(Slot::kDocument)).identity != conversion.documentIdentity) {
+  // leads to it, as the run left it.
+  if (!isAsLeft(written, factsOf(files.path(Slot::kDocument)))) {
     failReplacedWhileRunning(std::string(FileTable::name(Slot::kDocument)));
   }
   checkForBreak(keyboard);

@@ -19,9 +19,11 @@ inline constexpr std::string_view headerText =
 // The header paragraph that every document begins with, 244 bytes.
 std::string headerParagraph();
 
-// Whether the document looks finished, as far as its first and last bytes tell: it begins with
-// the header paragraph, and it ends with it or with a whole record paragraph. A run that did not
-// finish leaves record lines, or a document cut short, which do not.
+// Whether the document is finished, as far as its first and last bytes and its size tell: it
+// begins with the header paragraph, it ends with it or with a whole record paragraph, and it holds
+// a whole number of record paragraphs behind the header. A run writes the header last, once the
+// rest is on the disk, so a run that did not finish leaves record lines, or a document without
+// its header, which are not finished.
 bool isFinishedDocument(InputFile& document);
 
 // Sorts the record lines of VESTIBAR.DOC into VESTIBAR.TMP, then rewrites VESTIBAR.DOC as the

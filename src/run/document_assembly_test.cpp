@@ -33,14 +33,15 @@ class DocumentAssemblyTest : public ::testing::Test {
  protected:
   std::string assemble(std::string_view unsortedLines, std::string_view logVersion = "2.23") {
     const FileTable files(folder.path());
+    std::filesystem::remove(folder / "VESTIBAR.DOC");
     RunMark mark(files);
-    mark.begin();
+    mark.begin(0);
     ConversionResult conversion;
     conversion.logVersion = logVersion;
     conversion.document = std::make_unique<OutputFile>(files.path(Slot::kDocument));
-    conversion.documentIdentity = conversion.document->facts().identity;
     conversion.document->write(unsortedLines);
     conversion.document->flush();
+    conversion.documentFacts = conversion.document->facts();
     assembleDocument(files, conversion, mark, console, keyboard);
     EXPECT_FALSE(folder.has("VESTIBAR.RUN"));
     return folder.read("VESTIBAR.DOC");

@@ -1,6 +1,7 @@
 #include "run/log_files.h"
 
 #include "host/fatal_error.h"
+#include "run/log_names.h"
 
 namespace vestibar {
 namespace {
@@ -29,6 +30,9 @@ std::string writtenMeanwhile(std::string_view name) {
 }  // namespace
 
 LogFiles::LogFiles(const FileTable& files) : files_(files) {
+  for (const std::string& name : namesInFolder(files.folder())) {
+    if (logNamed(name)) atStart_[name] = factsOf(files.folder() / name);
+  }
   for (const Slot slot : kVersion3Logs) open(slot);
 }
 
@@ -51,6 +55,8 @@ std::int64_t LogFiles::size(Slot slot) const {
   const Log& entry = log(slot);
   return entry.file ? entry.file->sizeWhenOpened() : 0;
 }
+
+unsigned LogFiles::permissions(Slot slot) const { return log(slot).file->facts().permissions; }
 
 std::string LogFiles::head(Slot slot, std::size_t count) {
   if (!hasContent(slot)) return {};
@@ -75,14 +81,29 @@ void LogFiles::settleMissing(Slot slot) {
   const std::filesystem::path path = files_.path(slot);
   const std::string& name = files_.shownName(slot);
   if (entry.named.kind == FileKind::kAbsent) {
-    if (factsOf(path).kind != FileKind::kAbsent) notConverted_.push_back(cameMeanwhile(name));
+    if (factsOf(path).kind != FileKind::kAbsent) note(name, cameMeanwhile(name));
     return;
   }
   // A symbolic link to an empty file is the user's: neither it nor its file goes.
   if (entry.named.kind != FileKind::kRegular) return;
-  if (removeIfStill(path, entry.named.identity, 0) != Removal::kChanged) return;
-  notConverted_.push_back(factsOf(path).identity == entry.named.identity ? writtenMeanwhile(name)
-                                                                         : cameMeanwhile(name));
+  if (removeIfStill(path, entry.named) != Removal::kChanged) return;
+  note(name, factsOf(path).identity == entry.named.identity ? writtenMeanwhile(name)
+                                                            : cameMeanwhile(name));
+}
+
+void LogFiles::noteArrivals() {
+  for (const std::string& name : namesInFolder(files_.folder())) {
+    if (!logNamed(name) || noted_.contains(name)) continue;
+    const FileFacts now = factsOf(files_.folder() / name);
+    const auto before = atStart_.find(name);
+    if (before != atStart_.end() && before->second.identity == now.identity) continue;
+    note(name, cameMeanwhile(name));
+  }
+}
+
+void LogFiles::note(const std::string& name, std::string line) {
+  noted_.insert(name);
+  notConverted_.push_back(std::move(line));
 }
 
 }  // namespace vestibar

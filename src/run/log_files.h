@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@ class LogFiles {
 
   // Its size when it was opened; 0 where nothing stood under the name.
   std::int64_t size(Slot slot) const;
+  // The permission bits of the log (of the file a link leads to); only for a log with content.
+  unsigned permissions(Slot slot) const;
+  const FileTable& files() const { return files_; }
   bool hasContent(Slot slot) const { return size(slot) > 0; }
   // The log's first `count` bytes, fewer where it is shorter.
   std::string head(Slot slot, std::size_t count);
@@ -43,8 +48,12 @@ class LogFiles {
   // while it is still the very empty file that was seen. A file put under its name since, or one
   // that has been written since, stays as it stands and is noted; so does a symbolic link.
   void settleMissing(Slot slot);
-  // What settleMissing found, for the user once the run has ended: one line for each file that
-  // was not converted.
+  // Once the run has finished: every file under a log's name, in any letter case and of either
+  // generation, that was not in the folder as it is now when the run began, is noted as not
+  // converted (unless settleMissing noted it already).
+  void noteArrivals();
+  // What settleMissing and noteArrivals found, for the user once the run has ended: one line for
+  // each file that was not converted.
   const std::vector<std::string>& notConverted() const { return notConverted_; }
 
  private:
@@ -53,12 +62,17 @@ class LogFiles {
     // What stood under the name when the log was opened, the link itself where it is one.
     FileFacts named;
   };
+  void note(const std::string& name, std::string line);
   Log& log(Slot slot) { return logs_[static_cast<std::size_t>(slot)]; }
   const Log& log(Slot slot) const { return logs_[static_cast<std::size_t>(slot)]; }
 
   const FileTable& files_;
   std::array<Log, 9> logs_;
+  // The files under logs' names when the run began, by the names they had.
+  std::map<std::string, FileFacts> atStart_;
   std::vector<std::string> notConverted_;
+  // The names that notConverted_ speaks of.
+  std::set<std::string> noted_;
 };
 
 }  // namespace vestibar

@@ -26,6 +26,13 @@ bool sameIgnoringCase(std::string_view name, std::string_view upperCase) {
 
 }  // namespace
 
+std::optional<Slot> logNamed(std::string_view name) {
+  for (const Slot slot : kLogSlots) {
+    if (sameIgnoringCase(name, FileTable::name(slot))) return slot;
+  }
+  return std::nullopt;
+}
+
 void findLogNames(FileTable& files) {
   const std::vector<std::string> names = namesInFolder(files.folder());
   for (const Slot slot : kLogSlots) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "run/file_table.h"
 
 namespace vestibar {
@@ -9,5 +12,8 @@ namespace vestibar {
 // files whose names differ only in letter case stop the run before any change, by name. A
 // folder that cannot be listed keeps the table's names.
 void findLogNames(FileTable& files);
+
+// The log whose name this is in some letter case, if it is one.
+std::optional<Slot> logNamed(std::string_view name);
 
 }  // namespace vestibar

@@ -146,6 +146,7 @@ int convert(Host& host) {
   RunMark mark(files);
   ConversionResult conversion = runConversion(files, mark, host.console, host.keyboard);
   assembleDocument(files, conversion, mark, host.console, host.keyboard);
+  conversion.logs->noteArrivals();
   reportLeftoverDocument(host, conversion);
   reportNotConverted(host, conversion);
   reportNoLog(host, conversion);

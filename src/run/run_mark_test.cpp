@@ -48,7 +48,7 @@ TEST(RunMarkTest, NewMarkCarriesOverOnlyWhatStillStandsAsItWasLeft) {
   testing::writeBytes(folder / "KESTAL.LOG", "written over since");
   const FileTable files(folder.path());
   RunMark mark(files);
-  mark.begin();
+  mark.begin(0);
   EXPECT_EQ(folder.read("VESTIBAR.RUN"), kFirstLine + "VESTIBAR.DOC " + document.identity + "\r\n");
   mark.remove();
   EXPECT_FALSE(folder.has("VESTIBAR.RUN"));

@@ -153,15 +153,13 @@ inline void expectNothingLost(const Snapshot& after, const Snapshot& logs,
 // The run after: it finishes with the clean document, the previous one in VESTIBAR.SIK, no
 // working file left, and a word to the user exactly when the unfinished run left a document of its
 // own.
-// A run ended after it deleted its mark had nothing left to do but say "Ready.": its document is
-// the last finished one.
+// A run stopped once its document was whole (it writes the header last) had finished that
+// document: it is the last finished one, whether or not the run went on to delete its mark.
 inline void expectRerunRecovers(const TempFolder& folder, const Snapshot& logs,
                                 std::string previous, const Snapshot& leftBehind) {
   const std::string clean = cleanDocument(logs);
   const auto left = leftBehind.find("VESTIBAR.DOC");
-  if (left != leftBehind.end() && left->second == clean && !leftBehind.count("VESTIBAR.RUN")) {
-    previous = clean;
-  }
+  if (left != leftBehind.end() && left->second == clean) previous = clean;
   const bool leftADocument =
       left != leftBehind.end() && !left->second.empty() && left->second != previous;
   ProgramRun rerun;

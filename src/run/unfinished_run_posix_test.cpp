@@ -122,8 +122,10 @@ TEST(UnfinishedRunTest, WhatTheMarkSaysIsOnTheDiskBeforeItIsSaid) {
     EXPECT_NE(std::find(named, written, "sync VESTIBAR.RUN"), written)
         << "the mark names the file on the disk before the file is written";
   }
-  ASSERT_GE(changes.size(), 2u);
-  EXPECT_EQ(changes[changes.size() - 2], "remove VESTIBAR.RUN");
+  // The mark's name goes last, then the name it was set aside under, then the folder's sync.
+  ASSERT_GE(changes.size(), 3u);
+  EXPECT_EQ(changes[changes.size() - 3], "remove VESTIBAR.RUN");
+  EXPECT_EQ(changes[changes.size() - 2].rfind("remove VESTIBAR-", 0), 0u);
   EXPECT_EQ(changes.back(), "sync the folder");
 }
 
@@ -154,7 +156,7 @@ TEST(UnfinishedRunTest, LogCopiedIntoAnUnfinishedWorkingCopyIsNeverTakenForIt) {
       rerun.run(folder);
       EXPECT_EQ(rerun.status, kExitFailure);
       EXPECT_EQ(rerun.errors.str().rfind(
-                    "vestibar: " + copy + ": VESTIBAR.RUN names a working copy of this name", 0),
+                    "vestibar: " + copy + ": VESTIBAR.RUN names this file as a working copy", 0),
                 0u)
           << rerun.errors.str();
       EXPECT_EQ(snapshotOf(folder.path()), before);

@@ -39,9 +39,12 @@ TEST(UnfinishedRunTest, BreakAtEveryStepBoundaryLosesNothingAndTheRerunRecovers)
   }
 }
 
-TEST(UnfinishedRunTest, TwoUnfinishedRunsInARowStillKeepThePreviousDocument) {
+// Each run that is stopped keeps the last finished document: the previous one, or the new one
+// where a run was stopped once it had finished writing it.
+TEST(UnfinishedRunTest, TwoUnfinishedRunsInARowStillKeepTheLastFinishedDocument) {
   for (const Generation& generation : generations()) {
     const int checks = breakChecksOfAFinishedRun(generation.logs);
+    const std::string clean = cleanDocument(generation.logs);
     for (int first = 1; first <= checks; ++first) {
       for (int second = 1; second <= checks; ++second) {
         SCOPED_TRACE(std::string(generation.name) + ", breaks at checks " + std::to_string(first) +
@@ -50,10 +53,16 @@ TEST(UnfinishedRunTest, TwoUnfinishedRunsInARowStillKeepThePreviousDocument) {
         writeAll(folder, generation.logs);
         folder.write("VESTIBAR.DOC", kPrevious);
         folder.write("VESTIBAR.SIK", kOlderBackup);
-        for (const int check : {first, second}) ASSERT_EQ(runBrokenAt(folder, check), kExitBreak);
-        const Snapshot after = snapshotOf(folder.path());
-        expectNothingLost(after, generation.logs, kPrevious);
-        expectRerunRecovers(folder, generation.logs, kPrevious, after);
+        std::string lastFinished = kPrevious;
+        for (const int check : {first, second}) {
+          ASSERT_EQ(runBrokenAt(folder, check), kExitBreak);
+          const Snapshot after = snapshotOf(folder.path());
+          expectNothingLost(after, generation.logs, lastFinished);
+          if (after.count("VESTIBAR.DOC") > 0 && after.at("VESTIBAR.DOC") == clean) {
+            lastFinished = clean;
+          }
+        }
+        expectRerunRecovers(folder, generation.logs, lastFinished, snapshotOf(folder.path()));
       }
     }
   }

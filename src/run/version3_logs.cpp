@@ -20,9 +20,11 @@ namespace vestibar {
 namespace {
 
 // One fax log's part of the merged log: its records, the header's count of them as far as the
-// log holds them, behind a header of `headerSize` bytes.
+// log holds them, behind a header of `headerSize` bytes; `logSize` is the log's size as the
+// merge took it.
 struct MergedPart {
   Slot slot;
+  std::int64_t logSize = 0;
   std::size_t headerSize = 0;
   std::uint64_t recordBytes = 0;
 };
@@ -62,24 +64,37 @@ std::string faxLogsNamed(const FileTable& files) {
   return names;
 }
 
-// Noted complete with the facts of what it finally holds. Neither the copy nor the note waits
-// for the disk: after a power loss that kept the note but not all of the copy's bytes, a later run
-// tells the copy by its bytes instead.
-void completeWorkingCopy(Slot slot, OutputFile& copy, RunMark& mark) {
+// Noted complete with the facts of what it finally holds, which it gives. Neither the copy nor
+// the note waits for the disk: after a power loss that kept the note but not all of the copy's
+// bytes, a later run tells the copy by its bytes instead.
+FileFacts completeWorkingCopy(Slot slot, OutputFile& copy, RunMark& mark) {
   copy.finish();
-  mark.complete(slot, copy.facts());
+  const FileFacts written = copy.facts();
+  mark.complete(slot, written);
   copy.close();
+  return written;
 }
 
-// The part of a fax log with content that the merge takes: as many records as its header
-// counts, as far as the log holds them. A count that no log can hold is fatal.
-MergedPart partOf(const FileTable& files, LogFiles& logs, Slot slot, std::string& header,
-                  int& count) {
-  header = logs.head(slot, layout_b::kHeaderSize);
+// The part of a fax log with content that the merge takes from its first `logSize` bytes: as
+// many records as its header counts, as far as those bytes hold them. A count that no log can
+// hold is fatal.
+MergedPart partOf(const FileTable& files, LogFiles& logs, Slot slot, std::int64_t logSize,
+                  std::string& header, int& count) {
+  header = logs.head(slot, std::min<std::size_t>(layout_b::kHeaderSize,
+                                                 static_cast<std::size_t>(logSize)));
   count = recordCountOf(header, layout_b::kCountOffset, files.shownName(slot));
   const std::uint64_t counted = static_cast<std::uint64_t>(count) * layout_b::kRecordSize;
-  const std::uint64_t held = static_cast<std::uint64_t>(logs.size(slot)) - header.size();
-  return {slot, header.size(), std::min(counted, held)};
+  const std::uint64_t held = static_cast<std::uint64_t>(logSize) - header.size();
+  return {slot, logSize, header.size(), std::min(counted, held)};
+}
+
+// The logs a working copy carries, as the mark names them.
+std::vector<RunMark::Made::Source> sourcesOf(const std::vector<MergedPart>& parts) {
+  std::vector<RunMark::Made::Source> sources;
+  for (const MergedPart& part : parts) {
+    sources.push_back({std::string(FileTable::name(part.slot)), part.logSize});
+  }
+  return sources;
 }
 
 // Takes a fax log into the merge, once its "Processing" is on the screen: its header, its count
@@ -89,7 +104,7 @@ void mergeInput(const FileTable& files, LogFiles& logs, Slot slot, MergeState& s
   state.permissions = state.permissions.value_or(07777) & logs.fromStart(slot).facts().permissions;
   std::string header;
   int count = 0;
-  const MergedPart part = partOf(files, logs, slot, header, count);
+  const MergedPart part = partOf(files, logs, slot, logs.size(slot), header, count);
   if (count != 0 && !state.shortInput.empty()) {
     throw FatalError(std::string(state.shortInput) +
                      ": the log holds fewer records than its header counts, so the records of " +
@@ -151,9 +166,7 @@ void mergeFaxLogs(const FileTable& files, LogFiles& logs, RunMark& mark, Console
   OutputFile merged(
       files.path(Slot::kFaxLog),
       workingCopyOptions(state.permissions, workingCopyName(Slot::kFaxLog, faxLogsNamed(files))));
-  const FileFacts made = merged.facts();
-  mark.add(Slot::kFaxLog, made);
-  result.faxCopy = made.identity;
+  mark.add(Slot::kFaxLog, merged.facts(), sourcesOf(state.parts));
   merged.write(mergedHeader(state));
   merged.reserve(state.recordBytes);
   for (const MergedPart& part : state.parts) {
@@ -161,7 +174,7 @@ void mergeFaxLogs(const FileTable& files, LogFiles& logs, RunMark& mark, Console
     log.seekTo(static_cast<std::int64_t>(part.headerSize));
     copyBytes(log, merged, part.recordBytes);
   }
-  completeWorkingCopy(Slot::kFaxLog, merged, mark);
+  result.faxCopy = completeWorkingCopy(Slot::kFaxLog, merged, mark);
 }
 
 // A voice-mail log without content gives no copy: the voice log is then reported as missing.
@@ -173,15 +186,17 @@ void copyVoiceMailLog(const FileTable& files, LogFiles& logs, RunMark& mark, Ver
       files.path(Slot::kVoiceLog),
       workingCopyOptions(source.permissions,
                          workingCopyName(Slot::kVoiceLog, files.shownName(Slot::kVoiceMailLog))));
-  const FileFacts made = copy.facts();
-  mark.add(Slot::kVoiceLog, made);
-  result.voiceCopy = made.identity;
-  copy.reserve(static_cast<std::uint64_t>(source.size));
-  copyBytes(log, copy, std::numeric_limits<std::uint64_t>::max());
-  completeWorkingCopy(Slot::kVoiceLog, copy, mark);
+  const std::int64_t size = logs.size(Slot::kVoiceMailLog);
+  mark.add(Slot::kVoiceLog, copy.facts(),
+           {{std::string(FileTable::name(Slot::kVoiceMailLog)), size}});
+  copy.reserve(static_cast<std::uint64_t>(size));
+  copyBytes(log, copy, static_cast<std::uint64_t>(size));
+  result.voiceCopy = completeWorkingCopy(Slot::kVoiceLog, copy, mark);
 }
 
-// Reads a leftover file alongside the bytes a run writes into it, and tells whether they agree.
+// Reads a leftover file page by page alongside the bytes a run writes into it, and tells whether
+// they agree: each page of the leftover holds the bytes written there, or zero bytes alone,
+// where a power loss lost the page.
 class LeftoverCheck {
  public:
   explicit LeftoverCheck(InputFile& leftover)
@@ -189,47 +204,79 @@ class LeftoverCheck {
     leftover_.seekTo(0);
   }
 
-  // Takes the next bytes a run writes; false once any byte disagrees with the leftover.
+  // Takes the next bytes a run writes; false once a page disagrees with the leftover.
   bool agrees(std::string_view written) {
-    const std::size_t count =
-        static_cast<std::size_t>(std::min<std::uint64_t>(written.size(), left_));
-    if (count == 0) return true;
-    piece_.resize(count);
-    if (leftover_.read(piece_.data(), count) != count || piece_ != written.substr(0, count)) {
-      return false;
+    while (!written.empty() && agreeing_ && left_ > pending_.size()) {
+      const std::size_t count = std::min(written.size(), kPage - pending_.size());
+      pending_.append(written.substr(0, count));
+      written.remove_prefix(count);
+      if (pending_.size() == kPage) comparePending();
     }
-    left_ -= count;
-    return true;
+    return agreeing_;
   }
   // Takes up to `limit` bytes of `source` from where it stands, as a copy of them would.
   bool agreesWith(InputFile& source, std::uint64_t limit) {
     std::string block(64 * 1024, '\0');
-    while (limit > 0 && left_ > 0) {
+    while (limit > 0 && agreeing_ && left_ > pending_.size()) {
       const std::size_t wanted =
           static_cast<std::size_t>(std::min<std::uint64_t>(limit, block.size()));
       const std::size_t count = source.read(block.data(), wanted);
       if (count == 0) break;
-      if (!agrees(std::string_view(block.data(), count))) return false;
+      agrees(std::string_view(block.data(), count));
       limit -= count;
     }
-    return true;
+    return agreeing_;
   }
-  // Whether the leftover holds nothing beyond the bytes taken.
-  bool allTaken() const { return left_ == 0; }
+  // Whether every byte of the leftover agreed, and it holds nothing beyond the bytes taken.
+  bool allTaken() {
+    comparePending();
+    return agreeing_ && left_ == 0;
+  }
 
  private:
+  static constexpr std::size_t kPage = 4096;
+
+  // The leftover's next bytes, as many as wait, against those written there.
+  void comparePending() {
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(pending_.size(), left_));
+    if (count == 0) return;
+    piece_.resize(count);
+    if (leftover_.read(piece_.data(), count) != count ||
+        (piece_ != std::string_view(pending_).substr(0, count) &&
+         piece_.find_first_not_of('\0') != std::string::npos)) {
+      agreeing_ = false;
+    }
+    left_ -= count;
+    pending_.clear();
+  }
+
   InputFile& leftover_;
   std::uint64_t left_;
+  std::string pending_;
   std::string piece_;
+  bool agreeing_ = true;
 };
 
-bool beginsMergedFaxLog(const FileTable& files, LogFiles& logs, LeftoverCheck& check) {
+// The log of a source the mark names, where it still holds at least the bytes the run took.
+std::optional<Slot> sourceLog(LogFiles& logs, const RunMark::Made::Source& source) {
+  for (const Slot slot : {Slot::kVoiceMailLog, Slot::kFaxInLog, Slot::kFaxOutLog}) {
+    if (source.log == FileTable::name(slot) && logs.size(slot) >= source.size &&
+        source.size > 0) {
+      return slot;
+    }
+  }
+  return std::nullopt;
+}
+
+bool beginsMergedFaxLog(LogFiles& logs, const RunMark::Made& made, LeftoverCheck& check) {
+  const FileTable& files = logs.files();
   MergeState state;
-  for (const Slot slot : {Slot::kFaxInLog, Slot::kFaxOutLog}) {
-    if (!logs.hasContent(slot)) continue;
+  for (const RunMark::Made::Source& source : made.sources) {
+    const std::optional<Slot> slot = sourceLog(logs, source);
+    if (!slot || (slot != Slot::kFaxInLog && slot != Slot::kFaxOutLog)) return false;
     std::string header;
     int count = 0;
-    state.parts.push_back(partOf(files, logs, slot, header, count));
+    state.parts.push_back(partOf(files, logs, *slot, source.size, header, count));
     state.recordBytes += state.parts.back().recordBytes;
     state.mergeTotal += count;
     state.savedHeader = std::move(header);
@@ -245,12 +292,13 @@ bool beginsMergedFaxLog(const FileTable& files, LogFiles& logs, LeftoverCheck& c
 
 }  // namespace
 
-bool beginsWorkingCopy(const FileTable& files, LogFiles& logs, Slot copy, InputFile& leftover) {
+bool beginsWorkingCopy(LogFiles& logs, Slot copy, const RunMark::Made& made, InputFile& leftover) {
   LeftoverCheck check(leftover);
-  if (copy == Slot::kFaxLog) return beginsMergedFaxLog(files, logs, check);
-  if (!logs.hasContent(Slot::kVoiceMailLog)) return false;
-  return check.agreesWith(logs.fromStart(Slot::kVoiceMailLog),
-                          std::numeric_limits<std::uint64_t>::max()) &&
+  if (copy == Slot::kFaxLog) return beginsMergedFaxLog(logs, made, check);
+  if (made.sources.size() != 1) return false;
+  const std::optional<Slot> log = sourceLog(logs, made.sources.front());
+  if (log != Slot::kVoiceMailLog) return false;
+  return check.agreesWith(logs.fromStart(*log), static_cast<std::uint64_t>(made.sources.front().size)) &&
          check.allTaken();
 }
 

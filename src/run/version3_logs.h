@@ -7,6 +7,7 @@
 #include "host/files.h"
 #include "host/keyboard.h"
 #include "run/file_table.h"
+#include "run/run_mark.h"
 
 namespace vestibar {
 
@@ -20,24 +21,27 @@ struct Version3Logs {
   // How many records of the merged fax log came from VORNIN.LOG, the rest being those of
   // VORNOUT.LOG, so that failures can name the user's own log and record.
   std::size_t faxInRecords = 0;
-  // The identities of the working copies made, empty for KESTAL.LOG where VORNVM.LOG had no
-  // content: they are read again only while they are these very files.
-  std::string voiceCopy;
-  std::string faxCopy;
+  // The working copies as the run left them once written, absent for KESTAL.LOG where
+  // VORNVM.LOG had no content: they are read again and deleted only while they are these very
+  // files, unchanged.
+  FileFacts voiceCopy;
+  FileFacts faxCopy;
 
-  // The identity of the working copy under the slot's name (KESTAL.LOG or VORN.LOG).
-  const std::string& copyIn(Slot slot) const {
+  // The working copy under the slot's name (KESTAL.LOG or VORN.LOG).
+  const FileFacts& copyIn(Slot slot) const {
     return slot == Slot::kVoiceLog ? voiceCopy : faxCopy;
   }
 };
 class LogFiles;
-class RunMark;
 Version3Logs prepareVersion3Logs(const FileTable& files, LogFiles& logs, RunMark& mark,
                                  Console& console, Keyboard& keyboard);
 
-// Whether the bytes of a working copy that an earlier run left unfinished are the beginning of
-// what a run writes there from the version-3 logs as they stand: the copy of VORNVM.LOG, or the
-// merged fax log. A log copied over it since (as cp does, into the same file) is not.
-bool beginsWorkingCopy(const FileTable& files, LogFiles& logs, Slot copy, InputFile& leftover);
+// Whether the bytes of a working copy that an earlier run left unfinished, or that changed since
+// it was noted complete, are the beginning of what that run wrote there from the logs its mark
+// names (`made`): the copy of VORNVM.LOG, or the merged fax log. A page of zero bytes stands for
+// a page that a power loss lost. A log copied over it since (as cp does, into the same file) is
+// not such a beginning, and neither is a copy whose logs are gone or shorter than the run found
+// them.
+bool beginsWorkingCopy(LogFiles& logs, Slot copy, const RunMark::Made& made, InputFile& leftover);
 
 }  // namespace vestibar

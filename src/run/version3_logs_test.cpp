@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -36,7 +37,7 @@ class Version3LogsTest : public ::testing::Test {
     const FileTable files(folder.path());
     LogFiles logs(files);
     RunMark mark(files);
-    mark.begin();
+    mark.begin(0);
     prepareVersion3Logs(files, logs, mark, console, keyboard);
     mark.remove();
   }
@@ -99,6 +100,7 @@ TEST_F(Version3LogsTest, CountBytesOfTheMergedTotal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
     folder.write("VORNIN.LOG", headerOf(c.count, 'I'));
+    std::filesystem::remove(folder / "VORN.LOG");
     prepare();
     EXPECT_EQ(folder.read("VORN.LOG").substr(10, 2), c.countBytes);
   }
@@ -191,33 +193,78 @@ TEST_F(Version3LogsTest, ShortIncomingLogAloneAddsItsFullCount) {
 }
 
 // A working copy that a run left unfinished is the run's own while it holds the beginning of what
-// a run writes there, at every length; not once a byte differs or it holds more.
-TEST_F(Version3LogsTest, UnfinishedWorkingCopyIsTheRunsOwnWhileItBeginsWhatTheRunWrites) {
-  folder.write("VORNVM.LOG", headerOf(2, 'V') + records({8, 9}));
-  folder.write("VORNIN.LOG", headerOf(2, 'I') + records({1, 2}));
-  folder.write("VORNOUT.LOG", headerOf(1, 'O') + records({4}));
+// the run wrote there from the logs its mark names, at every length, with pages that a power loss
+// lost as zero bytes; not once a byte differs, it holds more, or a log it names is gone or shorter.
+TEST_F(Version3LogsTest, UnfinishedWorkingCopyIsTheRunsOwnWhileItBeginsWhatTheRunWrote) {
+  const std::string voiceMail = headerOf(20, 'V') + records({8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                                              18, 19, 20, 21, 22, 23, 24, 25, 26, 27});
+  const std::string faxIn = headerOf(2, 'I') + records({1, 2});
+  const std::string faxOut = headerOf(1, 'O') + records({4});
+  folder.write("VORNVM.LOG", voiceMail);
+  folder.write("VORNIN.LOG", faxIn);
+  folder.write("VORNOUT.LOG", faxOut);
   prepare();
-  const std::map<Slot, std::string> written = {{Slot::kVoiceLog, folder.read("KESTAL.LOG")},
-                                               {Slot::kFaxLog, folder.read("VORN.LOG")}};
+  const auto sized = [](const char* log, const std::string& bytes) {
+    return RunMark::Made::Source{log, static_cast<std::int64_t>(bytes.size())};
+  };
+  struct Copy {
+    Slot slot;
+    std::string bytes;
+    RunMark::Made made;
+  };
+  const std::vector<Copy> copies = {
+      {Slot::kVoiceLog, folder.read("KESTAL.LOG"), {"", {}, {sized("VORNVM.LOG", voiceMail)}}},
+      {Slot::kFaxLog,
+       folder.read("VORN.LOG"),
+       {"", {}, {sized("VORNIN.LOG", faxIn), sized("VORNOUT.LOG", faxOut)}}},
+  };
   const FileTable files(folder.path());
   LogFiles logs(files);
-  for (const auto& [slot, bytes] : written) {
-    const std::string name(FileTable::name(slot));
-    const auto begins = [&](const std::string& leftover) {
+  for (const Copy& copy : copies) {
+    const std::string name(FileTable::name(copy.slot));
+    const auto begins = [&](const std::string& leftover, const RunMark::Made& made) {
       folder.write(name, leftover);
       InputFile file(folder / name);
-      return beginsWorkingCopy(files, logs, slot, file);
+      return beginsWorkingCopy(logs, copy.slot, made, file);
     };
+    const std::string& bytes = copy.bytes;
     for (std::size_t length = 0; length <= bytes.size(); length += 7) {
-      EXPECT_TRUE(begins(bytes.substr(0, length))) << name << " cut to " << length;
+      EXPECT_TRUE(begins(bytes.substr(0, length), copy.made)) << name << " cut to " << length;
     }
-    EXPECT_TRUE(begins(bytes)) << name;
+    EXPECT_TRUE(begins(bytes, copy.made)) << name;
+    if (bytes.size() > 8192) {
+      std::string lostPage = bytes;
+      std::fill(lostPage.begin() + 4096, lostPage.begin() + 8192, '\0');
+      EXPECT_TRUE(begins(lostPage, copy.made)) << name << " with its second page lost";
+      lostPage[4095] = '\0';
+      lostPage[4094] ^= 1;
+      EXPECT_FALSE(begins(lostPage, copy.made)) << name << " with a byte changed beside the page";
+    }
     std::string changed = bytes;
     changed[bytes.size() / 2] ^= 1;
-    EXPECT_FALSE(begins(changed)) << name << " with a byte changed";
-    EXPECT_FALSE(begins(bytes + "x")) << name << " with a byte more";
-    EXPECT_FALSE(begins(encodeLayoutALog({dated(1)}))) << name << " as a version 2.23 log";
+    EXPECT_FALSE(begins(changed, copy.made)) << name << " with a byte changed";
+    EXPECT_FALSE(begins(bytes + "x", copy.made)) << name << " with a byte more";
+    EXPECT_FALSE(begins(encodeLayoutALog({dated(1)}), copy.made)) << name << " as a 2.23 log";
+    RunMark::Made longer = copy.made;
+    longer.sources.back().size += 1;
+    EXPECT_FALSE(begins(bytes, longer)) << name << " whose log is shorter than the run found it";
+    EXPECT_FALSE(begins(bytes, RunMark::Made{})) << name << " that names no log";
   }
+  // A fax log that came after the merge read the logs is not what the copy carries.
+  const std::string mergedFromOne = [&] {
+    TempFolder other;
+    other.write("VORNIN.LOG", faxIn);
+    const FileTable otherFiles(other.path());
+    LogFiles otherLogs(otherFiles);
+    RunMark mark(otherFiles);
+    mark.begin(0);
+    prepareVersion3Logs(otherFiles, otherLogs, mark, console, keyboard);
+    mark.remove();
+    return other.read("VORN.LOG");
+  }();
+  folder.write("VORN.LOG", mergedFromOne);
+  InputFile file(folder / "VORN.LOG");
+  EXPECT_TRUE(beginsWorkingCopy(logs, Slot::kFaxLog, {"", {}, {sized("VORNIN.LOG", faxIn)}}, file));
 }
 
 }  // namespace
