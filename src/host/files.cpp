@@ -254,6 +254,7 @@ bool OutputFile::holdsAllocationBeyond(std::int64_t end) const {
 
 void OutputFile::flush() {
   if (!file_.isOpen()) failFileOperation(name_, "write", "Bad file descriptor");
+  if (buffered().empty()) return;
   beforeChange(Change::kWrite, path_);
   writeBuffered();
 }

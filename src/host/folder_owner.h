@@ -13,4 +13,9 @@ namespace vestibar {
 // user's login name, or the user's number where the system knows no name for it.
 std::optional<std::string> otherUserOfRootsFolder(const std::filesystem::path& folder);
 
+// Whether this process has root's rights and the folder lets its group or everyone write in it
+// (sticky or not): others could then put files in root's way, as in a folder of theirs. Always
+// false on Windows.
+bool othersMayWriteInRootsFolder(const std::filesystem::path& folder);
+
 }  // namespace vestibar

@@ -31,4 +31,10 @@ std::optional<std::string> otherUserOfRootsFolder(const std::filesystem::path& f
   return userName(status.st_uid);
 }
 
+bool othersMayWriteInRootsFolder(const std::filesystem::path& folder) {
+  if (::geteuid() != 0) return false;
+  struct stat status;
+  return ::stat(folder.c_str(), &status) == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 }  // namespace vestibar

@@ -6,4 +6,6 @@ std::optional<std::string> otherUserOfRootsFolder(const std::filesystem::path&) 
   return std::nullopt;
 }
 
+bool othersMayWriteInRootsFolder(const std::filesystem::path&) { return false; }
+
 }  // namespace vestibar

@@ -111,8 +111,15 @@ void reportNoLog(Host& host, const ConversionResult& conversion) {
 // A run with root's rights in a folder of another user's would leave files there that are root's
 // and out of that user's reach, and that user's files would steer what root does (a log that is
 // a program, a link to a file that only root may read): it stops before it looks at any file, and
-// says who should run it.
+// says who should run it. So does one in a folder that others may write in.
 void refuseRootInOthersFolder(const std::filesystem::path& folder) {
+  if (othersMayWriteInRootsFolder(folder)) {
+    throw FatalError(shownFolder(folder) +
+                     ": others may write in this folder, but this run has root's rights, so what "
+                     "they put here (a link to a file that only root may read, say) would steer "
+                     "what root reads and writes; move the logs into a folder that only root can "
+                     "write, or run vestibar as the logs' owner. Nothing was changed");
+  }
   const std::optional<std::string> owner = otherUserOfRootsFolder(folder);
   if (!owner) return;
   const std::string user = owner->front() == '#' ? "'" + *owner + "'" : *owner;

@@ -129,6 +129,80 @@ TEST(UnfinishedRunTest, WhatTheMarkSaysIsOnTheDiskBeforeItIsSaid) {
   EXPECT_EQ(changes.back(), "sync the folder");
 }
 
+// The changes a run makes in a folder that `prepare` fills.
+std::vector<std::string> changesOfARunIn(const std::function<void(const TempFolder&)>& prepare) {
+  TempFolder folder;
+  prepare(folder);
+  changesRecorded.clear();
+  setChangeHook(recordChange);
+  ProgramRun run;
+  run.run(folder);
+  setChangeHook(nullptr);
+  EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+  return changesRecorded;
+}
+
+// A run cut short while it writes its final document over the record lines, after which the user
+// tidies away its mark and its sorted lines: what it leaves never passes for a finished document,
+// however it was cut, so the run after it keeps the last finished one in VESTIBAR.SIK and says
+// what stands in its way, changing nothing.
+TEST(UnfinishedRunTest, ARewriteCutShortNeverPassesForAFinishedDocument) {
+  const Snapshot newer = {{"KESTAL.LOG", layoutALog(calls(20, 2001, 255))},
+                          {"VORN.LOG", layoutBLog(calls(20, 2002, 1))}};
+  std::string finished;
+  const auto convertThenPutNewerLogsIn = [&](const TempFolder& folder) {
+    writeAll(folder, logs223());
+    ProgramRun first;
+    first.run(folder);
+    ASSERT_EQ(first.status, kExitDone) << first.errors.str();
+    finished = folder.read("VESTIBAR.DOC");
+    writeAll(folder, newer);
+  };
+  const std::vector<std::string> changes = changesOfARunIn(convertThenPutNewerLogsIn);
+  const auto lastWrite = std::find(changes.rbegin(), changes.rend(), "write VESTIBAR.DOC");
+  ASSERT_NE(lastWrite, changes.rend());
+  const int beforeLastWrite = static_cast<int>(changes.rend() - lastWrite);
+  // 40 record lines take 5400 bytes; the first offset past them where a paragraph ends.
+  const std::uint64_t wholeParagraphs = 244 + 163 * ((5400 - 244) / 163 + 1);
+  struct Cut {
+    const char* name;
+    std::function<int(const TempFolder&)> run;
+  };
+  const std::vector<Cut> cuts = {
+      {"killed before its last write",
+       [&](const TempFolder& folder) {
+         return runStoppedBeforeChange(folder, beforeLastWrite, Stop::kKill);
+       }},
+      {"the disk full at its last write",
+       [&](const TempFolder& folder) {
+         return runStoppedBeforeChange(folder, beforeLastWrite, Stop::kFailure);
+       }},
+      {"a file-size limit where a paragraph ends",
+       [&](const TempFolder& folder) {
+         FileSizeLimit limit(wholeParagraphs);
+         ProgramRun run;
+         run.run(folder);
+         return run.status;
+       }},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    TempFolder folder;
+    convertThenPutNewerLogsIn(folder);
+    EXPECT_NE(cut.run(folder), kExitDone);
+    EXPECT_EQ(folder.read("VESTIBAR.SIK"), finished);
+    fs::remove(folder / "VESTIBAR.RUN");
+    fs::remove(folder / "VESTIBAR.TMP");
+    const Snapshot before = snapshotOf(folder.path());
+    ProgramRun rerun;
+    rerun.run(folder);
+    EXPECT_EQ(rerun.status, kExitFailure);
+    EXPECT_EQ(rerun.errors.str().rfind("vestibar: VESTIBAR.DOC: is no finished document", 0), 0u)
+        << rerun.errors.str();
+    EXPECT_EQ(snapshotOf(folder.path()), before);
+  }
+}
+
 // "cp 2.23-log KESTAL.LOG" over a working copy that a killed run left unfinished writes into the
 // same file, which keeps its identity: the run after it must take it for the user's log, not for
 // its own leftover, and leave it.
