@@ -403,6 +403,7 @@ std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limi
   std::uint64_t copied = buffered;
   if (copied == limit || input.atEnd_ || !input.file_.isOpen()) return copied;
   output.flush();
+  beforeChange(Change::kWrite, output.path_);
   copied += input.file_.copyInSystemTo(output.file_, limit - copied);
   std::array<char, 64 * 1024> block;
   while (copied < limit) {
