@@ -142,6 +142,17 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
          repair(folder);
        },
        "", As::kSelf, std::nullopt},
+      // cp writes into the file that stands under the name, which the failed run's mark names:
+      // a finished document all the same, which is kept as one.
+      {"the backup copied back with cp after a failed run and deleted, the log repaired",
+       logs223(), cutFaxLogThenFail,
+       [&](const TempFolder& folder, const TempFolder&) {
+         std::ofstream(folder / "VESTIBAR.DOC", std::ios::binary | std::ios::trunc)
+             << folder.read("VESTIBAR.SIK");
+         fs::remove(folder / "VESTIBAR.SIK");
+         repair(folder);
+       },
+       "", As::kSelf, std::nullopt},
       {"the backup linked back by hand after a failed run, the log repaired", logs223(),
        cutFaxLogThenFail,
        [&](const TempFolder& folder, const TempFolder&) {
@@ -305,6 +316,32 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
          folder.write("VORNIN.LOG", folder.read("VORNIN.LOG").substr(0, 400));
        },
        folderName + ": this folder belongs to ", As::kRootInAnotherUsersFolder, std::nullopt},
+      // Root in a folder of root's that others may write: what they put there would steer root's
+      // run just as well.
+      {"root's run in a folder everyone may write, a log linked to a file only root may read",
+       logs223(), previousDocument,
+       [](const TempFolder& folder, const TempFolder& outside) {
+         fs::permissions(outside / "kept", fs::perms(0600));
+         fs::remove(folder / "KESTAL.LOG");
+         fs::create_symlink(outside / "kept", folder / "KESTAL.LOG");
+         fs::permissions(folder.path(), fs::perms(0777));
+       },
+       folderName + ": others may write in this folder", As::kRootWhereOthersWrite, std::nullopt},
+      {"root's run in a shared folder with the sticky bit, a log hard-linked to a file only root "
+       "may read",
+       logs223(), previousDocument,
+       [](const TempFolder& folder, const TempFolder& outside) {
+         fs::permissions(outside / "kept", fs::perms(0600));
+         fs::remove(folder / "VORN.LOG");
+         fs::create_hard_link(outside / "kept", folder / "VORN.LOG");
+         fs::permissions(folder.path(), fs::perms(01777));
+       },
+       folderName + ": others may write in this folder", As::kRootWhereOthersWrite, std::nullopt},
+      {"root's run in a folder its group may write", logs223(), previousDocument,
+       [](const TempFolder& folder, const TempFolder&) {
+         fs::permissions(folder.path(), fs::perms(0770));
+       },
+       folderName + ": others may write in this folder", As::kRootWhereOthersWrite, std::nullopt},
       {"root's run where a log is a link to a file that only root may read", logs223(),
        previousDocument,
        [](const TempFolder& folder, const TempFolder& outside) {
@@ -316,7 +353,7 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.as == As::kRootInAnotherUsersFolder && ::geteuid() != 0) {
+    if (needsRoot(c.as) && ::geteuid() != 0) {
       std::cout << "[ SKIPPED  ] " << c.name << ": the tests do not run as root\n";
       continue;
     }

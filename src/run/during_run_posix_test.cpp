@@ -40,6 +40,8 @@ TEST(UnfinishedRunTest, WhatOthersDoWhileTheRunWaitsIsNeitherLostNorTakenForTheR
     std::string report;
     // The logs the document is made of, where the run finishes.
     std::optional<Snapshot> converted;
+    // Files that stand as given once the run has ended, whatever it did.
+    Snapshot kept = {};
   };
   const std::string putIn =
       ": was put into the folder while the run was going on, so it was not converted; run "
@@ -84,6 +86,38 @@ TEST(UnfinishedRunTest, WhatOthersDoWhileTheRunWaitsIsNeitherLostNorTakenForTheR
          fs::rename(outside / "VORNOUT.LOG", folder / "VORNOUT.LOG");
        },
        "vestibar: VORNOUT.LOG" + putIn, without(version3, "VORNOUT.LOG")},
+      // A file that the run makes is made only where nothing stands: a log put under its name
+      // stays, and the run stops before it writes a byte there.
+      {"a version 2.23 fax log moved in while a version 3 merge waits",
+       without(version3, "VORNOUT.LOG"),
+       [&](const TempFolder& folder, const TempFolder& outside) {
+         outside.write("VORN.LOG", logs.at("VORN.LOG"));
+         fs::rename(outside / "VORN.LOG", folder / "VORN.LOG");
+       },
+       "vestibar: VORN.LOG: another file stands under this name now", std::nullopt,
+       {{"VORN.LOG", logs.at("VORN.LOG")}}},
+      // cp keeps the file it writes into: the run knows its working copy by its size and change
+      // time too, and neither reads nor deletes it once it is the user's.
+      {"a version 2.23 voice log copied over the finished working copy while the merge waits",
+       without(version3, "VORNIN.LOG"),
+       [&](const TempFolder& folder, const TempFolder&) {
+         std::ofstream(folder / "KESTAL.LOG", std::ios::binary | std::ios::trunc) << voiceLog;
+       },
+       "vestibar: KESTAL.LOG: another file was put under this name, or this file was written",
+       std::nullopt, {{"KESTAL.LOG", voiceLog}}},
+      {"a version 3 log moved in while a version 2.23 run waits", without(logs, "VORN.LOG"),
+       [&](const TempFolder& folder, const TempFolder& outside) {
+         outside.write("VORNIN.LOG", version3.at("VORNIN.LOG"));
+         fs::rename(outside / "VORNIN.LOG", folder / "VORNIN.LOG");
+       },
+       "vestibar: VORNIN.LOG" + putIn, without(logs, "VORN.LOG")},
+      {"a fax log in small letters moved in while the run waits after its Can't find",
+       without(logs, "VORN.LOG"),
+       [&](const TempFolder& folder, const TempFolder& outside) {
+         outside.write("vorn.log", logs.at("VORN.LOG"));
+         fs::rename(outside / "vorn.log", folder / "vorn.log");
+       },
+       "vestibar: vorn.log" + putIn, without(logs, "VORN.LOG")},
       {"the new document renamed away and a link to another file put in its place",
        without(logs, "VORN.LOG"),
        [](const TempFolder& folder, const TempFolder& outside) {
@@ -112,6 +146,9 @@ TEST(UnfinishedRunTest, WhatOthersDoWhileTheRunWaitsIsNeitherLostNorTakenForTheR
     run.run(folder);
     const Snapshot after = snapshotOf(folder.path());
     EXPECT_EQ(run.errors.str().rfind(c.report, 0), 0u) << run.errors.str();
+    for (const auto& [name, bytes] : c.kept) {
+      EXPECT_TRUE(after.count(name) > 0 && after.at(name) == bytes) << name << " stays as it was put";
+    }
     // The other file's lines are copied nowhere; a file put in the folder stays as it was put.
     for (const auto& [name, bytes] : after) {
       if (bytes == kEditorsFile) continue;

@@ -33,9 +33,21 @@ inline void giveToNobody(const TempFolder& folder) {
 }
 
 // Who runs the program: the test's own user; an unprivileged user in a folder of that user's
-// own; root in a folder that belongs to the unprivileged user (only where the tests run as root);
-// or the unprivileged user where the test has given each file its owner.
-enum class As { kSelf, kUnprivileged, kRootInAnotherUsersFolder, kUnprivilegedAsTheFilesAre };
+// own; root in a folder that belongs to the unprivileged user, or in one of root's that others may
+// write (both only where the tests run as root); or the unprivileged user where the test has given
+// each file its owner.
+enum class As {
+  kSelf,
+  kUnprivileged,
+  kRootInAnotherUsersFolder,
+  kRootWhereOthersWrite,
+  kUnprivilegedAsTheFilesAre
+};
+
+// Whether the test must run as root to show what it shows.
+inline bool needsRoot(As as) {
+  return as == As::kRootInAnotherUsersFolder || as == As::kRootWhereOthersWrite;
+}
 
 // Runs the program in the folder, as `as` says (root passes every permission check, so the
 // unprivileged user is dropped to where the tests run as root), in a child process where the user
