@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/change_hook.h"
 #include "host/fatal_error.h"
 #include "host/test_folder.h"
 
@@ -403,6 +404,79 @@ TEST(RemoveIfStillTest, DeletesOnlyTheFileAsItWasSeen) {
   EXPECT_EQ(removeIfStill(path, factsOf(path)), Removal::kChanged);
   EXPECT_TRUE(std::filesystem::exists(path / "inside"));
   EXPECT_EQ(namesInFolder(folder.path()), std::vector<std::string>{"KESTAL.LOG"});
+}
+
+// What another program does at the moment of a removal, planted right before the change: the
+// file that the removal sets aside is checked there, so what arrived stays under its name.
+std::function<void(Change, const std::filesystem::path&)> atChange;
+void plantAtChange(Change change, const std::filesystem::path& path) {
+  if (atChange) atChange(change, path);
+}
+
+TEST(RemoveIfStillTest, AFileThatArrivesAsTheNameGoesStays) {
+  TempFolder folder;
+  const std::filesystem::path path = folder.path() / "KESTAL.LOG";
+  writeBytes(path, "");
+  const FileFacts seen = factsOf(path);
+  int arrivals = 0;
+  atChange = [&](Change change, const std::filesystem::path& at) {
+    if (change != Change::kRemove || at != path) return;
+    writeBytes(folder.path() / "arriving", "a log that came");
+    std::filesystem::rename(folder.path() / "arriving", path);
+    ++arrivals;
+  };
+  setChangeHook(plantAtChange);
+  const Removal removal = removeIfStill(path, seen);
+  setChangeHook(nullptr);
+  atChange = nullptr;
+  EXPECT_EQ(arrivals, 1);
+  EXPECT_EQ(removal, Removal::kChanged);
+  EXPECT_EQ(readBytes(path), "a log that came");
+  EXPECT_EQ(namesInFolder(folder.path()), std::vector<std::string>{"KESTAL.LOG"});
+}
+
+// Where yet another file takes the name before the first can go back, the first is kept under
+// the name it was set aside under, which no run deletes, and the run stops saying so.
+TEST(RemoveIfStillTest, TwoArrivalsKeepBothFiles) {
+  TempFolder folder;
+  const std::filesystem::path path = folder.path() / "KESTAL.LOG";
+  writeBytes(path, "");
+  const FileFacts seen = factsOf(path);
+  atChange = [&](Change change, const std::filesystem::path& at) {
+    if (at != path) return;
+    writeBytes(folder.path() / "arriving", change == Change::kRemove ? "first" : "second");
+    std::filesystem::rename(folder.path() / "arriving", path);
+  };
+  setChangeHook(plantAtChange);
+  const std::string failure = failureOf([&] { removeIfStill(path, seen); });
+  setChangeHook(nullptr);
+  atChange = nullptr;
+  const std::string aside = trashName(seen);
+  EXPECT_EQ(failure, "KESTAL.LOG: while the run deleted its own file of this name, other files were "
+                     "put under the name (by another program?); the first of them is kept as " +
+                         aside + ", which no run deletes; give it a name of your own, then run again");
+  EXPECT_EQ(readBytes(path), "second");
+  EXPECT_EQ(readBytes(folder.path() / aside), "first");
+  EXPECT_EQ(removeLeftOverTrash(folder.path()), std::vector<std::string>{aside});
+  EXPECT_EQ(readBytes(folder.path() / aside), "first");
+}
+
+// What a run stopped between setting a file aside and deleting it left goes with the next run;
+// what stands under such a name and is not the file it was drawn from stays.
+TEST(RemoveIfStillTest, WhatARunSetAsideGoesWithTheNextRun) {
+  TempFolder folder;
+  writeBytes(folder.path() / "VESTIBAR.TMP", "sorted lines");
+  const FileFacts work = factsOf(folder.path() / "VESTIBAR.TMP");
+  const std::string aside = trashName(work);
+  EXPECT_EQ(aside.size(), std::string("VESTIBAR-0123456789ABCDEF.DEL").size());
+  std::filesystem::rename(folder.path() / "VESTIBAR.TMP", folder.path() / aside);
+  writeBytes(folder.path() / "VESTIBAR-0123456789ABCDEF.DEL", "a file of the user's");
+  writeBytes(folder.path() / "VESTIBAR.DEL", "another");
+  EXPECT_EQ(removeLeftOverTrash(folder.path()),
+            std::vector<std::string>{"VESTIBAR-0123456789ABCDEF.DEL"});
+  std::vector<std::string> names = namesInFolder(folder.path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"VESTIBAR-0123456789ABCDEF.DEL", "VESTIBAR.DEL"}));
 }
 
 // The name is taken only where it is free; nothing is replaced.
