@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,7 +34,7 @@ inline constexpr std::string_view kVoiceCopyName = kWorkingCopyNames[0];
 inline constexpr std::string_view kVoiceMailName = "VORNVM.LOG";
 inline constexpr std::string_view kVersion3LogNames[] = {"VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG"};
 // No run writes a longer mark; a run refuses a longer one.
-inline constexpr std::size_t kLongestMark = 4096;
+inline constexpr std::size_t kLongestMark = 16384;
 // Every mark begins with this line; a run refuses a mark that does not, unless the mark is cut
 // short within it, which names nothing.
 inline constexpr std::string_view kMarkFirstLine =
@@ -92,10 +93,19 @@ inline std::size_t sizeOf(const FolderFiles& files, std::string_view name) {
 }
 
 // VESTIBAR.RUN read by its format: lines ended by CR LF (a lone LF is taken too), each
-// "NAME IDENTITY" or, once the run finished writing the file, "NAME IDENTITY complete CHANGED".
-// Of several lines for a name the last one counts, as the completing line follows the naming one.
+// "NAME IDENTITY", "NAME IDENTITY from LOG SIZE" (a working copy carries the first SIZE bytes of
+// LOG) or, once the run finished writing the file, "NAME IDENTITY complete CHANGED SIZE". A name
+// may stand for several files, each known by its identity; a line of any other form names
+// nothing.
 class MarkText {
  public:
+  struct Made {
+    std::string identity;
+    std::string changed;
+    std::optional<std::size_t> size;
+    std::vector<std::pair<std::string, std::size_t>> sources;
+  };
+
   explicit MarkText(const FolderFiles& files) {
     const StoredFile* mark = fileNamed(files, kMarkName);
     if (mark == nullptr) return;
@@ -107,100 +117,146 @@ class MarkText {
       std::string_view line = rest.substr(0, end);
       rest.remove_prefix(end + 1);
       if (line.ends_with('\r')) line.remove_suffix(1);
-      const std::size_t blank = line.find(' ');
-      Entry entry;
-      if (blank != std::string_view::npos) {
-        std::string_view facts = line.substr(blank + 1);
-        constexpr std::string_view kComplete = " complete ";
-        const std::size_t complete = facts.find(kComplete);
-        if (complete != std::string_view::npos) {
-          entry.changed = facts.substr(complete + kComplete.size());
-          facts = facts.substr(0, complete);
-        }
-        entry.identity = facts;
-      }
-      entries_[std::string(line.substr(0, blank))] = entry;
+      take(line);
     }
   }
 
   bool tooLong() const { return tooLong_; }
   bool foreign() const { return foreign_; }
   bool names(std::string_view name) const { return entries_.contains(name); }
-  // Whether the mark names the file by this identity, complete or not, changed since or not.
+  // What the mark says of the file that stands under the name, where it names that very file.
+  const Made* madeFile(std::string_view name, const FolderFiles& files) const {
+    const auto entry = entries_.find(name);
+    const StoredFile* file = fileNamed(files, name);
+    if (entry == entries_.end() || file == nullptr) return nullptr;
+    for (const Made& made : entry->second) {
+      if (made.identity == file->facts.identity) return &made;
+    }
+    return nullptr;
+  }
+  // Whether the mark names the file by its identity, complete or not, changed since or not.
   bool namesIdentity(std::string_view name, const FolderFiles& files) const {
-    const auto entry = entries_.find(name);
-    const StoredFile* file = fileNamed(files, name);
-    return entry != entries_.end() && file != nullptr && !entry->second.identity.empty() &&
-           entry->second.identity == file->facts.identity;
+    return madeFile(name, files) != nullptr;
   }
-  // Whether the mark names the file without noting it complete.
-  bool namesUnfinished(std::string_view name) const {
-    const auto entry = entries_.find(name);
-    return entry != entries_.end() && entry->second.changed.empty();
-  }
-  // The very file the mark names under this name: the same identity and, where the mark noted
-  // it complete, unchanged since.
-  bool namesAsThisFile(std::string_view name, const FolderFiles& files) const {
-    const auto entry = entries_.find(name);
+  // Whether the mark noted the file complete, and it stands as it was noted.
+  bool namesCompleteAsLeft(std::string_view name, const FolderFiles& files) const {
+    const Made* made = madeFile(name, files);
     const StoredFile* file = fileNamed(files, name);
-    if (entry == entries_.end() || file == nullptr || entry->second.identity.empty()) return false;
-    return entry->second.identity == file->facts.identity &&
-           (entry->second.changed.empty() || entry->second.changed == file->facts.changed);
+    return made != nullptr && made->size && made->changed == file->facts.changed &&
+           *made->size == file->bytes.size();
   }
   // Whether the mark saw this file become VESTIBAR.SIK.
   bool sawBecomeBackup(const FileFacts& facts) const {
     const auto entry = entries_.find(kBackupName);
-    return entry != entries_.end() && !entry->second.identity.empty() &&
-           entry->second.identity == facts.identity;
+    if (entry == entries_.end()) return false;
+    for (const Made& made : entry->second) {
+      if (made.identity == facts.identity) return true;
+    }
+    return false;
   }
 
  private:
-  struct Entry {
-    std::string identity;
-    std::string changed;
-  };
-  std::map<std::string, Entry, std::less<>> entries_;
+  static std::optional<std::size_t> numberOf(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+      return std::nullopt;
+    }
+    return static_cast<std::size_t>(std::stoull(std::string(text)));
+  }
+
+  void take(std::string_view line) {
+    std::vector<std::string_view> words;
+    for (std::size_t blank; (blank = line.find(' ')) != std::string_view::npos;) {
+      words.push_back(line.substr(0, blank));
+      line.remove_prefix(blank + 1);
+    }
+    words.push_back(line);
+    if (words.size() != 2 && words.size() != 5) return;
+    if (words[1].empty()) return;
+    if (words.size() == 5 && ((words[2] != "from" && words[2] != "complete") ||
+                              !numberOf(words[4]))) {
+      return;
+    }
+    std::vector<Made>& named = entries_[std::string(words[0])];
+    Made* made = nullptr;
+    for (Made& each : named) {
+      if (each.identity == words[1]) made = &each;
+    }
+    if (made == nullptr) {
+      named.push_back({std::string(words[1]), "", std::nullopt, {}});
+      made = &named.back();
+    }
+    if (words.size() == 2) return;
+    if (words[2] == "from") {
+      made->sources.emplace_back(words[3], *numberOf(words[4]));
+    } else {
+      made->changed = words[3];
+      made->size = numberOf(words[4]);
+    }
+  }
+
+  std::map<std::string, std::vector<Made>, std::less<>> entries_;
   bool tooLong_ = false;
   bool foreign_ = false;
 };
 
 // A finished document by its layout: the header paragraph, then nothing more, or a last paragraph
-// that is whole: 0x0B, 27 blanks and the 50 columns of file names, three blanks or "...", CR LF.
+// that is whole: 0x0B, 27 blanks and the 50 columns of file names, three blanks or "...", CR LF;
+// and every paragraph between of the size a run writes (163 bytes), or whole itself.
 inline bool looksFinished(std::string_view document) {
   const std::string header =
       std::string("Date:     \xFF") + "Start:   Time:  Faxnumber/Fax-ID:" + std::string(19, ' ') +
       "Note:" + std::string(12, ' ') + '\x0B' + std::string(27, ' ') +
       "Filename/s:" + std::string(42, ' ') + '\x0B' + std::string(80, '\xC4') + "\r\n";
   if (!document.starts_with(header)) return false;
-  const std::string_view rest = document.substr(header.size());
+  std::string_view rest = document.substr(header.size());
   if (rest.empty()) return true;
   constexpr std::size_t kSecondLine = 1 + 27 + 50 + 3 + 2;
-  if (rest.size() < kSecondLine || !rest.ends_with("\r\n")) return false;
-  const std::string_view last = rest.substr(rest.size() - kSecondLine);
-  const std::string_view mark = last.substr(1 + 27 + 50, 3);
-  return last[0] == '\x0B' && last.substr(1, 27) == std::string(27, ' ') &&
-         (mark == "   " || mark == "...");
+  constexpr std::size_t kParagraph = 80 + kSecondLine;
+  const auto endsWhole = [](std::string_view paragraph) {
+    if (paragraph.size() < kSecondLine || !paragraph.ends_with("\r\n")) return false;
+    const std::string_view last = paragraph.substr(paragraph.size() - kSecondLine);
+    const std::string_view mark = last.substr(1 + 27 + 50, 3);
+    return last[0] == '\x0B' && last.substr(1, 27) == std::string(27, ' ') &&
+           (mark == "   " || mark == "...");
+  };
+  if (!endsWhole(rest.substr(rest.size() - std::min(rest.size(), kParagraph)))) return false;
+  if (rest.size() % kParagraph == 0) return true;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find("\r\n");
+    if (end == std::string_view::npos || end + 2 > kParagraph || !endsWhole(rest.substr(0, end + 2))) {
+      return false;
+    }
+    rest.remove_prefix(end + 2);
+  }
+  return true;
 }
 
-// What a version-3 run writes into the working copy of this name, from the logs as they stand:
-// the copy of the voice-mail log, or the merged fax log: the header of the last fax log that has
-// data with the summed count, then the counted records of each, as far as it holds them.
-inline std::string workingCopyOf(const FolderFiles& files, std::string_view copy) {
+// What a version-3 run wrote into the working copy of this name from the logs the mark names
+// for it, each as far as the run took it: the copy of the voice-mail log, or the merged fax log:
+// the header of the last fax log that has data with the summed count, then the counted records
+// of each, as far as it holds them. None where a log it names is gone or shorter now.
+inline std::optional<std::string> workingCopyFrom(const FolderFiles& files, std::string_view copy,
+                                                  const MarkText::Made& made) {
+  std::vector<std::string> taken;
+  for (const auto& [log, size] : made.sources) {
+    const StoredFile* file = fileNamed(files, log);
+    if (file == nullptr || size == 0 || file->bytes.size() < size) return std::nullopt;
+    if ((copy == kVoiceCopyName) != (log == kVoiceMailName)) return std::nullopt;
+    taken.push_back(file->bytes.substr(0, size));
+  }
   if (copy == kVoiceCopyName) {
-    const StoredFile* voiceMail = fileNamed(files, kVoiceMailName);
-    return voiceMail == nullptr ? std::string() : voiceMail->bytes;
+    if (taken.size() != 1) return std::nullopt;
+    return taken.front();
   }
   std::string saved;
   std::string records;
   int total = 0;
-  for (const std::string_view name : {kVersion3LogNames[1], kVersion3LogNames[2]}) {
-    const StoredFile* log = fileNamed(files, name);
-    if (log == nullptr || log->bytes.empty()) continue;
-    const std::string header = log->bytes.substr(0, kLayoutBHeader);
+  for (const std::string& log : taken) {
+    const std::string header = log.substr(0, kLayoutBHeader);
     const int count = header.size() < 12 ? 0
                                          : static_cast<unsigned char>(header[10]) +
                                                256 * static_cast<unsigned char>(header[11]);
-    records += log->bytes.substr(header.size(), static_cast<std::size_t>(count) * kLayoutBRecord);
+    records += log.substr(header.size(), static_cast<std::size_t>(count) * kLayoutBRecord);
     total += count;
     saved = header;
   }
@@ -210,6 +266,34 @@ inline std::string workingCopyOf(const FolderFiles& files, std::string_view copy
   merged += static_cast<char>(total / 256);
   if (saved.size() > 12) merged += saved.substr(12);
   return merged + records;
+}
+
+// What a version-3 run writes into the working copy of this name from the logs as they stand.
+inline std::string workingCopyOf(const FolderFiles& files, std::string_view copy) {
+  MarkText::Made made;
+  if (copy == kVoiceCopyName) {
+    made.sources.emplace_back(kVoiceMailName, sizeOf(files, kVoiceMailName));
+  } else {
+    for (const std::string_view log : {kVersion3LogNames[1], kVersion3LogNames[2]}) {
+      if (sizeOf(files, log) > 0) made.sources.emplace_back(log, sizeOf(files, log));
+    }
+  }
+  return workingCopyFrom(files, copy, made).value_or(std::string());
+}
+
+// Whether the bytes begin what was written there, page by page, a page of zero bytes standing for
+// one that a power loss lost.
+inline bool beginsWritten(std::string_view bytes, std::string_view written) {
+  if (bytes.size() > written.size()) return false;
+  constexpr std::size_t kPage = 4096;
+  for (std::size_t at = 0; at < bytes.size(); at += kPage) {
+    const std::string_view page = bytes.substr(at, kPage);
+    if (page != written.substr(at, page.size()) &&
+        page.find_first_not_of('\0') != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // What the folder tells a run that starts in it.
@@ -237,15 +321,15 @@ inline Standing standingOf(const FolderFiles& files) {
   }
   // A working copy that the mark noted complete and that is unchanged since is the run's own.
   // One that it names unfinished, or that has changed since it was noted, is the run's own only
-  // while it holds the beginning of what a run writes there: a log copied into it (as cp does)
-  // keeps its identity.
+  // while it holds the beginning of what the run wrote there from the logs the mark names: a log
+  // copied into it (as cp does) keeps its identity.
   const auto isRunsOwnCopy = [&](std::string_view name) {
-    if (!mark.namesIdentity(name, files)) return false;
-    if (mark.namesAsThisFile(name, files) && !mark.namesUnfinished(name)) return true;
-    if (!standing.version3) return mark.namesAsThisFile(name, files);
-    const std::string& bytes = fileNamed(files, name)->bytes;
-    const std::string written = workingCopyOf(files, name);
-    return bytes.size() <= written.size() && written.compare(0, bytes.size(), bytes) == 0;
+    const MarkText::Made* made = mark.madeFile(name, files);
+    if (made == nullptr) return false;
+    if (mark.namesCompleteAsLeft(name, files)) return true;
+    if (!standing.version3) return false;
+    const std::optional<std::string> written = workingCopyFrom(files, name, *made);
+    return written && beginsWritten(fileNamed(files, name)->bytes, *written);
   };
   for (const auto& [name, file] : files) {
     if (!isLogName(name)) continue;
@@ -257,14 +341,20 @@ inline Standing standingOf(const FolderFiles& files) {
   const StoredFile* backup = fileNamed(files, kBackupName);
   standing.backupStands = backup != nullptr;
   const bool documentHasContent = document != nullptr && !document->bytes.empty();
-  standing.documentIsLeftover = documentHasContent && mark.namesAsThisFile(kDocumentName, files);
+  const bool documentFinished = documentHasContent && looksFinished(document->bytes);
+  // A run writes a document's header last, once the rest is on the disk: a finished document is
+  // one whichever run made it, and one it did not finish is its leftover.
+  standing.documentIsLeftover =
+      documentHasContent && !documentFinished && mark.namesIdentity(kDocumentName, files);
   if (!documentHasContent || standing.documentIsLeftover) {
     if (backup != nullptr) standing.lastFinished = backup->bytes;
-  } else if (!mark.names(kDocumentName) || mark.sawBecomeBackup(document->facts)) {
+  } else if (documentFinished || backup == nullptr || backup->bytes.empty() ||
+             backup->facts.identity == document->facts.identity) {
     standing.lastFinished = document->bytes;
   } else {
-    standing.documentKnown = false;
-    standing.refusals.push_back("VESTIBAR.DOC is another file than the one the mark names");
+    standing.lastFinished = backup->bytes;
+    standing.refusals.push_back(
+        "VESTIBAR.DOC is no finished document and would replace the backup");
   }
 
   for (const std::string_view copy : kWorkingCopyNames) {
@@ -284,12 +374,13 @@ inline Standing standingOf(const FolderFiles& files) {
       !standing.documentIsLeftover) {
     standing.refusals.push_back("no logs, and VESTIBAR.DOC is a finished document");
   }
-  // Only a finished document takes the place of a backup with content.
-  if (documentHasContent && !standing.documentIsLeftover && backup != nullptr &&
-      !backup->bytes.empty() && backup->facts.identity != document->facts.identity &&
-      !looksFinished(document->bytes)) {
-    standing.refusals.push_back(
-        "VESTIBAR.DOC is no finished document and would replace the backup");
+  // VESTIBAR.TMP is made anew by every run and nothing is deleted to make room for it: what
+  // stands there is what a run left (its sorted lines, named in its mark, or a mark it was
+  // making), or empty.
+  if (const StoredFile* work = fileNamed(files, kWorkFileName);
+      work != nullptr && !work->bytes.empty() && !mark.namesIdentity(kWorkFileName, files) &&
+      !(work->bytes.starts_with(kMarkFirstLine) || kMarkFirstLine.starts_with(work->bytes))) {
+    standing.refusals.push_back("VESTIBAR.TMP is no file that a run left there");
   }
   if (mark.tooLong()) standing.refusals.push_back("VESTIBAR.RUN is longer than any mark");
   if (mark.foreign()) standing.refusals.push_back("VESTIBAR.RUN does not begin as a mark does");

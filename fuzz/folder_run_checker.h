@@ -143,10 +143,11 @@ class FolderRunChecker {
       writeFile(folder_ / name, file.bytes);
     }
     const Standing standing = standingOf(filesOf(folder_));
-    if (standing.documentKnown && standing.lastFinished != lastFinished_) {
+    if (lastFinished_ && standing.lastFinished != lastFinished_) {
       finding("the copied folder tells another last finished document");
     }
     documentKnown_ = standing.documentKnown;
+    lastFinished_ = standing.lastFinished;
   }
 
   void run(const Disturbance& disturbance) {
@@ -199,11 +200,11 @@ class FolderRunChecker {
                 clean.outcome.report);
       }
     }
-    // A run that ended after it deleted its mark had nothing left to do but make the mark's
-    // going durable and say "Ready.": its document is the last finished one.
+    // A run writes its document's header last, once the rest is on the disk: a run that ended
+    // after that had finished its document, which is the last finished one.
     const CleanRun& clean = cleanRuns_.of(standing.userLogs);
-    if (fileNamed(after, kMarkName) == nullptr && clean.outcome.status == kExitDone &&
-        clean.document && holds(after, kDocumentName, *clean.document)) {
+    if (clean.outcome.status == kExitDone && clean.document &&
+        holds(after, kDocumentName, *clean.document)) {
       lastFinished_ = clean.document;
       backupMadeUnfinished_.clear();
     }
