@@ -69,6 +69,14 @@ TEST(UnfinishedRunTest, WhatOthersDoWhileTheRunWaitsIsNeitherLostNorTakenForTheR
        "another program?), so it was not converted; run vestibar again once that is done to "
        "convert it\n",
        without(logs, "KESTAL.LOG")},
+      {"an empty voice log deleted meanwhile",
+       [&] {
+         Snapshot files = logs;
+         files["KESTAL.LOG"] = "";
+         return files;
+       }(),
+       [&](const TempFolder& folder, const TempFolder&) { fs::remove(folder / "KESTAL.LOG"); },
+       "", without(logs, "KESTAL.LOG")},
       {"an empty fax log replaced by a log meanwhile",
        [&] {
          Snapshot files = logs;
@@ -157,7 +165,11 @@ TEST(UnfinishedRunTest, WhatOthersDoWhileTheRunWaitsIsNeitherLostNorTakenForTheR
     if (c.converted) {
       EXPECT_EQ(run.status, kExitDone);
       EXPECT_EQ(run.errors.str(), c.report);
-      Snapshot expected = c.before;
+      // Empty logs go, by the run or by the user; what stands after the run comes on top.
+      Snapshot expected;
+      for (const auto& [name, bytes] : c.before) {
+        if (!bytes.empty()) expected[name] = bytes;
+      }
       for (const auto& [name, bytes] : snapshotOf(folder.path())) {
         if (name != "VESTIBAR.DOC") expected[name] = bytes;
       }

@@ -113,7 +113,13 @@ std::vector<std::string> changesOfAFinishedRun(const Snapshot& logs) {
 // the file, and the mark's going is on the disk before the run says "Ready.", its last step.
 TEST(UnfinishedRunTest, WhatTheMarkSaysIsOnTheDiskBeforeItIsSaid) {
   const std::vector<std::string> changes = changesOfAFinishedRun(logs300());
-  for (const std::string made : {"KESTAL.LOG", "VORN.LOG", "VESTIBAR.DOC"}) {
+  // The mark's name is on the disk before any file it is to name is made.
+  const auto markMade = std::find(changes.begin(), changes.end(), "sync VESTIBAR.RUN");
+  const auto firstCopy = std::find(changes.begin(), changes.end(), "create KESTAL.LOG");
+  ASSERT_NE(firstCopy, changes.end());
+  EXPECT_NE(std::find(markMade, firstCopy, "sync the folder"), firstCopy)
+      << "the folder is synced once the mark is made";
+  for (const std::string made : {"KESTAL.LOG", "VORN.LOG", "VESTIBAR.DOC", "VESTIBAR.TMP"}) {
     SCOPED_TRACE(made);
     const auto created = std::find(changes.begin(), changes.end(), "create " + made);
     const auto written = std::find(created, changes.end(), "write " + made);
