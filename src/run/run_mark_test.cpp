@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "run/run_fixture.h"
 
@@ -22,36 +24,112 @@ RunMark::Left documentAsMarked(const TempFolder& folder, const std::string& mark
   return earlier.leftover(Slot::kDocument, factsOf(folder / "VESTIBAR.DOC"));
 }
 
-// A line names a file only when it is whole: the last line of a mark that a failed write cut
-// short, before its line end, names nothing, and so does a first line cut short.
-TEST(RunMarkTest, OnlyWholeLinesNameFiles) {
+std::string completeLine(const char* name, const FileFacts& facts) {
+  return std::string(name) + " " + facts.identity + " complete " + facts.changed + " " +
+         std::to_string(facts.size) + "\r\n";
+}
+
+// A line names a file only when it is whole and of a form the mark's lines have: the last line
+// of a mark that a failed write cut short, before its line end, names nothing, and so do a first
+// line cut short and a line of another form.
+TEST(RunMarkTest, OnlyWholeLinesOfTheMarksFormsNameFiles) {
   TempFolder folder;
   folder.write("VESTIBAR.DOC", "lines");
-  const std::string named = "VESTIBAR.DOC " + factsOf(folder / "VESTIBAR.DOC").identity;
+  const FileFacts document = factsOf(folder / "VESTIBAR.DOC");
+  const std::string named = "VESTIBAR.DOC " + document.identity;
   EXPECT_EQ(documentAsMarked(folder, kFirstLine + named + "\r\n"), RunMark::Left::kThisFile);
   EXPECT_EQ(documentAsMarked(folder, kFirstLine + named), RunMark::Left::kNotNamed);
   EXPECT_EQ(documentAsMarked(folder, kFirstLine.substr(0, 20)), RunMark::Left::kNotNamed);
   EXPECT_EQ(documentAsMarked(folder, ""), RunMark::Left::kNotNamed);
+  EXPECT_EQ(documentAsMarked(folder, kFirstLine + named + " complete " + document.changed + "\r\n"),
+            RunMark::Left::kNotNamed)
+      << "a complete note without the size";
+  EXPECT_EQ(documentAsMarked(folder, kFirstLine + named + " from VORNIN.LOG x\r\n"),
+            RunMark::Left::kNotNamed);
 }
 
-// A new mark keeps what the earlier one said only of the files that stand as that run left them:
-// a file changed or gone since is not named again.
-TEST(RunMarkTest, NewMarkCarriesOverOnlyWhatStillStandsAsItWasLeft) {
+// A run after an unfinished one names its own files beside those the earlier mark named: each
+// file a line names is one a run made.
+TEST(RunMarkTest, ANameStandsForEveryFileItsLinesName) {
+  TempFolder folder;
+  folder.write("VESTIBAR.DOC", "the first run's lines");
+  const FileFacts first = factsOf(folder / "VESTIBAR.DOC");
+  folder.write("other", "the second run's lines");
+  const FileFacts second = factsOf(folder / "other");
+  const std::string mark = kFirstLine + "VESTIBAR.DOC " + first.identity + "\r\n" +
+                           "VESTIBAR.DOC " + second.identity + "\r\n";
+  EXPECT_EQ(documentAsMarked(folder, mark), RunMark::Left::kThisFile);
+  std::filesystem::rename(folder / "other", folder / "VESTIBAR.DOC");
+  EXPECT_EQ(documentAsMarked(folder, mark), RunMark::Left::kThisFile);
+  folder.write("VESTIBAR.DOC", "");
+  std::filesystem::remove(folder / "VESTIBAR.DOC");
+  folder.write("VESTIBAR.DOC", "a third file");
+  EXPECT_EQ(documentAsMarked(folder, mark), RunMark::Left::kAnotherFile);
+}
+
+// Noted complete, a file is the run's as it was left: of that size, changed at that time. Written
+// over in place (as cp does), it is the same file changed since.
+TEST(RunMarkTest, ACompleteFileIsKnownByItsSizeAndChangeTimeToo) {
+  TempFolder folder;
+  folder.write("KESTAL.LOG", "a working copy");
+  const FileFacts copy = factsOf(folder / "KESTAL.LOG");
+  folder.write("VORNVM.LOG", "the voice-mail log");
+  folder.write("VESTIBAR.RUN", kFirstLine + "KESTAL.LOG " + copy.identity + "\r\n" +
+                                   "KESTAL.LOG " + copy.identity + " from VORNVM.LOG 14\r\n" +
+                                   completeLine("KESTAL.LOG", copy));
+  const FileTable files(folder.path());
+  {
+    const RunMark mark(files);
+    EXPECT_EQ(mark.leftover(Slot::kVoiceLog, copy), RunMark::Left::kThisFile);
+    const RunMark::Made* made = mark.madeFile(Slot::kVoiceLog, copy);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->sources.size(), 1u);
+    EXPECT_EQ(made->sources.front().log, "VORNVM.LOG");
+    EXPECT_EQ(made->sources.front().size, 14);
+    ASSERT_TRUE(made->completed);
+    EXPECT_TRUE(isAsLeft(*made->completed, copy));
+  }
+  testing::writeBytes(folder / "KESTAL.LOG", "a log copied in");
+  const FileFacts written = factsOf(folder / "KESTAL.LOG");
+  ASSERT_EQ(written.identity, copy.identity) << "written over in place";
+  const RunMark mark(files);
+  EXPECT_EQ(mark.leftover(Slot::kVoiceLog, written), RunMark::Left::kChangedSince);
+  EXPECT_NE(mark.madeFile(Slot::kVoiceLog, written), nullptr);
+}
+
+// A new mark keeps every line of the earlier one whose file still stands where that run made it,
+// changed since or not, so that nothing it covered goes unnamed before it is gone; a file gone
+// since is not named again.
+TEST(RunMarkTest, NewMarkCarriesOverEveryFileThatStillStands) {
   TempFolder folder;
   folder.write("VESTIBAR.DOC", "record lines");
   folder.write("KESTAL.LOG", "a working copy");
   const FileFacts document = factsOf(folder / "VESTIBAR.DOC");
   const FileFacts copy = factsOf(folder / "KESTAL.LOG");
-  folder.write("VESTIBAR.RUN", kFirstLine + "VESTIBAR.DOC " + document.identity + "\r\n" +
-                                   "KESTAL.LOG " + copy.identity + " complete " + copy.changed +
-                                   "\r\n" + "VORN.LOG 1.2:3\r\n");
+  const std::string copyLines = "KESTAL.LOG " + copy.identity + "\r\n" + "KESTAL.LOG " +
+                                copy.identity + " from VORNVM.LOG 14\r\n" +
+                                completeLine("KESTAL.LOG", copy);
+  const std::string documentLine = "VESTIBAR.DOC " + document.identity + "\r\n";
+  folder.write("VESTIBAR.RUN", kFirstLine + documentLine + copyLines + "VORN.LOG 1.2:3\r\n");
   testing::writeBytes(folder / "KESTAL.LOG", "written over since");
   const FileTable files(folder.path());
   RunMark mark(files);
   mark.begin(0);
-  EXPECT_EQ(folder.read("VESTIBAR.RUN"), kFirstLine + "VESTIBAR.DOC " + document.identity + "\r\n");
+  EXPECT_EQ(folder.read("VESTIBAR.RUN"), kFirstLine + copyLines + documentLine);
+  EXPECT_FALSE(folder.has("VESTIBAR.TMP")) << "the new mark took the earlier one's place";
   mark.remove();
   EXPECT_FALSE(folder.has("VESTIBAR.RUN"));
+}
+
+// What a run left of a mark it was making (under the name of its scratch file) is known by its
+// first bytes.
+TEST(RunMarkTest, TheBeginningOfAMarkIsKnownAsOne) {
+  EXPECT_TRUE(RunMark::beginsAMark(""));
+  EXPECT_TRUE(RunMark::beginsAMark(kFirstLine.substr(0, 30)));
+  EXPECT_TRUE(RunMark::beginsAMark(kFirstLine + "VESTIBAR.DOC 1"));
+  EXPECT_FALSE(RunMark::beginsAMark("2001-01-01\xFF"
+                                    "00:00:00"));
+  EXPECT_FALSE(RunMark::beginsAMark("vestibar.run: a vestibar run"));
 }
 
 }  // namespace
