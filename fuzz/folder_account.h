@@ -311,7 +311,20 @@ struct Standing {
   bool backupStands = false;
   // The user's logs, by name: every log but a working copy that the mark names as this file.
   std::map<std::string, std::string, std::less<>> userLogs;
+  // Files under the names a run sets files aside under to delete them, that are not the files
+  // those names were drawn from: a run leaves them and says so.
+  std::vector<std::string> keptAside;
 };
+
+// Whether the name is one that a run gives a file it deletes: "VESTIBAR-", 16 hex digits, ".DEL".
+inline bool isAsideName(std::string_view name) {
+  constexpr std::string_view kPrefix = "VESTIBAR-";
+  constexpr std::string_view kSuffix = ".DEL";
+  return name.size() == kPrefix.size() + 16 + kSuffix.size() && name.starts_with(kPrefix) &&
+         name.ends_with(kSuffix) &&
+         name.substr(kPrefix.size(), 16).find_first_not_of("0123456789ABCDEF") ==
+             std::string_view::npos;
+}
 
 inline Standing standingOf(const FolderFiles& files) {
   Standing standing;
@@ -335,6 +348,10 @@ inline Standing standingOf(const FolderFiles& files) {
     if (!isLogName(name)) continue;
     if (isWorkingCopyName(name) && isRunsOwnCopy(name)) continue;
     standing.userLogs.emplace(name, file.bytes);
+  }
+
+  for (const auto& [name, file] : files) {
+    if (isAsideName(name) && trashName(file.facts) != name) standing.keptAside.push_back(name);
   }
 
   const StoredFile* document = fileNamed(files, kDocumentName);

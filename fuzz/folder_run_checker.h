@@ -165,6 +165,9 @@ class FolderRunChecker {
     for (const auto& [name, bytes] : standing.userLogs) {
       if (!bytes.empty() && !holds(after, name, bytes)) finding(name + " was changed");
     }
+    for (const std::string& name : standing.keptAside) {
+      if (!holds(after, name, fileNamed(before, name)->bytes)) finding(name + " was not kept");
+    }
     if (!standing.refusals.empty()) {
       // A keyboard break may come first, as the refusal in a folder without logs shows what is
       // missing, with its pauses, before it stops.
@@ -275,6 +278,14 @@ class FolderRunChecker {
     for (const auto& [name, bytes] : standing.userLogs) {
       if (!bytes.empty()) expected.push_back(name);
     }
+    std::string keptNotices;
+    for (const std::string& name : standing.keptAside) {
+      expected.push_back(name);
+      keptNotices += "vestibar: " + name +
+                     ": a vestibar run set a file aside under this name to delete it, but this is "
+                     "another file (a copy of the folder, or a file that another program put "
+                     "there?), so it was left as it stands; if it is no file of yours, delete it\n";
+    }
     std::vector<std::string> names;
     for (const auto& entry : after) names.push_back(entry.first);
     std::sort(expected.begin(), expected.end());
@@ -286,7 +297,7 @@ class FolderRunChecker {
     const std::string notice = !standing.documentIsLeftover ? ""
                                : standing.backupStands      ? kLeftoverNotice
                                                             : kLeftoverWithoutBackupNotice;
-    if (outcome.report != notice + noLogNotice(standing.userLogs, folder_)) {
+    if (outcome.report != notice + keptNotices + noLogNotice(standing.userLogs, folder_)) {
       finding("a finished run reported: " + outcome.report);
     }
   }

@@ -384,6 +384,7 @@ std::vector<std::string> removeLeftOverTrash(const std::filesystem::path& folder
       kept.push_back(name);
     }
   }
+  std::sort(kept.begin(), kept.end());
   return kept;
 }
 

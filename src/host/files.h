@@ -183,7 +183,7 @@ Removal removeIfStill(const std::filesystem::path& path, const FileFacts& seen);
 // steps leaves the file under it.
 std::string trashName(const FileFacts& file);
 // Deletes what earlier runs left under such names, where each is still the file its name was
-// drawn from; gives the names of those that are not, which stay.
+// drawn from; gives the names of those that are not, which stay, in order.
 std::vector<std::string> removeLeftOverTrash(const std::filesystem::path& folder);
 
 // The whole content of a file, for the in-process SORT. A missing file is fatal, and so is a

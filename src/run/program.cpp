@@ -99,6 +99,18 @@ void reportNotConverted(Host& host, const ConversionResult& conversion) {
   for (const std::string& line : conversion.logs->notConverted()) report(host, line);
 }
 
+// What an earlier run set aside under a name of its own to delete it, and is not the file it set
+// aside (a copy of the folder, or a file of another program's that came meanwhile), stays: told
+// once the run has finished.
+void reportKeptAside(Host& host, const ConversionResult& conversion) {
+  for (const std::string& name : conversion.keptAside) {
+    report(host, name +
+                     ": a vestibar run set a file aside under this name to delete it, but this is "
+                     "another file (a copy of the folder, or a file that another program put "
+                     "there?), so it was left as it stands; if it is no file of yours, delete it");
+  }
+}
+
 // A run that found no log is done, as the DOS program was, but its document holds no calls: the
 // logs are elsewhere, or the run was started in another folder (a prompt opened as an
 // administrator starts in C:\Windows\System32). Told once the run has finished, naming the folder.
@@ -156,6 +168,7 @@ int convert(Host& host) {
   conversion.logs->noteArrivals();
   reportLeftoverDocument(host, conversion);
   reportNotConverted(host, conversion);
+  reportKeptAside(host, conversion);
   reportNoLog(host, conversion);
   return kExitDone;
 }
