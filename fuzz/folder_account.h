@@ -138,13 +138,6 @@ class MarkText {
   bool namesIdentity(std::string_view name, const FolderFiles& files) const {
     return madeFile(name, files) != nullptr;
   }
-  // Whether the mark noted the file complete, and it stands as it was noted.
-  bool namesCompleteAsLeft(std::string_view name, const FolderFiles& files) const {
-    const Made* made = madeFile(name, files);
-    const StoredFile* file = fileNamed(files, name);
-    return made != nullptr && made->size && made->changed == file->facts.changed &&
-           *made->size == file->bytes.size();
-  }
   // Whether the mark saw this file become VESTIBAR.SIK.
   bool sawBecomeBackup(const FileFacts& facts) const {
     const auto entry = entries_.find(kBackupName);
@@ -154,7 +147,13 @@ class MarkText {
     }
     return false;
   }
-
+  // Whether the mark noted the file complete, and it stands as it was noted.
+  bool namesCompleteAsLeft(std::string_view name, const FolderFiles& files) const {
+    const Made* made = madeFile(name, files);
+    const StoredFile* file = fileNamed(files, name);
+    return made != nullptr && made->size && made->changed == file->facts.changed &&
+           *made->size == file->bytes.size();
+  }
  private:
   static std::optional<std::size_t> numberOf(std::string_view text) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
@@ -365,6 +364,11 @@ inline Standing standingOf(const FolderFiles& files) {
       documentHasContent && !documentFinished && mark.namesIdentity(kDocumentName, files);
   if (!documentHasContent || standing.documentIsLeftover) {
     if (backup != nullptr) standing.lastFinished = backup->bytes;
+  } else if (!documentFinished && mark.names(kDocumentName) &&
+             !mark.sawBecomeBackup(document->facts)) {
+    standing.documentKnown = false;
+    standing.refusals.push_back(
+        "VESTIBAR.DOC is another file than the one the mark names, and no finished document");
   } else if (documentFinished || backup == nullptr || backup->bytes.empty() ||
              backup->facts.identity == document->facts.identity) {
     standing.lastFinished = document->bytes;

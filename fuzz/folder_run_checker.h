@@ -143,11 +143,10 @@ class FolderRunChecker {
       writeFile(folder_ / name, file.bytes);
     }
     const Standing standing = standingOf(filesOf(folder_));
-    if (lastFinished_ && standing.lastFinished != lastFinished_) {
+    if (standing.documentKnown && standing.lastFinished != lastFinished_) {
       finding("the copied folder tells another last finished document");
     }
     documentKnown_ = standing.documentKnown;
-    lastFinished_ = standing.lastFinished;
   }
 
   void run(const Disturbance& disturbance) {

@@ -111,6 +111,7 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
   // Stands for the folder's own name in a report.
   const std::string folderName = "FOLDER";
   const std::string unfinishedDocument = "VESTIBAR.DOC: is no finished document";
+  const std::string unknownDocument = "VESTIBAR.DOC: VESTIBAR.RUN names a VESTIBAR.DOC";
   const std::string noMark = "VESTIBAR.RUN: does not begin as the mark of a vestibar run";
   // Changes the mark as `damage` says, or deletes it (and the sorted lines) where it says
   // false; then the log is repaired.
@@ -220,9 +221,9 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
        },
        "", As::kSelf, std::nullopt},
       {"the folder copied after a run that stopped with its new document", logs223(),
-       stopped(logs223()), copiedFolder, unfinishedDocument, As::kSelf, std::nullopt},
+       stopped(logs223()), copiedFolder, unknownDocument, As::kSelf, std::nullopt},
       {"the folder copied after a version 3 run that stopped", logs300(), stopped(logs300()),
-       copiedFolder, unfinishedDocument, As::kSelf, std::nullopt},
+       copiedFolder, unknownDocument, As::kSelf, std::nullopt},
       {"the logs taken away after a finished run", logs223(), finishedRun,
        [](const TempFolder& folder, const TempFolder&) {
          fs::remove(folder / "KESTAL.LOG");

@@ -128,11 +128,22 @@ void checkDocument(const FileTable& files, const RunMark& mark, Checked& checked
   checkWritable(files.path(Slot::kDocument));
   if (checked.document.size == 0) return;
   const bool finished = isFinished(files, checked.document);
-  checked.documentIsLeftover =
-      !finished && mark.leftover(Slot::kDocument, checked.document) == RunMark::Left::kThisFile;
+  const RunMark::Left left = mark.leftover(Slot::kDocument, checked.document);
+  checked.documentIsLeftover = !finished && left == RunMark::Left::kThisFile;
   if (checked.documentIsLeftover) {
     checked.leftovers += static_cast<std::uint64_t>(checked.document.size);
     return;
+  }
+  // The mark names the VESTIBAR.DOC of a run that did not finish, and another file that is no
+  // finished document stands there, nor the previous document that the run kept as VESTIBAR.SIK
+  // and the user put back: the copy of a folder, say, whose files all have new identities. Whose
+  // it is cannot be told, and it is no document to keep as the backup.
+  if (!finished && left == RunMark::Left::kAnotherFile && !mark.isKeptBackup(checked.document)) {
+    throw FatalError(
+        "VESTIBAR.DOC: VESTIBAR.RUN names a VESTIBAR.DOC that a run did not finish, but this is "
+        "another file (a copied or restored folder?), and it is no finished document; if it is a "
+        "file of your own, keep it under another name; then delete VESTIBAR.DOC and run again. "
+        "Nothing was changed");
   }
   // Only a finished document takes the place of a backup with content: one that a run left
   // unfinished, with its mark lost since (deleted, cut short, or never on the disk), would put
@@ -178,8 +189,8 @@ void checkWorkFile(const FileTable& files, const RunMark& mark, Checked& checked
 unsigned bitsWithheld(const LogFiles& logs, const FileFacts& document) {
   constexpr unsigned kReadByOthers = 0044;
   unsigned open = kReadByOthers;
-  for (const Slot slot : {Slot::kVoiceLog, Slot::kFaxLog, Slot::kVoiceMailLog, Slot::kFaxInLog,
-                          Slot::kFaxOutLog}) {
+  for (const Slot slot :
+       {Slot::kVoiceLog, Slot::kFaxLog, Slot::kVoiceMailLog, Slot::kFaxInLog, Slot::kFaxOutLog}) {
     if (logs.hasContent(slot)) open &= logs.permissions(slot);
   }
   if (document.kind != FileKind::kAbsent) open &= document.permissions;

@@ -154,7 +154,9 @@ TEST(UnfinishedRunTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyChang
     TempFolder folder;
     writeAll(folder, c.files);
     fs::permissions(folder.path(), fs::perms(01777));
-    if (c.ownFolder) ASSERT_EQ(::chown(folder.path().c_str(), kNobody, kNobody), 0);
+    if (c.ownFolder) {
+      ASSERT_EQ(::chown(folder.path().c_str(), kNobody, kNobody), 0);
+    }
     for (const auto& [name, bytes] : c.files) {
       const bool others =
           std::find(c.othersFiles.begin(), c.othersFiles.end(), name) != c.othersFiles.end();
@@ -166,7 +168,9 @@ TEST(UnfinishedRunTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyChang
     const RunOutcome run = runAs(folder, As::kUnprivilegedAsTheFilesAre, std::nullopt);
     if (!c.refused) {
       EXPECT_EQ(run.status, kExitDone) << run.errors;
-      if (c.files.count("VESTIBAR.DOC") > 0) EXPECT_EQ(folder.read("VESTIBAR.SIK"), kPrevious);
+      if (c.files.count("VESTIBAR.DOC") > 0) {
+        EXPECT_EQ(folder.read("VESTIBAR.SIK"), kPrevious);
+      }
       continue;
     }
     EXPECT_EQ(run.status, kExitFailure);
