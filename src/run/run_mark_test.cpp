@@ -52,18 +52,19 @@ TEST(RunMarkTest, OnlyWholeLinesOfTheMarksFormsNameFiles) {
 // file a line names is one a run made.
 TEST(RunMarkTest, ANameStandsForEveryFileItsLinesName) {
   TempFolder folder;
+  // All three stand at once, so that no file number is given again (Windows gives a deleted
+  // file's number to the next file made).
   folder.write("VESTIBAR.DOC", "the first run's lines");
+  folder.write("second", "the second run's lines");
+  folder.write("third", "a file of the user's");
   const FileFacts first = factsOf(folder / "VESTIBAR.DOC");
-  folder.write("other", "the second run's lines");
-  const FileFacts second = factsOf(folder / "other");
+  const FileFacts second = factsOf(folder / "second");
   const std::string mark = kFirstLine + "VESTIBAR.DOC " + first.identity + "\r\n" +
                            "VESTIBAR.DOC " + second.identity + "\r\n";
   EXPECT_EQ(documentAsMarked(folder, mark), RunMark::Left::kThisFile);
-  std::filesystem::rename(folder / "other", folder / "VESTIBAR.DOC");
+  std::filesystem::rename(folder / "second", folder / "VESTIBAR.DOC");
   EXPECT_EQ(documentAsMarked(folder, mark), RunMark::Left::kThisFile);
-  folder.write("VESTIBAR.DOC", "");
-  std::filesystem::remove(folder / "VESTIBAR.DOC");
-  folder.write("VESTIBAR.DOC", "a third file");
+  std::filesystem::rename(folder / "third", folder / "VESTIBAR.DOC");
   EXPECT_EQ(documentAsMarked(folder, mark), RunMark::Left::kAnotherFile);
 }
 
