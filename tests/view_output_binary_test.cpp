@@ -207,6 +207,9 @@ TEST(BinaryViewTest, OutputIntoAFolderThatCannotBeWrittenNamesTheFolder) {
   options.arguments = {"--csv", "-o", "out/calls.csv", "VESTIBAR.DOC"};
   const RunResult written = runIn(converted.folder.path(), kView, options);
   fs::permissions(out, fs::perms::owner_write, fs::perm_options::add);
+  if (written.exitStatus == 127 && written.err.starts_with("cannot start the program")) {
+    GTEST_SKIP() << "the unprivileged user cannot reach the built program: " << written.err;
+  }
   EXPECT_EQ(written.exitStatus, 1) << written;
   EXPECT_EQ(written.err, "vestibar-view: " + out.string() +
                              ": cannot write in this folder: Permission denied\n");
