@@ -52,7 +52,10 @@ std::vector<std::string> largestDocuments(const TempFolder& folder, int copies) 
   const fs::path document = convert(logs);
   std::vector<std::string> names;
   for (int copy = 1; copy <= copies; ++copy) {
-    names.push_back("D" + std::to_string(copy) + ".DOC");
+    // Piece by piece: "D" + a number sets off a false restrict warning of GCC's optimiser.
+    std::string name = std::to_string(copy);
+    name.insert(0, 1, 'D').append(".DOC");
+    names.push_back(name);
     fs::copy_file(document, folder / names.back());
   }
   fs::remove_all(logs);
@@ -76,9 +79,7 @@ TEST(BinaryViewMemoryTest, SummaryOfManyLargeDocumentsHoldsCountsNotCalls) {
   ASSERT_EQ(one.exitStatus, 0) << one;
   ASSERT_EQ(six.exitStatus, 0) << six;
   EXPECT_TRUE(six.out.starts_with("Summary of 6 documents:\n")) << six;
-  EXPECT_NE(six.out.find("\n" + std::to_string(6 * kLargestCalls) + " calls from "),
-            std::string::npos)
-      << six;
+  EXPECT_NE(six.out.find("\n393204 calls from "), std::string::npos) << "6 times 65534\n" << six;
   EXPECT_LT(six.peakMemoryKilobytes, one.peakMemoryKilobytes + 4 * 1024)
       << "one document took " << one.peakMemoryKilobytes << " KiB";
 }
