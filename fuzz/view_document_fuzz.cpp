@@ -1,8 +1,9 @@
 // Fuzzes vestibar-view, runView, with the input bytes as the document on standard input, as text,
 // as CSV, as the HTML page and as the summary. Beyond the sanitizers it checks what the view
 // promises: exit status 0 or 1, a report for every status 1, the same reports in every form,
-// nothing written of an input that is no document, a whole page, and otherwise every paragraph
-// written, each line of it on a line of its own.
+// nothing written of an input that is no document, a whole page, no control character in any
+// form but the line ends, and otherwise every paragraph written, each line of it on a line of its
+// own.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,13 +39,11 @@ View view(const std::string& document, std::vector<std::string> arguments) {
   return result;
 }
 
-std::size_t lineEndsIn(std::string_view paragraph) {
-  return countOf(paragraph, "\x0B") + countOf(paragraph, "\n");
-}
+std::size_t lineEndsIn(std::string_view paragraph) { return countOf(paragraph, "\x0B"); }
 
 // The line ends the text form must hold: one per paragraph (each ends at CR LF; a rest that is not
-// the lone end-of-file mark 0x1A is one more), one per 0x0B in them, and each line feed that is
-// not part of a CR LF, which stays as it is.
+// the lone end-of-file mark 0x1A is one more) and one per 0x0B in them. A line feed that is not
+// part of a CR LF is the glyph of a DOS screen, as every other control byte.
 std::size_t textLinesOf(std::string_view document) {
   std::size_t paragraphs = 0;
   std::size_t lines = 0;
@@ -63,6 +62,19 @@ std::size_t textLinesOf(std::string_view document) {
   return paragraphs + lines;
 }
 
+// Whether the text holds a byte that a terminal takes for a control character: any of C0 but
+// the line feed (and the CR of a CR LF), DEL, or a C1 character (UTF-8 C2 80 to C2 9F).
+bool holdsAControl(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool crlf = byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+    const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                    (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+    if ((byte < 0x20 && byte != '\n' && !crlf) || byte == 0x7F || c1) return true;
+  }
+  return false;
+}
+
 void check(const View& run, std::string_view form) {
   const std::string name(form);
   if (run.status != 0 && run.status != 1) {
@@ -70,6 +82,8 @@ void check(const View& run, std::string_view form) {
   }
   if ((run.status == 0) != run.err.empty()) broken(name + ": status and reports disagree");
   if (!run.err.empty() && !run.err.ends_with('\n')) broken(name + ": a report without line end");
+  if (holdsAControl(run.out)) broken(name + ": a control character reaches the output");
+  if (holdsAControl(run.err)) broken(name + ": a control character reaches a report");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "binary_harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,7 +18,6 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-
 
 namespace vestibar::binary_test {
 
@@ -224,6 +224,15 @@ RunResult runIn(const fs::path& folder, const char* program, const RunOptions& o
       ::sigaction(SIGXFSZ, &action, nullptr);
       const struct rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) failInChild("limit the file size");
+    }
+    if (options.memoryLimit) {
+      const struct rlimit limit = {*options.memoryLimit, *options.memoryLimit};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) failInChild("limit the memory");
+    }
+    if (options.unprivileged && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedUser) != 0 ||
+         ::setuid(kUnprivilegedUser) != 0)) {
+      failInChild("become the unprivileged user");
     }
     if (::chdir(folder.c_str()) != 0) failInChild("enter the folder");
     if (options.closedInputAndOutput) {

@@ -66,6 +66,9 @@ void expectFiles(const fs::path& folder, const FileSet& expected);
 // ---------------------------------------------------------------------------------------------
 // Running a program
 
+// The user that RunOptions::unprivileged runs a program as (nobody).
+inline constexpr uid_t kUnprivilegedUser = 65534;
+
 struct RunOptions {
   std::vector<std::string> arguments;
   // Presses a key (one byte on standard input) each time "Can't find " appears, so that the
@@ -76,6 +79,11 @@ struct RunOptions {
   // Runs the program with this limit on the size of every file it writes; SIGXFSZ is ignored, so
   // a write beyond it fails with EFBIG.
   std::optional<rlim_t> fileSizeLimit;
+  // Runs the program with this limit on its address space in bytes, as `ulimit -v` sets one.
+  std::optional<rlim_t> memoryLimit;
+  // Runs the program as the unprivileged user 65534 where the tests run as root, whom every
+  // permission check lets pass.
+  bool unprivileged = false;
   // Standard input reads this file instead of a pipe; no key is pressed then.
   fs::path standardInput;
   // Standard input and output are a terminal instead of pipes.

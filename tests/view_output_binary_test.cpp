@@ -183,6 +183,39 @@ TEST(BinaryViewTest, OutputReplacesARegularFileAndRefusesASymbolicLink) {
   EXPECT_EQ(filesIn(converted.folder.path()), before);
 }
 
+// -o replaces a file by a new one made beside it: where the folder may not be written, the report
+// names the folder, not the file, which may well be writable, and which keeps its bytes. As the
+// unprivileged user, whom the folder's permission bits stop.
+TEST(BinaryViewTest, OutputIntoAFolderThatCannotBeWrittenNamesTheFolder) {
+  const Converted converted;
+  const fs::path out = converted / "out";
+  fs::create_directory(out);
+  writeFile(out / "calls.csv", "old bytes");
+  fs::permissions(out / "calls.csv", fs::perms::all & ~fs::perms::owner_exec &
+                                         ~fs::perms::group_exec & ~fs::perms::others_exec);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(converted.folder.path().c_str(), binary_test::kUnprivilegedUser,
+                      binary_test::kUnprivilegedUser),
+              0);
+    ASSERT_EQ(::chown(out.c_str(), binary_test::kUnprivilegedUser, binary_test::kUnprivilegedUser),
+              0);
+  }
+  fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  RunOptions options;
+  options.unprivileged = true;
+  options.arguments = {"--csv", "-o", "out/calls.csv", "VESTIBAR.DOC"};
+  const RunResult written = runIn(converted.folder.path(), kView, options);
+  fs::permissions(out, fs::perms::owner_write, fs::perm_options::add);
+  if (written.exitStatus == 127 && written.err.starts_with("cannot start the program")) {
+    GTEST_SKIP() << "the unprivileged user cannot reach the built program: " << written.err;
+  }
+  EXPECT_EQ(written.exitStatus, 1) << written;
+  EXPECT_EQ(written.err, "vestibar-view: " + out.string() +
+                             ": cannot write in this folder: Permission denied\n");
+  EXPECT_EQ(filesIn(out), (FileSet{{"calls.csv", "old bytes"}}));
+}
+
 // The document on standard input, or under another name of it, is a file to read: -o naming it
 // is refused before anything is written. A file that is not read may be written.
 TEST(BinaryViewTest, OutputNamingItsOwnInputIsRefused) {
@@ -307,6 +340,7 @@ TEST(BinaryViewTest, PageOfTheLargestDocumentHoldsEveryCall) {
   convert(folder.path());
   const RunResult page = run(folder.path(), kView, {"--html", "-o", "page.html", "VESTIBAR.DOC"});
   ASSERT_EQ(page.exitStatus, 0) << page;
+  EXPECT_EQ(page.err, "") << "no word of the page's size below what a browser opens at ease";
   const std::string html = readFile(folder / "page.html");
   EXPECT_LT(html.size(), 25u * 1024 * 1024);
   const std::string_view table = std::string_view(html).substr(html.find("id=\"call-head\""));

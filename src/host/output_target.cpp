@@ -7,6 +7,7 @@
 #include <random>
 #include <utility>
 
+#include "host/change_hook.h"
 #include "host/fatal_error.h"
 #include "host/utf8_path.h"
 
@@ -94,6 +95,7 @@ void OutputTarget::open() {
   const TargetFacts now = examineTarget(path_, name_);
   if (isReplaced(now.kind)) return createScratch(now);
   if (!isWrittenAsItStands(now.kind)) failChanged(name_, now.kind);
+  beforeChange(Change::kWrite, path_);
   TargetFile file = openAsItStands(path_, name_);
   // Opened without a link followed; what was opened is still a device or a pipe.
   if (!isWrittenAsItStands(file.kind())) failChanged(name_, file.kind());
@@ -105,6 +107,7 @@ void OutputTarget::createScratch(const TargetFacts& old) {
   std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
   for (int attempt = 0; attempt < kScratchAttempts; ++attempt) {
     const std::filesystem::path scratch = scratchName(path_, random);
+    beforeChange(Change::kCreate, scratch);
     std::optional<TargetFile> file = createScratchFile(scratch, name_, old);
     if (!file) continue;
     file_ = std::move(*file);
@@ -123,6 +126,7 @@ void OutputTarget::finish() {
   // stays, and the scratch file goes with the target.
   const TargetKind now = examineTarget(path_, name_).kind;
   if (!isReplaced(now)) failChanged(name_, now);
+  beforeChange(Change::kRename, path_);
   putInPlace(scratch_, path_, name_);
   scratch_.clear();
 }

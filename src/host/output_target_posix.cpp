@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <utility>
 
+#include "host/change_hook.h"
 #include "host/fatal_error.h"
 #include "host/output_target_system.h"
+#include "host/system_file.h"
 #include "host/system_handle_posix.h"
+#include "host/utf8_path.h"
 
 // What output_target.cpp asks of the system, on POSIX systems.
 
@@ -35,7 +38,10 @@ void TargetFile::writeAll(std::string_view bytes) {
   writeAllThrough(handle_, name_, bytes.data(), bytes.size());
 }
 
-void TargetFile::syncToDisk() { syncDataThrough(handle_, name_); }
+void TargetFile::syncToDisk() {
+  beforeChange(Change::kSync, utf8Path(name_));
+  syncDataThrough(handle_, name_);
+}
 
 TargetKind TargetFile::kind() const {
   struct stat status;
@@ -83,6 +89,10 @@ std::optional<TargetFile> createScratchFile(const std::filesystem::path& path,
   const int descriptor = openRetried(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
                                      replacing ? static_cast<mode_t>(old.permissions) : 0666);
   if (descriptor < 0 && errno == EEXIST) return std::nullopt;
+  if (descriptor < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    const std::filesystem::path folder = path.parent_path();
+    failFileOperation(shownFolder(folder.empty() ? "." : folder), "write in this folder", errno);
+  }
   if (descriptor < 0) failFileOperation(name, "create", errno);
   TargetFile file(SystemHandle(descriptor), name);
   if (replacing) {

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/change_hook.h"
 #include "host/output_target.h"
 #include "host/test_folder.h"
 #include "host/test_pipe_reader_posix.h"
@@ -223,6 +224,58 @@ TEST(OutputTargetPosixTest, ThreatPlantedAfterTheTargetWasMadeIsRefused) {
   EXPECT_EQ(folder.names(), (std::set<std::string>{"calls.csv", "victim"}));
 }
 
+// What the change hook plants, once, right before the change it is set for: the moment between
+// the look at what stands under the name and the opening.
+std::function<void()> plantBeforeWrite;
+void plantAtWrite(Change change, const fs::path&) {
+  if (change != Change::kWrite || !plantBeforeWrite) return;
+  const std::function<void()> plant = std::move(plantBeforeWrite);
+  plantBeforeWrite = nullptr;
+  plant();
+}
+
+// A named pipe that is replaced between the look at it and its opening, by a regular file, a
+// symbolic link or a folder, is not written through: the file keeps its bytes, the file that the
+// link leads to its own.
+TEST(OutputTargetPosixTest, ThreatPlantedBetweenTheLookAndTheOpeningIsRefused) {
+  struct Case {
+    std::string name;
+    std::function<void(const TempFolder&)> make;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"a regular file", [](const TempFolder& folder) { folder.write("OUT", "the file's bytes"); },
+       "it is now a regular file"},
+      {"a symbolic link",
+       [](const TempFolder& folder) { fs::create_symlink("victim", folder / "OUT"); },
+       "Too many levels of symbolic links"},
+      {"a folder", [](const TempFolder& folder) { fs::create_directory(folder / "OUT"); },
+       "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    folder.write("victim", "the victim's bytes");
+    ASSERT_EQ(::mkfifo((folder / "OUT").c_str(), 0600), 0);
+    OutputTarget target(folder / "OUT");
+    EXPECT_EQ(target.kind(), TargetKind::kNamedPipe);
+    plantBeforeWrite = [&] {
+      fs::remove(folder / "OUT");
+      c.make(folder);
+    };
+    setChangeHook(plantAtWrite);
+    const std::string failure = failureOf([&] { target.write("bytes"); });
+    setChangeHook(nullptr);
+    EXPECT_EQ(failure, (folder / "OUT").string() + ": cannot open for writing: " + c.reason);
+    EXPECT_FALSE(plantBeforeWrite) << "planted";
+    EXPECT_EQ(folder.read("victim"), "the victim's bytes");
+    if (fs::is_regular_file(fs::symlink_status(folder / "OUT"))) {
+      EXPECT_EQ(folder.read("OUT"), "the file's bytes");
+    }
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"OUT", "victim"}));
+  }
+}
+
 // Standard input is known by the file open on it, whatever its name; the test puts a file of its
 // own there for a moment.
 TEST(OutputTargetPosixTest, StandardInputIsKnownByTheFileOpenOnIt) {
@@ -315,17 +368,18 @@ TEST(OutputTargetPosixTest, RootKeepsTheOwnerAndTheGroupOfTheOldFile) {
 }
 
 // A user who may write the file but not its folder cannot replace it: the failure names the
-// output, and the file keeps its bytes.
+// folder, where the new file could not be made, and the file keeps its bytes.
 TEST(OutputTargetPosixTest, FolderThatCannotBeWrittenLeavesTheFileAsItWas) {
   TempFolder folder;
   folder.write("calls.csv", "old bytes");
   ::chmod((folder / "calls.csv").c_str(), 0666);
-  const std::string name = (folder / "calls.csv").string();
   const std::string problems = inChildAsNobody(folder, 022, [&]() -> std::string {
     if (::chmod(folder.path().c_str(), 0555) != 0) return "cannot close the folder";
     OutputTarget target(folder / "calls.csv");
     const std::string failure = failureOf([&] { target.write("new bytes"); });
-    if (failure != name + ": cannot create: Permission denied") return failure;
+    if (failure != folder.path().string() + ": cannot write in this folder: Permission denied") {
+      return failure;
+    }
     return "";
   });
   ::chmod(folder.path().c_str(), 0755);

@@ -56,6 +56,7 @@ class TargetFile {
   // Writes all of the bytes, however many pieces the system takes them in.
   void writeAll(std::string_view bytes);
   // Returns once the bytes written are on the disk itself; a device or a pipe has nothing to do.
+  // The change hook (change_hook.h) sees each sync first, by the name the file was opened for.
   void syncToDisk();
   // The kind of the open file itself.
   TargetKind kind() const;
@@ -79,7 +80,9 @@ std::string identityOfStandardInput();
 // A new file made exclusively under `path`, never through a symbolic link. Where `old` is a
 // regular file the new one gets its permission bits exactly (and, where the system lets it, its
 // owner and group), otherwise those that the umask allows. None where something stands under the
-// name already.
+// name already. Where the folder refuses a new name (it may not be written, or it is on a
+// read-only disk), the failure names the folder, "FOLDER: cannot write in this folder: ...", as
+// the file under `name` may well be writable itself.
 std::optional<TargetFile> createScratchFile(const std::filesystem::path& path,
                                             const std::string& name, const TargetFacts& old);
 

@@ -6,7 +6,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "host/change_hook.h"
 #include "host/test_folder.h"
 
 namespace vestibar {
@@ -77,6 +79,54 @@ TEST(OutputTargetTest, OutputThatDoesNotFinishLeavesTheOldFileAndNoScratch) {
       EXPECT_EQ(folder.read("page.html"), *c.before);
     }
   }
+}
+
+// The changes that the target makes, in order, each as "what name", the scratch file by that
+// name; and a name to take, once, right before the scratch file is made.
+std::vector<std::string> changesMade;
+fs::path nameToTake;
+void recordChange(Change change, const fs::path& path) {
+  static const char* const kWords[] = {"create", "remove", "rename", "write", "sync"};
+  std::string name = path.filename().string();
+  if (name.rfind(".calls.csv.vestibar-view-", 0) == 0) name = "the scratch file";
+  changesMade.push_back(std::string(kWords[static_cast<int>(change)]) + " " + name);
+  if (change == Change::kCreate && nameToTake.empty()) {
+    nameToTake = path;
+    testing::writeBytes(path, "another program's bytes");
+  }
+}
+
+// Sets the hook for the life of a test, and takes it away however the test ends.
+struct HookForTheTest {
+  explicit HookForTheTest(ChangeHook hook) {
+    changesMade.clear();
+    nameToTake.clear();
+    setChangeHook(hook);
+  }
+  ~HookForTheTest() { setChangeHook(nullptr); }
+  HookForTheTest(const HookForTheTest&) = delete;
+  HookForTheTest& operator=(const HookForTheTest&) = delete;
+};
+
+// The new file is on the disk before it takes the output's name: after a power loss the name
+// holds the old file or the whole new one, never a new one cut short. A scratch name that another
+// program takes between its choice and the create stays that program's, and another is chosen.
+TEST(OutputTargetTest, NewFileIsOnTheDiskBeforeItTakesTheName) {
+  TempFolder folder;
+  folder.write("calls.csv", "old bytes");
+  {
+    const HookForTheTest hook(recordChange);
+    OutputTarget target(folder / "calls.csv");
+    target.write("new bytes");
+    target.finish();
+  }
+  EXPECT_EQ(changesMade,
+            (std::vector<std::string>{"create the scratch file", "create the scratch file",
+                                      "sync calls.csv", "rename calls.csv"}));
+  EXPECT_EQ(folder.read("calls.csv"), "new bytes");
+  ASSERT_FALSE(nameToTake.empty());
+  EXPECT_EQ(testing::readBytes(nameToTake), "another program's bytes");
+  EXPECT_EQ(folder.names(), (std::set<std::string>{"calls.csv", nameToTake.filename().string()}));
 }
 
 TEST(OutputTargetTest, FileThatDidNotExistIsMadeByTheSameRename) {

@@ -5,10 +5,13 @@
 #include <string>
 #include <utility>
 
+#include "host/change_hook.h"
 #include "host/fatal_error.h"
 #include "host/output_target_system.h"
 #include "host/system_error_windows.h"
+#include "host/system_file.h"
 #include "host/system_handle_windows.h"
+#include "host/utf8_path.h"
 
 // What output_target.cpp asks of the system, on Windows.
 
@@ -101,7 +104,10 @@ void TargetFile::writeAll(std::string_view bytes) {
   }
 }
 
-void TargetFile::syncToDisk() { flushThrough(handle_, name_); }
+void TargetFile::syncToDisk() {
+  beforeChange(Change::kSync, utf8Path(name_));
+  flushThrough(handle_, name_);
+}
 
 TargetKind TargetFile::kind() const { return kindOfHandle(handleOf(handle_)); }
 
@@ -148,6 +154,10 @@ std::optional<TargetFile> createScratchFile(const std::filesystem::path& path,
   if (!handle.isOpen()) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return std::nullopt;
+    if (code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT) {
+      const std::filesystem::path folder = path.parent_path();
+      failWindows(shownFolder(folder.empty() ? "." : folder), "write in this folder", code);
+    }
     failWindows(name, "create", code);
   }
   return TargetFile(std::move(handle), name);

@@ -51,15 +51,20 @@ std::wstring utf16Of(std::string_view text) {
   return wide;
 }
 
+// A character that the code page has not as itself becomes "?", never a neighbour the system
+// finds for it: Windows finds the control byte 0x1B for the arrow U+2190 in code page 437, and
+// 0x07 for the bullet U+2022, the glyphs that vestibar-view shows for those bytes, so that
+// `type` or `more` would give a terminal the control bytes themselves.
 std::string codePageOf(std::wstring_view text, UINT codePage) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
   // UTF-8 and a few other code pages take no default character.
   const bool takesDefault = codePage != CP_UTF8 && codePage != CP_UTF7 && codePage < 50000;
-  const int length = WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0,
+  const DWORD flags = takesDefault ? WC_NO_BEST_FIT_CHARS : 0;
+  const int length = WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0,
                                          takesDefault ? "?" : nullptr, nullptr);
   std::string bytes(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-  WideCharToMultiByte(codePage, 0, text.data(), size, bytes.data(), length,
+  WideCharToMultiByte(codePage, flags, text.data(), size, bytes.data(), length,
                       takesDefault ? "?" : nullptr, nullptr);
   return bytes;
 }

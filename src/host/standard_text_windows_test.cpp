@@ -41,6 +41,18 @@ TEST(StandardTextWindowsTest, AFileGetsTheTextInTheCodePageItIsGiven) {
        {"J\xC3", "\xB6", "rg \xE2\x94", "\x80"},
        "J\x94rg \xC4"},
       {"a character no code page has", 850, {"snow \xE2\x98\x83\n"}, "snow ?\n"},
+      // The glyphs that a DOS screen shows for control bytes are not those bytes in a file:
+      // the arrow of ESC, the bullet of BEL, the smiling face, the house of DEL.
+      {"the glyphs of control bytes at 437",
+       437,
+       {"\xE2\x86\x90[2K \xE2\x80\xA2 \xE2\x98\xBA \xE2\x8C\x82\n"},
+       "?[2K ? ? ?\n"},
+      {"a letter with no exact match at 437",
+       437,
+       {"\xC5\x81\xC3\xB3"
+        "d\xC5\xBA\n"},
+       "?\xA2"
+       "d?\n"},
       {"UTF-8 itself", CP_UTF8, {"J\xC3\xB6rg \xE2\x94\x80\n"}, "J\xC3\xB6rg \xE2\x94\x80\n"},
   };
   for (const Case& c : cases) {

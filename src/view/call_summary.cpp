@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "host/visible_text.h"
 #include "view/cp437.h"
 #include "view/view_output.h"
 
@@ -23,7 +24,7 @@ std::string monthText(long number) {
   return text;
 }
 
-std::vector<CallSummary::Month> monthsOf(std::map<std::string, CallSummary::Month> byMonth) {
+std::vector<CallSummary::Month> monthsOf(const std::map<std::string, CallSummary::Month>& byMonth) {
   std::vector<CallSummary::Month> months;
   if (byMonth.empty()) return months;
   const long first = calendarMonth(byMonth.begin()->first);
@@ -39,7 +40,7 @@ std::vector<CallSummary::Month> monthsOf(std::map<std::string, CallSummary::Mont
     }
     return months;
   }
-  for (auto& entry : byMonth) months.push_back(std::move(entry.second));
+  for (const auto& entry : byMonth) months.push_back(entry.second);
   return months;
 }
 
@@ -153,53 +154,64 @@ std::size_t CallSummary::Month::total() const {
   return sum;
 }
 
-CallSummary summarize(const std::vector<DocumentEntries>& documents) {
-  CallSummary summary;
-  std::map<std::pair<CallKind, std::string>, Tally> byResult;
-  std::map<std::string, Tally> byRemote;
-  std::map<std::string, CallSummary::Month> byMonth;
-  for (const DocumentEntries& document : documents) {
-    if (document.kind == DocumentKind::kUnfinished) ++summary.unfinishedDocuments;
-    for (const auto& row : document.rows) {
-      const CallEntry* call = std::get_if<CallEntry>(&row);
-      if (call == nullptr) {
-        ++summary.misfits;
-        continue;
-      }
-      const CallKind kind = kindOf(*call);
-      summary.all.add(*call);
-      summary.byKind[static_cast<std::size_t>(kind)].add(*call);
-      if (isFailedFax(*call)) ++summary.failedFaxes;
-      byResult[{kind, std::string(resultOf(*call))}].add(*call);
-      if (!call->remote.empty()) byRemote[call->remote].add(*call);
-      if (summary.firstDate.empty() || call->date < summary.firstDate) {
-        summary.firstDate = call->date;
-      }
-      if (call->date > summary.lastDate) summary.lastDate = call->date;
-      const std::string month = call->date.substr(0, 7);
-      CallSummary::Month& counts = byMonth[month];
-      counts.month = month;
-      ++counts.calls[static_cast<std::size_t>(chartPartOf(*call))];
-    }
-  }
-  for (const auto& [key, tally] : byResult) {
+void CallTally::addDocument(DocumentKind kind) {
+  if (kind == DocumentKind::kUnfinished) ++totals_.unfinishedDocuments;
+}
+
+void CallTally::addCall(const CallEntry& call) {
+  const CallKind kind = kindOf(call);
+  totals_.all.add(call);
+  totals_.byKind[static_cast<std::size_t>(kind)].add(call);
+  if (isFailedFax(call)) ++totals_.failedFaxes;
+  byResult_[{kind, std::string(resultOf(call))}].add(call);
+  if (!call.remote.empty()) byRemote_[call.remote].add(call);
+  if (totals_.firstDate.empty() || call.date < totals_.firstDate) totals_.firstDate = call.date;
+  if (call.date > totals_.lastDate) totals_.lastDate = call.date;
+  const std::string month = call.date.substr(0, 7);
+  CallSummary::Month& counts = byMonth_[month];
+  counts.month = month;
+  ++counts.calls[static_cast<std::size_t>(chartPartOf(call))];
+}
+
+void CallTally::addMisfit() { ++totals_.misfits; }
+
+CallSummary CallTally::summary() const {
+  CallSummary summary = totals_;
+  for (const auto& [key, tally] : byResult_) {
     summary.byKindAndResult.push_back({key.first, key.second, tally});
   }
   std::sort(summary.byKindAndResult.begin(), summary.byKindAndResult.end(), resultOrder);
 
-  summary.remotes = byRemote.size();
-  for (const auto& [remote, tally] : byRemote) summary.topRemotes.push_back({remote, tally});
+  summary.remotes = byRemote_.size();
   const auto mostCalls = [](const CallSummary::Remote& a, const CallSummary::Remote& b) {
     return a.tally.calls != b.tally.calls ? a.tally.calls > b.tally.calls : a.remote < b.remote;
   };
-  const std::size_t top = std::min(kTopRemotes, summary.topRemotes.size());
-  std::partial_sort(summary.topRemotes.begin(),
-                    summary.topRemotes.begin() + static_cast<std::ptrdiff_t>(top),
-                    summary.topRemotes.end(), mostCalls);
-  summary.topRemotes.resize(top);
+  // The ten with the most calls, kept as the stations go by: the others are never copied.
+  for (const auto& [remote, tally] : byRemote_) {
+    const CallSummary::Remote candidate{remote, tally};
+    std::vector<CallSummary::Remote>& top = summary.topRemotes;
+    if (top.size() == kTopRemotes && !mostCalls(candidate, top.back())) continue;
+    top.insert(std::upper_bound(top.begin(), top.end(), candidate, mostCalls), candidate);
+    if (top.size() > kTopRemotes) top.pop_back();
+  }
 
-  summary.months = monthsOf(std::move(byMonth));
+  summary.months = monthsOf(byMonth_);
   return summary;
+}
+
+CallSummary summarize(const std::vector<DocumentEntries>& documents) {
+  CallTally tally;
+  for (const DocumentEntries& document : documents) {
+    tally.addDocument(document.kind);
+    for (const auto& row : document.rows) {
+      if (const CallEntry* call = std::get_if<CallEntry>(&row)) {
+        tally.addCall(*call);
+      } else {
+        tally.addMisfit();
+      }
+    }
+  }
+  return tally.summary();
 }
 
 std::string minutesText(double seconds) {
@@ -209,13 +221,13 @@ std::string minutesText(double seconds) {
   return std::string(text, result.ptr);
 }
 
-std::string summaryText(const std::vector<DocumentEntries>& documents, const CallSummary& summary) {
+std::string summaryText(const std::vector<std::string>& names, const CallSummary& summary) {
   std::string out;
-  if (documents.size() == 1) {
-    out += "Summary of " + documents.front().name + "\n";
+  if (names.size() == 1) {
+    out += "Summary of " + visibleText(names.front()) + "\n";
   } else {
-    out += "Summary of " + plural(documents.size(), "document", "documents") + ":\n";
-    for (const DocumentEntries& document : documents) out += "  " + document.name + "\n";
+    out += "Summary of " + plural(names.size(), "document", "documents") + ":\n";
+    for (const std::string& name : names) out += "  " + visibleText(name) + "\n";
   }
   if (summary.all.calls == 0) {
     out += "No calls.\n";

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "view/document_layout.h"
@@ -90,12 +92,33 @@ inline constexpr std::size_t kTopRemotes = 10;
 // calendar ("1996-13", "19x6-03").
 long calendarMonth(std::string_view month);
 
+// What calls add up to, taken one at a time as a document is read: it keeps counts (by kind and
+// result, by remote station, by month) and never a call, so that its memory grows with the
+// different results, stations and months alone, however many calls there are.
+class CallTally {
+ public:
+  // A document taken for one, before its calls.
+  void addDocument(DocumentKind kind);
+  void addCall(const CallEntry& call);
+  // A paragraph, or a record line, that does not fit the layout.
+  void addMisfit();
+  // The summary of everything added so far.
+  CallSummary summary() const;
+
+ private:
+  CallSummary totals_;  // the counts and the dates; summary() makes the lists
+  std::map<std::pair<CallKind, std::string>, Tally> byResult_;
+  std::map<std::string, Tally> byRemote_;
+  std::map<std::string, CallSummary::Month> byMonth_;
+};
+
 CallSummary summarize(const std::vector<DocumentEntries>& documents);
 
 // Minutes with one decimal, "12.5", from seconds.
 std::string minutesText(double seconds);
 
-// The summary as text for a terminal, in UTF-8 lines of at most 80 columns.
-std::string summaryText(const std::vector<DocumentEntries>& documents, const CallSummary& summary);
+// The summary of the documents of these names as text for a terminal, in UTF-8 lines of at most
+// 80 columns. A name shows its control characters as escapes (host/visible_text.h).
+std::string summaryText(const std::vector<std::string>& names, const CallSummary& summary);
 
 }  // namespace vestibar

@@ -26,6 +26,12 @@ DocumentEntries document(std::vector<CallEntry> calls, std::string name = "VESTI
   return entries;
 }
 
+std::vector<std::string> namesOf(const std::vector<DocumentEntries>& documents) {
+  std::vector<std::string> names;
+  for (const DocumentEntries& entries : documents) names.push_back(entries.name);
+  return names;
+}
+
 TEST(CallSummaryTest, KindAndResultComeFromTheStatus) {
   struct Case {
     std::string status;
@@ -164,7 +170,7 @@ TEST(CallSummaryTest, TextFitsATerminal) {
   });
   entries.rows.emplace_back(MisfitEntry{"x", "it has 1 line, not 2", 5});
   const std::vector<DocumentEntries> documents = {entries};
-  EXPECT_EQ(summaryText(documents, summarize(documents)),
+  EXPECT_EQ(summaryText(namesOf(documents), summarize(documents)),
             "Summary of VESTIBAR.DOC\n"
             "4 calls from 1996-03-11 to 1996-03-12, 171.5 minutes in all\n"
             "Failed faxes: 1 of 3\n"
@@ -187,12 +193,26 @@ TEST(CallSummaryTest, TextOfSeveralDocumentsAndOfNoCalls) {
   DocumentEntries unfinished = document({}, "VESTIBAR.DOC");
   unfinished.kind = DocumentKind::kUnfinished;
   const std::vector<DocumentEntries> documents = {document({}, "OLD/VESTIBAR.SIK"), unfinished};
-  EXPECT_EQ(summaryText(documents, summarize(documents)),
+  EXPECT_EQ(summaryText(namesOf(documents), summarize(documents)),
             "Summary of 2 documents:\n"
             "  OLD/VESTIBAR.SIK\n"
             "  VESTIBAR.DOC\n"
             "No calls.\n"
             "1 document was left by an unfinished vestibar run; its calls are unsorted.\n");
+}
+
+// The names of the command line show their control characters as escapes, and a remote
+// station's control bytes are the glyphs of a DOS screen.
+TEST(CallSummaryTest, TextHoldsNoControlCharacter) {
+  const std::vector<DocumentEntries> documents = {
+      document({call("1996-03-11", "R-OK", "60.0", "\x1B]0;OWNED\x07")}, "\x1B[2KA.DOC")};
+  const std::string text = summaryText(namesOf(documents), summarize(documents));
+  EXPECT_TRUE(text.starts_with("Summary of \\033[2KA.DOC\n")) << text;
+  EXPECT_NE(text.find("\n\xE2\x86\x90]0;OWNED\xE2\x80\xA2" + std::string(19, ' ') + "       1"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(summaryText({"A.DOC", "B\nC.DOC"}, summarize({})),
+            "Summary of 2 documents:\n  A.DOC\n  B\\nC.DOC\nNo calls.\n");
 }
 
 }  // namespace

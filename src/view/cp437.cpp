@@ -5,6 +5,23 @@
 namespace vestibar {
 namespace {
 
+// The glyphs that a DOS screen shows for the control bytes 0x00 to 0x1F, eight a row: 0x00 as a
+// blank, then the smiling faces, the card suits, the bullets, the notes, the arrows and the
+// triangles. A document's text shows them as a DOS screen did, so that no byte of it reaches a
+// terminal as a control character.
+constexpr std::array<char16_t, 32> kControlGlyphs = {
+    // 0x00: the blank, faces, card suits, the bullet
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  //
+    // 0x08: inverse bullet, circles, the signs of male and female, notes, the sun
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  //
+    // 0x10: pointers, arrows, the double exclamation mark, pilcrow and section signs
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  //
+    // 0x18: arrows, the right angle, triangles
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  //
+};
+// The glyph of 0x7F, the house.
+constexpr char16_t kDeleteGlyph = 0x2302;
+
 // The upper half of code page 437, 0x80 to 0xFF, sixteen bytes a row.
 constexpr std::array<char16_t, 128> kUpperHalf = {
     // 0x80: accented capitals and small letters
@@ -36,6 +53,8 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
 }  // namespace
 
 char32_t cp437Character(unsigned char byte) {
+  if (byte < kControlGlyphs.size()) return kControlGlyphs[byte];
+  if (byte == 0x7F) return kDeleteGlyph;
   return byte < 0x80 ? char32_t{byte} : char32_t{kUpperHalf[byte - 0x80u]};
 }
 

@@ -16,9 +16,8 @@ TEST(Cp437Test, BytesBecomeTheirCharactersInUtf8) {
   };
   const std::vector<Case> cases = {
       {0x41, "A"},
-      {0x00, std::string(1, '\0')},
-      {0x0B, "\x0B"},
-      {0x7F, "\x7F"},
+      {0x20, " "},
+      {0x7E, "~"},
       {0x80, "\xC3\x87"},      // Ç
       {0x81, "\xC3\xBC"},      // ü
       {0x8E, "\xC3\x84"},      // Ä
@@ -43,6 +42,63 @@ TEST(Cp437Test, BytesBecomeTheirCharactersInUtf8) {
   }
 }
 
+// Each control byte is the glyph a DOS screen shows for it, 0x00 a blank: a document's text holds
+// no control character, so an ESC of a remote station's identifier cannot reach a terminal.
+TEST(Cp437Test, ControlBytesBecomeTheGlyphsOfTheDosScreen) {
+  struct Case {
+    unsigned char byte;
+    std::string utf8;
+  };
+  const std::vector<Case> cases = {
+      {0x00, " "},
+      {0x01, "\xE2\x98\xBA"},  // ☺
+      {0x02, "\xE2\x98\xBB"},  // ☻
+      {0x03, "\xE2\x99\xA5"},  // ♥
+      {0x04, "\xE2\x99\xA6"},  // ♦
+      {0x05, "\xE2\x99\xA3"},  // ♣
+      {0x06, "\xE2\x99\xA0"},  // ♠
+      {0x07, "\xE2\x80\xA2"},  // •, the bell
+      {0x08, "\xE2\x97\x98"},  // ◘
+      {0x09, "\xE2\x97\x8B"},  // ○, the tab
+      {0x0A, "\xE2\x97\x99"},  // ◙, the line feed
+      {0x0B, "\xE2\x99\x82"},  // ♂
+      {0x0C, "\xE2\x99\x80"},  // ♀
+      {0x0D, "\xE2\x99\xAA"},  // ♪, the carriage return
+      {0x0E, "\xE2\x99\xAB"},  // ♫
+      {0x0F, "\xE2\x98\xBC"},  // ☼
+      {0x10, "\xE2\x96\xBA"},  // ►
+      {0x11, "\xE2\x97\x84"},  // ◄
+      {0x12, "\xE2\x86\x95"},  // ↕
+      {0x13, "\xE2\x80\xBC"},  // ‼
+      {0x14, "\xC2\xB6"},      // ¶
+      {0x15, "\xC2\xA7"},      // §
+      {0x16, "\xE2\x96\xAC"},  // ▬
+      {0x17, "\xE2\x86\xA8"},  // ↨
+      {0x18, "\xE2\x86\x91"},  // ↑
+      {0x19, "\xE2\x86\x93"},  // ↓
+      {0x1A, "\xE2\x86\x92"},  // →
+      {0x1B, "\xE2\x86\x90"},  // ←, the escape
+      {0x1C, "\xE2\x88\x9F"},  // ∟
+      {0x1D, "\xE2\x86\x94"},  // ↔
+      {0x1E, "\xE2\x96\xB2"},  // ▲
+      {0x1F, "\xE2\x96\xBC"},  // ▼
+      {0x7F, "\xE2\x8C\x82"},  // ⌂, the delete
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cp437AsUtf8(std::string(1, static_cast<char>(c.byte))), c.utf8)
+        << "byte 0x" << std::hex << int{c.byte};
+  }
+}
+
+// No byte at all becomes a control character, of C0 or of C1.
+TEST(Cp437Test, NoByteIsAControlCharacter) {
+  for (int byte = 0x00; byte <= 0xFF; ++byte) {
+    const char32_t character = cp437Character(static_cast<unsigned char>(byte));
+    EXPECT_TRUE(character >= 0x20 && !(character >= 0x7F && character <= 0x9F))
+        << "byte 0x" << std::hex << byte << " is U+" << static_cast<unsigned>(character);
+  }
+}
+
 TEST(Cp437Test, UpperHalfIsOneHundredAndTwentyEightDistinctPrintableCharacters) {
   std::set<char32_t> characters;
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
@@ -55,6 +111,7 @@ TEST(Cp437Test, UpperHalfIsOneHundredAndTwentyEightDistinctPrintableCharacters) 
 
 TEST(Cp437Test, TextKeepsItsOrder) {
   EXPECT_EQ(cp437AsUtf8("K\x99HN \xC4-"), "K\xC3\x96HN \xE2\x94\x80-");
+  EXPECT_EQ(cp437AsUtf8("\x1B]0;X\x07"), "\xE2\x86\x90]0;X\xE2\x80\xA2");
   EXPECT_EQ(cp437AsUtf8(""), "");
 }
 

@@ -46,9 +46,9 @@ std::string cp437Html(std::string_view cp437Text) {
 
 std::string count(std::size_t value) { return std::to_string(value); }
 
-std::string namesOf(const std::vector<DocumentEntries>& documents) {
+std::string namesOf(const std::vector<HtmlPageBuilder::Document>& documents) {
   std::string names;
-  for (const DocumentEntries& document : documents) {
+  for (const HtmlPageBuilder::Document& document : documents) {
     if (!names.empty()) names += ", ";
     names += document.name;
   }
@@ -82,7 +82,7 @@ std::string countBox(std::string_view label, std::string_view value) {
   return tag("div", tag("dt", label) + tag("dd", value));
 }
 
-void appendHeader(std::string& out, const std::vector<DocumentEntries>& documents,
+void appendHeader(std::string& out, const std::vector<HtmlPageBuilder::Document>& documents,
                   const CallSummary& summary) {
   const std::string range =
       summary.all.calls == 0
@@ -105,9 +105,9 @@ void appendHeader(std::string& out, const std::vector<DocumentEntries>& document
              "top");
 }
 
-void appendNotices(std::string& out, const std::vector<DocumentEntries>& documents,
+void appendNotices(std::string& out, const std::vector<HtmlPageBuilder::Document>& documents,
                    const CallSummary& summary) {
-  for (const DocumentEntries& document : documents) {
+  for (const HtmlPageBuilder::Document& document : documents) {
     if (document.kind != DocumentKind::kUnfinished) continue;
     out += tag("p",
                tag("strong",
@@ -310,30 +310,18 @@ constexpr std::size_t kRowsPerPart = 1000;
 constexpr std::size_t kCallRowHeight = 22;
 constexpr std::size_t kMisfitRowHeight = 70;
 
-template <typename Rows>
-void appendPart(std::string& out, const Rows& rows, std::size_t from, std::size_t to,
-                DocumentKind kind) {
-  std::size_t height = 0;
-  for (std::size_t i = from; i < to; ++i) {
-    height += std::holds_alternative<CallEntry>(rows[i]) ? kCallRowHeight : kMisfitRowHeight;
-  }
-  // The headings of each part show only in print, where each page repeats them.
-  out += "<div class=\"part\" style=\"contain-intrinsic-size:auto " + count(height) +
+// The beginning and the end of a part of `height` pixels, around its rows. The headings of each
+// part show only in print, where each page repeats them.
+std::string partBeginning(std::size_t height) {
+  return "<div class=\"part\" style=\"contain-intrinsic-size:auto " + count(height) +
          "px\"><table class=\"calls\">" + columnGroup() + "<thead class=\"print\">" + headingRow() +
          "</thead><tbody>\n";
-  for (std::size_t i = from; i < to; ++i) {
-    if (const CallEntry* call = std::get_if<CallEntry>(&rows[i])) {
-      appendCallRow(out, *call);
-    } else {
-      appendMisfitRow(out, std::get<MisfitEntry>(rows[i]), kind);
-    }
-  }
-  out += "</tbody></table></div>\n";
 }
+constexpr std::string_view kPartEnd = "</tbody></table></div>\n";
 
-void appendCalls(std::string& out, const std::vector<DocumentEntries>& documents,
-                 const CallSummary& summary) {
-  out +=
+// The table of calls up to the first document's part.
+std::string callsBeginning(const CallSummary& summary) {
+  std::string out =
       "<section id=\"calls\"><h2>All calls</h2>"
       "<div class=\"tools\" id=\"tools\" hidden><label>Filter <input type=\"search\" "
       "id=\"filter\" placeholder=\"date, number, status, file\" autocomplete=\"off\"></label>"
@@ -344,28 +332,47 @@ void appendCalls(std::string& out, const std::vector<DocumentEntries>& documents
          " marks file names that go on beyond the 50 characters the document shows.</p>";
   out += "<table class=\"calls\" id=\"call-head\">" + columnGroup() + "<thead>" + headingRow() +
          "</thead></table>\n";
-  for (const DocumentEntries& document : documents) {
-    out += "<div class=\"document\">";
-    if (documents.size() > 1) out += tag("h3", namesHtml(document.name));
-    out += '\n';
-    for (std::size_t from = 0; from < document.rows.size(); from += kRowsPerPart) {
-      appendPart(out, document.rows, from, std::min(document.rows.size(), from + kRowsPerPart),
-                 document.kind);
-    }
-    out += "</div>\n";
-  }
-  out += "</section>";
+  return out;
 }
 
 }  // namespace
 
-std::string htmlPage(const std::vector<DocumentEntries>& documents, const CallSummary& summary,
-                     std::string_view version) {
-  std::string out;
-  std::size_t rows = 0;
-  for (const DocumentEntries& document : documents) rows += document.rows.size();
-  out.reserve(24 * 1024 + rows * 160);
+void HtmlPageBuilder::addDocument(std::string name, DocumentKind kind) {
+  closePart();
+  documents_.push_back({std::move(name), kind, {}});
+}
 
+void HtmlPageBuilder::addCall(const CallEntry& call) {
+  appendCallRow(part_, call);
+  partHeight_ += kCallRowHeight;
+  if (++partRows_ == kRowsPerPart) closePart();
+}
+
+void HtmlPageBuilder::addMisfit(const MisfitEntry& misfit) {
+  appendMisfitRow(part_, misfit, documents_.back().kind);
+  partHeight_ += kMisfitRowHeight;
+  if (++partRows_ == kRowsPerPart) closePart();
+}
+
+void HtmlPageBuilder::closePart() {
+  if (partRows_ == 0) return;
+  const std::string beginning = partBeginning(partHeight_);
+  std::string part;
+  part.reserve(beginning.size() + part_.size() + kPartEnd.size());
+  part += beginning;
+  part += part_;
+  part += kPartEnd;
+  documents_.back().parts.push_back(std::move(part));
+  part_.clear();
+  partRows_ = 0;
+  partHeight_ = 0;
+}
+
+std::vector<std::string> HtmlPageBuilder::takePage(const CallSummary& summary,
+                                                   std::string_view version) {
+  closePart();
+  std::vector<std::string> page;
+  std::string out;
   out +=
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
@@ -375,16 +382,16 @@ std::string htmlPage(const std::vector<DocumentEntries>& documents, const CallSu
       "<meta name=\"generator\" content=\"vestibar-view ";
   appendUtf8Html(out, version);
   out += "\">\n<title>";
-  appendUtf8Html(out, namesOf(documents));
+  appendUtf8Html(out, namesOf(documents_));
   if (summary.all.calls > 0) {
     out += ": calls " + summary.firstDate + " to " + summary.lastDate;
   }
   out += "</title>\n<style>\n";
   out += kPageCss;
   out += "</style>\n</head>\n<body>\n";
-  appendHeader(out, documents, summary);
+  appendHeader(out, documents_, summary);
   out += "\n<main>\n";
-  appendNotices(out, documents, summary);
+  appendNotices(out, documents_, summary);
   out += "<section id=\"chart\"><h2>Calls per month</h2>";
   if (summary.months.empty()) {
     out += "<p class=\"none\">The document holds no calls.</p>";
@@ -397,14 +404,48 @@ std::string htmlPage(const std::vector<DocumentEntries>& documents, const CallSu
   out += "</section>\n";
   appendSummary(out, summary);
   out += '\n';
-  appendCalls(out, documents, summary);
+  out += callsBeginning(summary);
+  for (Document& document : documents_) {
+    out += "<div class=\"document\">";
+    if (documents_.size() > 1) out += tag("h3", namesHtml(document.name));
+    out += '\n';
+    page.push_back(std::move(out));
+    out.clear();
+    for (std::string& part : document.parts) page.push_back(std::move(part));
+    document.parts.clear();
+    out += "</div>\n";
+  }
+  out += "</section>";
   out += "\n</main>\n<footer>Made by vestibar-view ";
   appendUtf8Html(out, version);
   out += " from ";
-  out += namesHtml(namesOf(documents));
+  out += namesHtml(namesOf(documents_));
   out += ".</footer>\n<script>\n";
   out += kPageJs;
   out += "</script>\n</body>\n</html>\n";
+  page.push_back(std::move(out));
+  return page;
+}
+
+std::string htmlPage(const std::vector<DocumentEntries>& documents, const CallSummary& summary,
+                     std::string_view version) {
+  HtmlPageBuilder builder;
+  for (const DocumentEntries& document : documents) {
+    builder.addDocument(document.name, document.kind);
+    for (const auto& row : document.rows) {
+      if (const CallEntry* call = std::get_if<CallEntry>(&row)) {
+        builder.addCall(*call);
+      } else {
+        builder.addMisfit(std::get<MisfitEntry>(row));
+      }
+    }
+  }
+  const std::vector<std::string> pieces = builder.takePage(summary, version);
+  std::size_t size = 0;
+  for (const std::string& piece : pieces) size += piece.size();
+  std::string out;
+  out.reserve(size);
+  for (const std::string& piece : pieces) out += piece;
   return out;
 }
 

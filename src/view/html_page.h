@@ -18,4 +18,31 @@ namespace vestibar {
 std::string htmlPage(const std::vector<DocumentEntries>& documents, const CallSummary& summary,
                      std::string_view version);
 
+// The same page, made as the documents are read: each call becomes its row of the table at once,
+// and the table is held in parts of 1000 rows (about 150 bytes a call, the calls themselves not
+// kept); the rest of the page is made once all are read. A document's calls and misfits follow
+// its addDocument.
+class HtmlPageBuilder {
+ public:
+  struct Document {
+    std::string name;
+    DocumentKind kind = DocumentKind::kFinished;
+    std::vector<std::string> parts;  // the table's parts of its rows, each whole HTML
+  };
+
+  void addDocument(std::string name, DocumentKind kind);
+  void addCall(const CallEntry& call);
+  void addMisfit(const MisfitEntry& misfit);
+  // The whole page, in pieces to be written one after the other; the builder gives up its parts.
+  std::vector<std::string> takePage(const CallSummary& summary, std::string_view version);
+
+ private:
+  void closePart();
+
+  std::vector<Document> documents_;
+  std::string part_;  // the rows of the part being made
+  std::size_t partRows_ = 0;
+  std::size_t partHeight_ = 0;  // estimated, in pixels
+};
+
 }  // namespace vestibar

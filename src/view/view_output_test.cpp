@@ -39,9 +39,20 @@ TEST(ParagraphTextTest, LinesOfTheirOwnWithBlanksForFFAndUtf8ForTheRest) {
        headerText + std::string(12, ' ') + "\n" + filesText + std::string(42, ' ') + "\n" +
            kRuleUtf8 + "\n"},
       {header, LineWidths::kTrimmed, headerText + "\n" + filesText + "\n" + kRuleUtf8 + "\n"},
-      // The byte 0xFF is a blank at a line's end too; blanks and tabs within a line stay.
-      {"K\x99HN \xFF\x0B\x0B  a\tb", LineWidths::kDocument, "K\xC3\x96HN  \n\n  a\tb\n"},
-      {"K\x99HN \xFF\x0B\x0B  a\tb", LineWidths::kTrimmed, "K\xC3\x96HN\n\n  a\tb\n"},
+      // The byte 0xFF is a blank at a line's end too; blanks within a line stay, and a tab shows
+      // as the circle a DOS screen shows for it.
+      {"K\x99HN \xFF\x0B\x0B  a\tb", LineWidths::kDocument,
+       "K\xC3\x96HN  \n\n  a\xE2\x97\x8B"
+       "b\n"},
+      {"K\x99HN \xFF\x0B\x0B  a\tb", LineWidths::kTrimmed,
+       "K\xC3\x96HN\n\n  a\xE2\x97\x8B"
+       "b\n"},
+      // Only 0x0B parts lines: a control byte within one, a lone CR or LF among them, is its
+      // glyph, and so is an escape sequence's ESC.
+      {"a\rb\nc\x1B[2K\x07", LineWidths::kTrimmed,
+       "a\xE2\x99\xAA"
+       "b\xE2\x97\x99"
+       "c\xE2\x86\x90[2K\xE2\x80\xA2\n"},
       {"   \x0B x  \x0B", LineWidths::kTrimmed, "\n x\n\n"},
       {"", LineWidths::kDocument, "\n"},
       {"", LineWidths::kTrimmed, "\n"},

@@ -1,17 +1,22 @@
 #include "view/view_program.h"
 
 #include <cerrno>
+#include <charconv>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <new>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "host/fatal_error.h"
 #include "host/output_target.h"
 #include "host/standard_streams.h"
 #include "host/system_words.h"
 #include "host/utf8_path.h"
+#include "host/visible_text.h"
 #include "view/call_summary.h"
 #include "view/document_reader.h"
 #include "view/html_page.h"
@@ -127,8 +132,10 @@ Request readArguments(const std::vector<std::string>& arguments) {
   return request;
 }
 
+// A name of a file or folder in the message (the command line's) cannot move the cursor, set a
+// window's title or begin a line of its own.
 void report(std::ostream& errors, std::string_view message) {
-  errors << kProgramName << ": " << message << '\n' << std::flush;
+  errors << kProgramName << ": " << visibleText(message) << '\n' << std::flush;
 }
 
 // Where the view writes: standard output, or the target of -o, which is opened at the first
@@ -185,8 +192,14 @@ class StreamedView final : public DocumentSink {
   StreamedView(Form form, LineWidths widths, ViewOutput& output, bool& csvHeaderWritten)
       : form_(form), widths_(widths), output_(output), csvHeaderWritten_(csvHeaderWritten) {}
 
-  // What was read before a failed read still goes out.
-  ~StreamedView() override { flush(); }
+  // What was read before a failed read still goes out. Where the failure is a lack of memory,
+  // even that may fail, and the view ends without it.
+  ~StreamedView() override {
+    try {
+      flush();
+    } catch (const std::exception&) {
+    }
+  }
   StreamedView(const StreamedView&) = delete;
   StreamedView& operator=(const StreamedView&) = delete;
 
@@ -242,23 +255,91 @@ bool readFile(const std::string& file, DocumentSink& sink, const ViewStreams& st
   return readDocument(input, file, sink, reportLine);
 }
 
-// The forms that show every document at once: read them all, then write the whole form.
+// The summary and the page, as the calls are read: what they add up to and, for the page, the
+// rows of its table. The calls themselves are not kept.
+class TalliedView final : public DocumentSink {
+ public:
+  TalliedView(CallTally& tally, HtmlPageBuilder* page, std::string name)
+      : tally_(tally), page_(page), name_(std::move(name)) {}
+
+  void begin(DocumentKind kind) override {
+    began_ = true;
+    tally_.addDocument(kind);
+    if (page_ != nullptr) page_->addDocument(name_, kind);
+  }
+  void header(std::string_view) override {}
+  void call(std::string_view, const CallEntry& call) override {
+    tally_.addCall(call);
+    if (page_ != nullptr) page_->addCall(call);
+  }
+  void misfit(std::string_view paragraph, std::string_view reason, std::size_t number) override {
+    tally_.addMisfit();
+    if (page_ != nullptr) {
+      page_->addMisfit(MisfitEntry{std::string(paragraph), std::string(reason), number});
+    }
+  }
+  void flush() override {}
+
+  // Whether the file was taken for a document.
+  bool began() const { return began_; }
+
+ private:
+  CallTally& tally_;
+  HtmlPageBuilder* page_;
+  std::string name_;
+  bool began_ = false;
+};
+
+// A page larger than this is one that a browser opens slowly. Measured with bench/view_page.sh's
+// loader in headless chromium: a page of 65534 calls, 10 MB, loads and is laid out in 0.6 s; 20
+// MB in 1.1 s, 30 MB in 1.6 s, 40 MB in 2.5 s, 60 MB in 3 s. 25 MB is the page's own target, the
+// largest that stays well within 2 s.
+constexpr std::size_t kComfortablePageBytes = 25u << 20;
+
+std::string megabytesText(std::size_t bytes) {
+  char text[32];
+  const auto result =
+      std::to_chars(text, text + sizeof text, static_cast<double>(bytes) / (1 << 20),
+                    std::chars_format::fixed, 1);
+  return std::string(text, result.ptr);
+}
+
+// What a page of `size` bytes, above the comfortable size, is to a browser.
+std::string pageSizeNotice(const Request& request, std::size_t size) {
+  const std::string page = request.output ? *request.output + ": the page" : "the page";
+  return page + " will be " + megabytesText(size) + " MB: a browser opens a page of more than " +
+         std::to_string(kComfortablePageBytes >> 20) +
+         " MB slowly (--xlsx holds so many calls better); it is written all the same";
+}
+
+// The forms that show every document at once: read them all, then write the whole form. The
+// spreadsheet keeps every call for it; the summary and the page keep what they show.
 bool showCollected(const Request& request, const ViewStreams& streams, ViewOutput& output,
                    std::string_view version, WorkbookWriter workbooks) {
+  const bool workbook = request.form == Form::kXlsx;
   bool allFit = true;
   std::vector<DocumentEntries> documents;
+  CallTally tally;
+  std::optional<HtmlPageBuilder> page;
+  if (request.form == Form::kHtml) page.emplace();
+  std::vector<std::string> names;
   for (const std::string& file : request.files) {
-    DocumentCollector document(file == "-" ? std::string(kStandardInputName) : file);
+    const std::string name = file == "-" ? std::string(kStandardInputName) : file;
+    DocumentCollector collected(name);
+    TalliedView tallied(tally, page ? &*page : nullptr, name);
     try {
-      allFit = readFile(file, document, streams) && allFit;
+      allFit =
+          readFile(file, workbook ? static_cast<DocumentSink&>(collected) : tallied, streams) &&
+          allFit;
     } catch (const FatalError& failure) {
       report(streams.errors, failure.what());
       allFit = false;
     }
-    if (document.began()) documents.push_back(document.take());
+    if (collected.began()) documents.push_back(collected.take());
+    if (tallied.began()) names.push_back(name);
   }
-  if (documents.empty()) return allFit;
-  if (request.form == Form::kXlsx) {
+  if (documents.empty() && names.empty()) return allFit;
+  if (workbook) {
     try {
       output.write(workbooks(documents));
     } catch (const FatalError& failure) {
@@ -267,9 +348,18 @@ bool showCollected(const Request& request, const ViewStreams& streams, ViewOutpu
     }
     return allFit;
   }
-  const CallSummary summary = summarize(documents);
-  if (request.form == Form::kHtml) output.write(htmlPage(documents, summary, version));
-  if (request.form == Form::kSummary) output.write(summaryText(documents, summary));
+  const CallSummary summary = tally.summary();
+  if (request.form == Form::kSummary) output.write(summaryText(names, summary));
+  if (!page) return allFit;
+  std::vector<std::string> pieces = page->takePage(summary, version);
+  std::size_t size = 0;
+  for (const std::string& piece : pieces) size += piece.size();
+  if (size > kComfortablePageBytes) report(streams.errors, pageSizeNotice(request, size));
+  // Each piece goes once it is written.
+  for (std::string& piece : pieces) {
+    output.write(piece);
+    std::string().swap(piece);
+  }
   return allFit;
 }
 
@@ -345,10 +435,8 @@ std::string refusal(const Request& request, WorkbookWriter workbooks, const Outp
   return {};
 }
 
-}  // namespace
-
-int runView(const std::vector<std::string>& arguments, const ViewStreams& streams,
-            std::string_view version, WorkbookWriter workbooks) {
+int view(const std::vector<std::string>& arguments, const ViewStreams& streams,
+         std::string_view version, WorkbookWriter workbooks) {
   Request request = readArguments(arguments);
   if (!request.usageError.empty()) {
     report(streams.errors, request.usageError);
@@ -398,6 +486,23 @@ int runView(const std::vector<std::string>& arguments, const ViewStreams& stream
     return kViewTrouble;
   }
   return allFit ? kViewAllFit : kViewTrouble;
+}
+
+}  // namespace
+
+// The last line of defence, as the converter's: whatever escapes the view (memory that runs out
+// above all) is one line on standard error and status 1, never an abort. The output's scratch
+// file went with the target as the failure left the view.
+int runView(const std::vector<std::string>& arguments, const ViewStreams& streams,
+            std::string_view version, WorkbookWriter workbooks) {
+  try {
+    return view(arguments, streams, version, workbooks);
+  } catch (const std::bad_alloc&) {
+    report(streams.errors, "not enough memory");
+  } catch (const std::exception& failure) {
+    report(streams.errors, failure.what());
+  }
+  return kViewTrouble;
 }
 
 }  // namespace vestibar

@@ -23,8 +23,8 @@ struct ViewStreams {
 };
 
 inline constexpr int kViewAllFit = 0;
-// A paragraph did not fit the layout, a file was no finished document or could not be read, or
-// the output could not be written.
+// A paragraph did not fit the layout, a file was no finished document or could not be read, the
+// output could not be written, or the view ran out of memory.
 inline constexpr int kViewTrouble = 1;
 // A bad option, or a form this build does not have; nothing is read.
 inline constexpr int kViewUsage = 2;
@@ -38,7 +38,9 @@ inline constexpr int kViewUsage = 2;
 // current folder instead, and says so, or shows its usage where there is none. What stands under
 // the name of -o is looked at before anything is read: it must not be a file that the view reads,
 // and "-" reads the file of the process's own standard input, whatever `streams.input` is.
-// Returns the exit status.
+// Whatever else ends the view early (memory that runs out, say) is one line on `streams.errors`
+// and kViewTrouble. Every report shows the control characters of a name as escapes. Returns the
+// exit status.
 int runView(const std::vector<std::string>& arguments, const ViewStreams& streams,
             std::string_view version, WorkbookWriter workbooks = nullptr);
 

@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/test_folder.h"
@@ -117,6 +121,109 @@ TEST(ViewTest, ParagraphsOutsideTheLayoutAreReportedAndStillWritten) {
                          linesOf(kDocumentCsv, 2).substr(linesOf(kDocumentCsv, 1).size()) +
                          "1996-01-02,08:00:00,10.0,,V-OK,A,yes\r\n" + "\"B" + std::string(52, ' ') +
                          "\n" + std::string(77, ' ') + "...\",,,,,,\r\n");
+}
+
+// The bytes of a text that a terminal takes for control characters: C0 but for the line feed
+// (and the CR of CSV's CR LF), DEL, and C1 (U+0080 to U+009F, in UTF-8 C2 80 to C2 9F).
+std::string controlsIn(std::string_view text) {
+  std::string found;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool crlf = byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+    const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if ((byte < 0x20 && byte != '\n' && !crlf) || byte == 0x7F || c1) {
+      found += "byte " + std::to_string(byte) + " at " + std::to_string(i) + "; ";
+    }
+  }
+  return found;
+}
+
+// A remote fax station's identifier that would set the window's title (OSC ... BEL) and erase the
+// line before (CSI 1A, CSI 2K), file names with a colour (CSI 31m) and a paragraph that would
+// clear the screen: every form shows each control byte as the glyph that a DOS screen shows for
+// it, and none reaches a terminal.
+TEST(ViewTest, ControlBytesOfADocumentReachNoTerminal) {
+  const std::string identifier = "\x1B]0;OWNED\x07\x1B[1A\x1B[2K";
+  const std::string shown = "\xE2\x86\x90]0;OWNED\xE2\x80\xA2\xE2\x86\x90[1A\xE2\x86\x90[2K";
+  const std::string line = recordLine("1996-03-11", "09:10:00", " 205.0", identifier,
+                                      "R-OK 14400 A4 1DH", "C:\\FAX\\\x1B[31mRED\x7F.FAX");
+  const std::string document =
+      headerParagraph() + callParagraph(line) + "one line\x1B[2J\x1B[H of its own\r\n";
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {}, {"--widths"}, {"--csv"}, {"--summary"}, {"--html"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    for (const std::string& input : {document, line + "\r\n"}) {
+      const ViewRun run = view(arguments, input);
+      EXPECT_EQ(controlsIn(run.out), "") << run;
+      EXPECT_NE(run.out.find(shown), std::string::npos) << run;
+      if (arguments.empty() || arguments[0] != "--summary") {
+        EXPECT_NE(run.out.find("\xE2\x86\x90[31mRED\xE2\x8C\x82.FAX"), std::string::npos) << run;
+      }
+    }
+  }
+  const ViewRun text = view({}, document);
+  EXPECT_NE(text.out.find("one line\xE2\x86\x90[2J\xE2\x86\x90[H of its own\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(
+      text.err,
+      "vestibar-view: standard input, paragraph 3: does not fit the document layout: it has 1 "
+      "line, not 2\n");
+}
+
+// A name of the command line shows its control characters as escapes in every report, as `ls -b`
+// shows them: it can neither set the window's title nor begin a line of its own.
+TEST(ViewTest, ReportsShowTheControlCharactersOfANameVisibly) {
+  const std::string name = "A\x1B]0;OWNED\x07\nB.DOC";
+  const std::string visible = "A\\033]0;OWNED\\a\\nB.DOC";
+  for (const char* form : {"--csv", "--summary", "--html"}) {
+    SCOPED_TRACE(form);
+    const ViewRun run = view({form, name});
+    EXPECT_EQ(run.status, kViewTrouble) << run;
+    EXPECT_TRUE(run.err.starts_with("vestibar-view: " + visible + ": cannot open: ")) << run;
+    EXPECT_EQ(countOf(run.err, "\n"), 1u) << run;
+    EXPECT_TRUE(run.err.ends_with("\n")) << run;
+  }
+  const ViewRun output = view({"--csv", "-o", "-\x1B[2K/calls.csv"}, kDocument);
+  EXPECT_TRUE(output.err.starts_with("vestibar-view: -\\033[2K/calls.csv: ")) << output;
+}
+
+// Whatever escapes the view is one line on standard error and status 1, never an abort: memory
+// that runs out above all (here in the writer of the spreadsheet); and the file under the name
+// of -o keeps its bytes.
+TEST(ViewTest, AnyFailureThatEscapesIsOneLineAndStatusOne) {
+  struct Case {
+    std::string name;
+    WorkbookWriter writer;
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {"no memory",
+       [](const std::vector<DocumentEntries>&) -> std::string { throw std::bad_alloc(); },
+       "vestibar-view: not enough memory\n"},
+      {"another failure",
+       [](const std::vector<DocumentEntries>&) -> std::string {
+         throw std::length_error("a text longer than a string holds");
+       },
+       "vestibar-view: a text longer than a string holds\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    folder.write("VESTIBAR.DOC", kDocument);
+    folder.write("calls.xlsx", "the old workbook");
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = runView(
+        {"--xlsx", "-o", (folder / "calls.xlsx").string(), (folder / "VESTIBAR.DOC").string()},
+        ViewStreams{in, out, err}, "2.00", c.writer);
+    EXPECT_EQ(status, kViewTrouble);
+    EXPECT_EQ(err.str(), c.report);
+    EXPECT_EQ(folder.read("calls.xlsx"), "the old workbook");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"VESTIBAR.DOC", "calls.xlsx"}));
+  }
 }
 
 // Where the text and its reports go to one place (a terminal, `2>&1`), each report follows the
