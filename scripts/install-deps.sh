@@ -2,8 +2,9 @@
 # Installs with apt-get what one of these needs and this machine lacks; what is there stays as it
 # is.
 #   scripts/install-deps.sh --demo   what scripts/demo.sh needs to build and run the programs:
-#                                    cmake, g++, make, and libxlsxwriter-dev for vestibar-view's
-#                                    --xlsx (without the packages they only recommend)
+#                                    cmake, g++, make, libxlsxwriter-dev for vestibar-view's
+#                                    --xlsx and zlib1g-dev, which packs its Office Open XML files
+#                                    (without the packages they only recommend)
 #   scripts/install-deps.sh          what building and testing needs (scripts/test.sh): the
 #                                    demo's packages, GoogleTest, the MinGW-w64 cross compiler
 #                                    with zlib, Wine and tmux for the Windows build and its tests,
@@ -63,6 +64,8 @@ need cmake command -v cmake
 need g++ command -v g++
 need make command -v make
 need libxlsxwriter-dev test -f /usr/include/xlsxwriter.h
+# zlib packs vestibar-view's Office Open XML files.
+need zlib1g-dev test -f /usr/include/zlib.h
 if ! $demo; then
   need libgtest-dev test -f /usr/include/gtest/gtest.h
   need googletest test -f /usr/src/googletest/CMakeLists.txt
