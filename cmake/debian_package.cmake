@@ -28,8 +28,8 @@ the old DOS converter did.
 The package holds three programs:
   vestibar              converts the logs in the current folder
   vestibar-view         shows such documents as UTF-8 text, as a page (HTML)
-                        or as a summary, and exports their calls as a
-                        spreadsheet (xlsx) or as CSV
+                        or as a summary, and exports their calls as a Word
+                        document (docx), a spreadsheet (xlsx) or CSV
   vestibar-sample-logs  writes sample logs to try the converter on
 ")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

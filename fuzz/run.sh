@@ -75,12 +75,12 @@ rm -f "$build"/objects/*.o "$build"/plain/*.o
 compile "$build/objects" "${instrumented[@]}"
 compile "$build/plain" "${common[@]}" -O2
 for target in "${all_targets[@]}"; do
-  "$cxx" "${instrumented[@]}" -fsanitize=fuzzer "fuzz/$target.cpp" "$build"/objects/*.o \
+  "$cxx" "${instrumented[@]}" -fsanitize=fuzzer "fuzz/$target.cpp" "$build"/objects/*.o -lz \
     -o "$build/$target"
 done
 "$cxx" "${common[@]}" -O2 tools/vestibar_sample_logs.cpp tools/sample_calls.cpp \
-  tools/hand_picked_calls.cpp tools/call_generator.cpp "$build"/plain/*.o -o "$build/vestibar-sample-logs"
-"$cxx" "${common[@]}" -O2 src/main.cpp "$build"/plain/*.o -o "$build/vestibar"
+  tools/hand_picked_calls.cpp tools/call_generator.cpp "$build"/plain/*.o -lz -o "$build/vestibar-sample-logs"
+"$cxx" "${common[@]}" -O2 src/main.cpp "$build"/plain/*.o -lz -o "$build/vestibar"
 
 # Seeds: sample logs of both generations, the hand-picked sets and small generated ones.
 seeds="$build/seeds"

@@ -11,8 +11,9 @@
 # runs that stop before any change (both generations in one folder, a folder under a name the run
 # writes); the requests for help and for the version and an invalid option. The sample logs that
 # vestibar-sample-logs makes are compared too, and so is what vestibar-view makes of every
-# document: its text (in UTF-8, and in the console's code page), its CSV, and its workbook, cell
-# for cell (tests/compare_workbooks.py). VESTIBAR.RUN, which an unfinished run leaves, names files
+# document: its text (in UTF-8, and in the console's code page), its CSV, its Word document (made
+# at the time SOURCE_DATE_EPOCH gives, byte for byte) and its workbook, cell for cell
+# (tests/compare_workbooks.py). VESTIBAR.RUN, which an unfinished run leaves, names files
 # by their identity on the disk, which no two folders share: it is compared with the identities
 # masked.
 # Runs under the caller's Wine session (scripts/wine_session.sh) or in one of its own. Its last
@@ -21,6 +22,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 # Wine takes the console's code page from the locale: the OEM code page 437 in this one.
 export LC_ALL=C.UTF-8
+# vestibar-view makes its Word documents at this time on both systems.
+export SOURCE_DATE_EPOCH=1700000000
 root=$(pwd)
 linux_build=$(cd "${1:?the Linux build folder}" && pwd)
 windows_build=$(cd "${2:?the Windows build folder}" && pwd)
@@ -190,17 +193,21 @@ run_case() {  # NAME linux|windows
     sed -i -e 's/^See README\.txt; vestibar-view VESTIBAR\.DOC | more shows the document as text\.$/See man vestibar; vestibar-view VESTIBAR.DOC shows the document as UTF-8 text./' \
       -e 's/ At a console the screen / At a terminal the screen /' "$here/run1.out"
   fi
-  # What vestibar-view makes of the document, as text and as CSV.
+  # What vestibar-view makes of the document, as text and as CSV, and the Word document beside
+  # the folder.
   if [ -f "$here/folder/VESTIBAR.DOC" ]; then
     local option
-    for option in "" --csv; do
+    for option in "" --csv --docx; do
       (
         cd "$here/folder" || exit 1
+        local arguments=()
+        [ -n "$option" ] && arguments=("$option")
+        [ "$option" = --docx ] && arguments+=(-o ../view.docx)
         # The Windows text goes into a file in the console's code page, or in UTF-8 as asked.
         if [ "$system" = linux ]; then
-          "$linux_build/vestibar-view" $option VESTIBAR.DOC
+          "$linux_build/vestibar-view" "${arguments[@]}" VESTIBAR.DOC
         else
-          "$VESTIBAR_WINE" "$windows_build/vestibar-view.exe" --utf8 $option VESTIBAR.DOC
+          "$VESTIBAR_WINE" "$windows_build/vestibar-view.exe" --utf8 "${arguments[@]}" VESTIBAR.DOC
         fi >"$here/view$option.out" 2>"$here/view$option.err" </dev/null
         echo $? >"$here/view$option.status"
       )
@@ -316,6 +323,30 @@ compare_workbooks() {
   return $status
 }
 
+# The Word documents of vestibar-view --docx, which both systems write with the same writer, byte
+# for byte: of the documents of the spreadsheet test (tests/view_documents.py, made by
+# compare_workbooks), each alone and all in one.
+compare_word_documents() {
+  local documents=("$work"/workbooks/documents/*.DOC "$work"/workbooks/documents/*/VESTIBAR.DOC)
+  local status=0 i=0 document
+  mkdir -p "$work/word"
+  for document in "${documents[@]}" ALL; do
+    local files=("$document")
+    [ "$document" = ALL ] && files=("${documents[@]}")
+    "$linux_build/vestibar-view" --docx -o "$work/word/$i-linux.docx" "${files[@]}" 2>/dev/null
+    "$VESTIBAR_WINE" "$windows_build/vestibar-view.exe" --docx -o "$work/word/$i-windows.docx" \
+      "${files[@]}" </dev/null 2>/dev/null
+    if [ ! -s "$work/word/$i-linux.docx" ] ||
+      ! cmp -s "$work/word/$i-linux.docx" "$work/word/$i-windows.docx"; then
+      echo "vestibar-view --docx of $document: the Windows Word document differs"
+      status=1
+    fi
+    i=$((i + 1))
+  done
+  [ $status -ne 0 ] || echo "$i Word documents alike, byte for byte"
+  return $status
+}
+
 export -f run_case
 export linux_build windows_build cases
 
@@ -353,6 +384,7 @@ compare_sample_tools || tools_status=1
 compare_code_page_text || tools_status=1
 compare_view_help || tools_status=1
 compare_workbooks || tools_status=1
+compare_word_documents || tools_status=1
 
 kinds=$(echo "$names" | sed 's/-.*//' | sort | uniq -c | awk '{printf "%s%s %s", sep, $1, $2; sep=", "}')
 failed_runs=$(cat "$cases"/*/linux/run1.status | grep -cv '^0$')

@@ -2,14 +2,17 @@
 # Installs with apt-get what one of these needs and this machine lacks; what is there stays as it
 # is.
 #   scripts/install-deps.sh --demo   what scripts/demo.sh needs to build and run the programs:
-#                                    cmake, g++, make, and libxlsxwriter-dev for vestibar-view's
-#                                    --xlsx (without the packages they only recommend)
+#                                    cmake, g++, make, libxlsxwriter-dev for vestibar-view's
+#                                    --xlsx and zlib1g-dev for its --docx (without the packages
+#                                    they only recommend)
 #   scripts/install-deps.sh          what building and testing needs (scripts/test.sh): the
 #                                    demo's packages, GoogleTest, the MinGW-w64 cross compiler
 #                                    with zlib, Wine and tmux for the Windows build and its tests,
 #                                    chromium and openpyxl for the tests of vestibar-view's page
-#                                    and spreadsheet, and LibreOffice (without what it
-#                                    recommends) as a second reader of the spreadsheets
+#                                    and spreadsheet, LibreOffice's Calc and Writer (without what
+#                                    they recommend) as a second reader of the spreadsheets and
+#                                    the reader of the Word documents, with AbiWord,
+#                                    python3-docx and poppler-utils (pdftotext) beside them
 # and, added to either:
 #   --fuzz      clang with its libFuzzer runtime (fuzz/run.sh)
 #   --package   what makes and checks the Debian package (dpkg-dev for dpkg-shlibdeps, file,
@@ -63,6 +66,8 @@ need cmake command -v cmake
 need g++ command -v g++
 need make command -v make
 need libxlsxwriter-dev test -f /usr/include/xlsxwriter.h
+# zlib packs vestibar-view's Word documents (and the Windows build's workbooks).
+need zlib1g-dev test -f /usr/include/zlib.h
 if ! $demo; then
   need libgtest-dev test -f /usr/include/gtest/gtest.h
   need googletest test -f /usr/src/googletest/CMakeLists.txt
@@ -74,7 +79,13 @@ if ! $demo; then
   need chromium command -v chromium
   need python3-openpyxl /usr/bin/python3 -c 'import openpyxl'
   # LibreOffice reads the Windows and the Linux workbooks as a second reader.
-  needLean libreoffice-calc-nogui command -v soffice
+  needLean libreoffice-calc-nogui test -f /usr/lib/libreoffice/program/libsclo.so
+  # The Word documents of --docx: read back by python3-docx, laid out by LibreOffice's Writer and
+  # by AbiWord into PDF, whose lines pdftotext gives.
+  needLean libreoffice-writer-nogui test -f /usr/lib/libreoffice/program/libswlo.so
+  need abiword command -v abiword
+  need python3-docx /usr/bin/python3 -c 'import docx'
+  need poppler-utils command -v pdftotext
 fi
 if $fuzz; then
   need clang command -v clang++

@@ -14,7 +14,7 @@
 set -uo pipefail
 source=${1:?needs the source folder}
 out=${2:?needs the folder for what the demo shows}
-demo_packages=(cmake g++ make libxlsxwriter-dev)
+demo_packages=(cmake g++ make libxlsxwriter-dev zlib1g-dev)
 
 if [ "${VESTIBAR_DEMO_TEST:-ON}" = OFF ]; then
   echo "SKIPPED: this build leaves the demo to another (VESTIBAR_DEMO_TEST=OFF)"

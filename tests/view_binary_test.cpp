@@ -214,7 +214,8 @@ TEST(BinaryViewTest, NoFileOnATerminalShowsTheFoldersDocumentOrTheUsage) {
   const std::string usage =
       "vestibar-view: no FILE was named, standard input is a terminal, and this folder holds no "
       "VESTIBAR.DOC; name a document, or pipe one in\n"
-      "usage: vestibar-view [--csv | --html | --summary | --xlsx] [-o OUT] [FILE...]\n";
+      "usage: vestibar-view [--csv | --docx | --html | --summary | --xlsx] [-o OUT]\n"
+      "                     [FILE...]\n";
   struct Case {
     std::string name;
     bool withDocument;
@@ -263,8 +264,8 @@ TEST(BinaryViewTest, HelpVersionAndBadOptions) {
   TempFolder folder;
   const RunResult help = run(folder.path(), kView, {"--help"});
   EXPECT_EQ(help.exitStatus, 0) << help;
-  EXPECT_EQ(help.out.rfind("usage: vestibar-view [--csv | --html | --summary | --xlsx] [-o OUT] "
-                           "[FILE...]\n",
+  EXPECT_EQ(help.out.rfind("usage: vestibar-view [--csv | --docx | --html | --summary | --xlsx] "
+                           "[-o OUT]\n                     [FILE...]\n",
                            0),
             0u)
       << help;

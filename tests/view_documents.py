@@ -75,6 +75,25 @@ def unfinished_document():
     return b"".join(line + b"\r\n" for line in lines) + TRICKY_LINES[5][:70]
 
 
+def widest_document(calls=120):
+    """A finished document whose calls fill every column the layout has: remote stations of 31
+    characters, cut to the 27 that a line shows, some without a blank to break at; statuses of
+    17 characters; file names of 50 characters and more, so that the second line ends in "...";
+    durations widened to %10000.0 and more, which push the rest of the line two columns on; and
+    letters of the code page's upper half."""
+    remotes = [b"+49 (0)30 8812345-99 ZENTRALE K", b"M" * 31, b"STEUERBERATUNG K\x99HN & PARTNER",
+               b"\xc4" * 31]
+    durations = [b" 205.0", b"%15315.0", b"9999.9", b"%99999.0"]
+    lines = []
+    for n in range(calls):
+        names = b"C:\\VORN\\FAX\\F%07d.FAX C:\\VORN\\FAX\\S%07d.FAX C:\\VORN\\X.FAX" % (n, n + 1)
+        lines.append(record_line(b"19%02d-%02d-%02d" % (90 + n % 10, 1 + n % 12, 1 + n % 28),
+                                 b"%02d:%02d:00" % (n % 24, n % 60), durations[n % 4],
+                                 remotes[n % 4], b"R-OK 14400 A4 1DH" if n % 2 else
+                                 b"T-NOANSW 9600 B4D", names))
+    return HEADER + b"".join(paragraph(line) for line in lines)
+
+
 def converted_sample(tools, folder, arguments):
     """The VESTIBAR.DOC that the built vestibar makes of the sample tool's logs."""
     shutil.rmtree(folder, ignore_errors=True)

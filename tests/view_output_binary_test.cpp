@@ -268,6 +268,37 @@ TEST(BinaryViewTest, SpreadsheetWhereTheBuildHasLibxlsxwriter) {
   }
 }
 
+// The Word document is the same bytes each time SOURCE_DATE_EPOCH gives the same time, and a
+// value that is no time is refused before anything is read or written.
+TEST(BinaryViewTest, WordDocumentIsTheSameBytesForTheSameSourceDateEpoch) {
+  TempFolder folder;
+  ASSERT_EQ(run(folder.path(), kMakeSampleLogs, {"--generation", "2.23", "."}).exitStatus, 0);
+  convert(folder.path());
+  const auto docx = [&](const std::string& epoch, const std::string& out) {
+    RunOptions options;
+    options.arguments = {"-c", "SOURCE_DATE_EPOCH=\"$1\" exec \"$0\" --docx -o \"$2\" VESTIBAR.DOC",
+                         kView, epoch, out};
+    return runIn(folder.path(), "/bin/sh", options);
+  };
+  for (const char* out : {"first.docx", "second.docx"}) {
+    const RunResult made = docx("1700000000", out);
+    EXPECT_EQ(made.exitStatus, 0) << made;
+    EXPECT_EQ(made.err, "");
+  }
+  const std::string first = readFile(folder / "first.docx");
+  EXPECT_EQ(first.substr(0, 4), std::string("PK\x03\x04", 4)) << "a zip, as every .docx is";
+  EXPECT_EQ(readFile(folder / "second.docx"), first);
+  ASSERT_EQ(docx("1700000001", "third.docx").exitStatus, 0);
+  EXPECT_NE(readFile(folder / "third.docx"), first) << "the time stands in the document";
+
+  const RunResult refused = docx("2023-11-14", "refused.docx");
+  EXPECT_EQ(refused.exitStatus, 2) << refused;
+  EXPECT_EQ(refused.err,
+            "vestibar-view: SOURCE_DATE_EPOCH is \"2023-11-14\", which is no time: it must be the "
+            "seconds since 1970-01-01 00:00 UTC, in digits, up to the year 9999\n");
+  EXPECT_FALSE(fs::exists(folder / "refused.docx"));
+}
+
 // What a look at the folder for temporary files finds: each name with its permission bits, and
 // whether it is a folder.
 struct Seen {

@@ -177,6 +177,7 @@ std::variant<CallEntry, Misfit> readCallParagraph(std::string_view paragraph,
   }
   call.files = fieldValue(second.substr(filesFrom, second.size() - kMarkWidth - filesFrom));
   call.filesCut = second.substr(second.size() - kMarkWidth) == kMoreFileNamesMark;
+  call.paragraph = paragraph;
   return call;
 }
 

@@ -57,6 +57,9 @@ struct CallEntry {
   std::string status;     // R-OK 14400 A4 1DH
   std::string files;      // the file names shown, at most 50 characters
   bool filesCut = false;  // the paragraph ends in "...": the file names go on
+  // The paragraph itself, without its CR LF, for the views that lay a call out as the document
+  // does (the Word document).
+  std::string paragraph = {};
 };
 
 // Why a paragraph is not a call of the layout, such as "it has 1 line, not 2".

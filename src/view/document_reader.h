@@ -68,6 +68,9 @@ struct MisfitEntry {
 struct DocumentEntries {
   std::string name;
   DocumentKind kind = DocumentKind::kFinished;
+  // The first column header paragraph, without its CR LF; empty for an unfinished run's record
+  // lines, which have none.
+  std::string header;
   std::vector<std::variant<CallEntry, MisfitEntry>> rows;  // in the order of the file
 };
 
@@ -80,7 +83,9 @@ class DocumentCollector final : public DocumentSink {
     began_ = true;
     document_.kind = kind;
   }
-  void header(std::string_view) override {}
+  void header(std::string_view paragraph) override {
+    if (document_.header.empty()) document_.header = paragraph;
+  }
   void call(std::string_view, const CallEntry& call) override { document_.rows.emplace_back(call); }
   void misfit(std::string_view paragraph, std::string_view reason, std::size_t number) override {
     document_.rows.emplace_back(MisfitEntry{std::string(paragraph), std::string(reason), number});

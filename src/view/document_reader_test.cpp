@@ -65,7 +65,7 @@ Reading read(const std::string& bytes) {
 bool operator==(const CallEntry& a, const CallEntry& b) {
   return a.date == b.date && a.start == b.start && a.duration == b.duration &&
          a.remote == b.remote && a.status == b.status && a.files == b.files &&
-         a.filesCut == b.filesCut;
+         a.filesCut == b.filesCut && a.paragraph == b.paragraph;
 }
 
 TEST(DocumentReaderTest, UnfinishedRunsLinesGiveTheCallsOfTheFinishedDocument) {
@@ -96,6 +96,24 @@ TEST(DocumentReaderTest, UnfinishedRunsLinesGiveTheCallsOfTheFinishedDocument) {
     ASSERT_NE(fromParagraph, nullptr);
     EXPECT_TRUE(*fromLine == *fromParagraph) << fromLine->files << " | " << fromParagraph->files;
   }
+}
+
+// The collector keeps what a view lays out as the document does: the first header paragraph
+// (not a later one of documents joined into one file) and each call's own paragraph.
+TEST(DocumentReaderTest, CollectorKeepsTheFirstHeaderAndEachCallsParagraph) {
+  const std::string header = headerParagraph();
+  std::string laterHeader = header;
+  laterHeader.replace(laterHeader.find('\xC4'), 80, std::string(80, '='));
+  const Reading reading =
+      read(header + callParagraph(kLines[0].line) + laterHeader + callParagraph(kLines[1].line));
+  EXPECT_EQ(reading.entries.header, header.substr(0, header.size() - 2));
+  ASSERT_EQ(reading.entries.rows.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string paragraph = callParagraph(kLines[i].line);
+    EXPECT_EQ(std::get<CallEntry>(reading.entries.rows[i]).paragraph,
+              paragraph.substr(0, paragraph.size() - 2));
+  }
+  EXPECT_EQ(read(kLines[0].line + "\r\n").entries.header, "") << "record lines have no header";
 }
 
 // A paragraph or a record line far longer than any is a misfit of its first 65536 bytes, and the

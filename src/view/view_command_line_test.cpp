@@ -24,7 +24,8 @@ using document_fixtures::callParagraph;
 using namespace testing;  // the helpers of view_run_fixture.h
 
 const std::string kUsageLine =
-    "usage: vestibar-view [--csv | --html | --summary | --xlsx] [-o OUT] [FILE...]\n";
+    "usage: vestibar-view [--csv | --docx | --html | --summary | --xlsx] [-o OUT]\n"
+    "                     [FILE...]\n";
 
 // The words of the command line are UTF-8 on every system, names of umlauts too.
 TEST(ViewTest, NamesOfTheCommandLineAreTakenAsUtf8) {
@@ -211,6 +212,9 @@ TEST(ViewTest, CommandLinesThatCannotBeCarriedOut) {
       {{"--csv", "--html"}, "--csv and --html exclude each other\n" + kUsageLine},
       {{"--summary", "--xlsx", "-o", "x"},
        "--summary and --xlsx exclude each other\n" + kUsageLine},
+      {{"--docx", "--xlsx", "-o", "x"}, "--docx and --xlsx exclude each other\n" + kUsageLine},
+      {{"--docx"}, "--docx writes a Word document file: name it with -o OUT\n"},
+      {{"--docx", "--widths", "-o", "x"}, "--widths belongs to the text form, not to --docx\n"},
       {{"--html", "-o"}, "-o needs the name of the file to write\n" + kUsageLine},
       {{"--html", "-o", ""}, "-o needs the name of the file to write\n" + kUsageLine},
       {{"--xlsx", "-o", "calls.xlsx"},

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "view/html_page.h"
 #include "view/unnamed_input.h"
 #include "view/view_output.h"
+#include "view/word_document.h"
 
 namespace vestibar {
 namespace {
@@ -31,9 +34,11 @@ constexpr std::string_view kStandardInputName = "standard input";
 constexpr std::size_t kOutputBlock = 64 * 1024;
 
 constexpr std::string_view kUsage =
-    "usage: vestibar-view [--csv | --html | --summary | --xlsx] [-o OUT] [FILE...]\n";
+    "usage: vestibar-view [--csv | --docx | --html | --summary | --xlsx] [-o OUT]\n"
+    "                     [FILE...]\n";
 constexpr std::string_view kHelp =
-    "usage: vestibar-view [--csv | --html | --summary | --xlsx] [-o OUT] [FILE...]\n"
+    "usage: vestibar-view [--csv | --docx | --html | --summary | --xlsx] [-o OUT]\n"
+    "                     [FILE...]\n"
     "Shows VESTIBAR.DOC documents, written in DOS code page 437, as %text: each\n"
     "line of a paragraph on a line of its own, the byte 0xFF as a blank. It reads the\n"
     "unsorted record lines that an unfinished vestibar run leaves there too. With -\n"
@@ -41,6 +46,10 @@ constexpr std::string_view kHelp =
     "\n"
     "  --csv      one CSV row per call (RFC 4180: UTF-8, CR LF), after the header\n"
     "             row date,start,duration,remote,status,files,files_cut\n"
+    "  --docx     a Word document of the calls, laid out as in VESTIBAR.DOC, into\n"
+    "             the file that -o names: Word and LibreOffice open it as meant,\n"
+    "             unlike the .DOC itself, whose code page, line breaks and 80\n"
+    "             columns they no longer read as the DOS word processor did\n"
     "  --html     one self-contained HTML page: counts, a chart of the calls per\n"
     "             month, the summary and the table of every call\n"
     "  --summary  calls and minutes by kind and result, and the ten remote\n"
@@ -70,7 +79,7 @@ std::string helpText() {
   return help;
 }
 
-enum class Form { kText, kCsv, kHtml, kSummary, kXlsx };
+enum class Form { kText, kCsv, kDocx, kHtml, kSummary, kXlsx };
 
 struct Request {
   Form form = Form::kText;
@@ -86,6 +95,7 @@ struct Request {
 
 std::optional<Form> formOf(std::string_view option) {
   if (option == "--csv") return Form::kCsv;
+  if (option == "--docx") return Form::kDocx;
   if (option == "--html") return Form::kHtml;
   if (option == "--summary") return Form::kSummary;
   if (option == "--xlsx") return Form::kXlsx;
@@ -313,10 +323,11 @@ std::string pageSizeNotice(const Request& request, std::size_t size) {
 }
 
 // The forms that show every document at once: read them all, then write the whole form. The
-// spreadsheet keeps every call for it; the summary and the page keep what they show.
+// spreadsheet and the Word document keep every call for it; the summary and the page keep what
+// they show. A Word document is made at `created`.
 bool showCollected(const Request& request, const ViewStreams& streams, ViewOutput& output,
-                   std::string_view version, WorkbookWriter workbooks) {
-  const bool workbook = request.form == Form::kXlsx;
+                   std::string_view version, WorkbookWriter workbooks, std::int64_t created) {
+  const bool wholeCalls = request.form == Form::kXlsx || request.form == Form::kDocx;
   bool allFit = true;
   std::vector<DocumentEntries> documents;
   CallTally tally;
@@ -329,7 +340,7 @@ bool showCollected(const Request& request, const ViewStreams& streams, ViewOutpu
     TalliedView tallied(tally, page ? &*page : nullptr, name);
     try {
       allFit =
-          readFile(file, workbook ? static_cast<DocumentSink&>(collected) : tallied, streams) &&
+          readFile(file, wholeCalls ? static_cast<DocumentSink&>(collected) : tallied, streams) &&
           allFit;
     } catch (const FatalError& failure) {
       report(streams.errors, failure.what());
@@ -339,9 +350,10 @@ bool showCollected(const Request& request, const ViewStreams& streams, ViewOutpu
     if (tallied.began()) names.push_back(name);
   }
   if (documents.empty() && names.empty()) return allFit;
-  if (workbook) {
+  if (wholeCalls) {
     try {
-      output.write(workbooks(documents));
+      output.write(request.form == Form::kXlsx ? workbooks(documents)
+                                               : wordDocument(documents, version, created));
     } catch (const FatalError& failure) {
       report(streams.errors, failure.what());
       return false;
@@ -412,6 +424,32 @@ bool readsTarget(const Request& request, const OutputTarget& target) {
   return false;
 }
 
+// When a Word document is made, in seconds since 1970-01-01 00:00 UTC: the time SOURCE_DATE_EPOCH
+// gives where the environment sets it, so that a build or a test gets the same bytes every time,
+// otherwise the clock's. Where SOURCE_DATE_EPOCH holds no such time, `refusal` says so.
+struct CreationTime {
+  std::int64_t seconds = 0;
+  std::string refusal;
+};
+
+CreationTime creationTime() {
+  CreationTime time;
+  const char* const fixed = std::getenv("SOURCE_DATE_EPOCH");
+  if (fixed != nullptr && *fixed != '\0') {
+    if (const std::optional<std::int64_t> seconds = sourceDateEpoch(fixed)) {
+      time.seconds = *seconds;
+    } else {
+      time.refusal = "SOURCE_DATE_EPOCH is \"" + std::string(fixed) +
+                     "\", which is no time: it must be the seconds since 1970-01-01 00:00 UTC, "
+                     "in digits, up to the year 9999";
+    }
+    return time;
+  }
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  time.seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
+  return time;
+}
+
 // Why the command line cannot be carried out as it stands, before anything is read; empty when
 // it can.
 std::string refusal(const Request& request, WorkbookWriter workbooks, const OutputTarget* target) {
@@ -424,6 +462,9 @@ std::string refusal(const Request& request, WorkbookWriter workbooks, const Outp
   }
   if (request.form == Form::kXlsx && !request.output) {
     return "--xlsx writes a spreadsheet file: name it with -o OUT";
+  }
+  if (request.form == Form::kDocx && !request.output) {
+    return "--docx writes a Word document file: name it with -o OUT";
   }
   if (target == nullptr) return {};
   if (std::string refused = targetRefusal(*target); !refused.empty()) return refused;
@@ -475,11 +516,18 @@ int view(const std::vector<std::string>& arguments, const ViewStreams& streams,
     return kViewUsage;
   }
 
+  const CreationTime created = creationTime();
+  if (request.form == Form::kDocx && !created.refusal.empty()) {
+    report(streams.errors, created.refusal);
+    return kViewUsage;
+  }
+
   const bool forAPerson = request.form == Form::kText || request.form == Form::kSummary;
   ViewOutput output(forAPerson ? personal : streams.output, target ? &*target : nullptr);
-  const bool allFit = request.form == Form::kText || request.form == Form::kCsv
-                          ? showStreamed(request, streams, output)
-                          : showCollected(request, streams, output, version, workbooks);
+  const bool allFit =
+      request.form == Form::kText || request.form == Form::kCsv
+          ? showStreamed(request, streams, output)
+          : showCollected(request, streams, output, version, workbooks, created.seconds);
   output.finish();
   if (output.failed()) {
     report(streams.errors, output.failure());

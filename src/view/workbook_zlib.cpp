@@ -1,10 +1,7 @@
 // The workbook writer of the Windows build, which has no libxlsxwriter: the few XML parts of a
 // workbook of one sheet (Office Open XML), laid out as libxlsxwriter lays them out for the Linux
-// build, and the zip container around them, each part deflated and checked by zlib.
+// build, in the package of ooxml_package.h.
 
-#include <zlib.h>
-
-#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -12,117 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "view/ooxml_package.h"
 #include "view/sheet_cells.h"
 #include "view/workbook.h"
 
 namespace vestibar {
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// The zip container: each part deflated, with its CRC-32, a central directory at the end. Every
-// entry carries the same time, the first a zip can hold, so that the same calls give the same
-// bytes.
-
-constexpr std::uint16_t kZipVersion = 20;  // 2.0: deflate
-constexpr std::uint16_t kDeflated = 8;
-constexpr std::uint16_t kDosTime = 0;                        // 00:00:00
-constexpr std::uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
-constexpr std::uint64_t kLargestZipNumber = 0xFFFFFFFFu;
-
-void put16(std::string& out, std::uint16_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>(value >> 8);
-}
-
-void put32(std::string& out, std::uint64_t value) {
-  if (value > kLargestZipNumber) failWorkbook("it would hold 4 GiB or more");
-  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
-}
-
-// Raw deflate, as a zip entry holds it: no zlib header or trailer (window bits -15).
-std::string deflated(std::string_view bytes) {
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
-    failWorkbook("zlib cannot start to deflate");
-  }
-  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int result = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (result != Z_STREAM_END) failWorkbook("zlib cannot deflate a part");
-  return out;
-}
-
-class ZipArchive {
- public:
-  void add(std::string_view name, std::string_view bytes) {
-    if (bytes.size() > kLargestZipNumber) failWorkbook("a part would hold 4 GiB or more");
-    const std::string packed = deflated(bytes);
-    const auto crc =
-        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
-    std::string fields;  // what the local header and the directory both say of the entry
-    put16(fields, kZipVersion);
-    put16(fields, 0);  // no flags
-    put16(fields, kDeflated);
-    put16(fields, kDosTime);
-    put16(fields, kDosDate);
-    put32(fields, crc);
-    put32(fields, packed.size());
-    put32(fields, bytes.size());
-    put16(fields, static_cast<std::uint16_t>(name.size()));
-    put16(fields, 0);  // no extra field
-
-    const std::size_t offset = out_.size();
-    put32(out_, 0x04034B50);
-    out_ += fields;
-    out_ += name;
-    out_ += packed;
-
-    put32(directory_, 0x02014B50);
-    put16(directory_, kZipVersion);  // made by: MS-DOS, zip 2.0
-    directory_ += fields;
-    put16(directory_, 0);  // no comment
-    put16(directory_, 0);  // disk 0
-    put16(directory_, 0);  // internal attributes
-    put32(directory_, 0);  // external attributes
-    put32(directory_, offset);
-    directory_ += name;
-    ++entries_;
-  }
-
-  std::string finish() && {
-    const std::size_t directoryOffset = out_.size();
-    out_ += directory_;
-    put32(out_, 0x06054B50);
-    put16(out_, 0);  // this disk
-    put16(out_, 0);  // the directory's disk
-    put16(out_, entries_);
-    put16(out_, entries_);
-    put32(out_, directory_.size());
-    put32(out_, directoryOffset);
-    put16(out_, 0);  // no comment
-    return std::move(out_);
-  }
-
- private:
-  std::string out_;
-  std::string directory_;
-  std::uint16_t entries_ = 0;
-};
-
-// ---------------------------------------------------------------------------------------------
-// The XML parts.
-
-constexpr std::string_view kDeclaration =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr std::string_view kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr std::string_view kRelationships =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 // The styles, by their numbers in styles.xml's cellXfs.
 constexpr int kHeaderStyle = 1;
@@ -187,7 +81,7 @@ class SharedStrings {
   }
 
   std::string part() const {
-    std::string xml(kDeclaration);
+    std::string xml(kXmlDeclaration);
     xml += "<sst xmlns=\"" + std::string(kMain) + "\" count=\"" + std::to_string(uses_) +
            "\" uniqueCount=\"" + std::to_string(order_.size()) + "\">";
     for (const std::string* text : order_) {
@@ -212,8 +106,8 @@ class SharedStrings {
 class SheetPart {
  public:
   SheetPart(std::size_t rows, SharedStrings& strings) : rows_(rows), strings_(strings) {
-    xml_ = std::string(kDeclaration) + "<worksheet xmlns=\"" + std::string(kMain) +
-           "\" xmlns:r=\"" + std::string(kRelationships) +
+    xml_ = std::string(kXmlDeclaration) + "<worksheet xmlns=\"" + std::string(kMain) +
+           "\" xmlns:r=\"" + std::string(kOfficeRelationships) +
            "\"><dimension ref=\"A1:" + lastCellName(rows) +
            "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"><pane ySplit=\"1\" "
            "topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/><selection "
@@ -294,45 +188,28 @@ class SheetPart {
   std::size_t row_ = 0;
 };
 
-std::string contentTypesPart() {
+// The relationship of a workbook's part, by the end of its type: "worksheet", "styles".
+Relationship officeRelationship(std::string_view type, std::string_view target) {
+  return {std::string(kOfficeRelationships) + "/" + std::string(type), std::string(target)};
+}
+
+std::string contentTypes() {
   constexpr std::string_view kOfficeDocument =
       "application/vnd.openxmlformats-officedocument.spreadsheetml.";
-  std::string xml(kDeclaration);
-  xml +=
-      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-      "<Default Extension=\"rels\" "
-      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
+  std::vector<PartType> types;
   for (const auto& [part, type] : {std::pair{"/xl/workbook.xml", "sheet.main+xml"},
                                    std::pair{"/xl/worksheets/sheet1.xml", "worksheet+xml"},
                                    std::pair{"/xl/styles.xml", "styles+xml"},
                                    std::pair{"/xl/sharedStrings.xml", "sharedStrings+xml"}}) {
-    xml += "<Override PartName=\"" + std::string(part) + "\" ContentType=\"" +
-           std::string(kOfficeDocument) + type + "\"/>";
+    types.push_back({part, std::string(kOfficeDocument) + type});
   }
-  xml += "</Types>";
-  return xml;
-}
-
-std::string relationshipsPart(
-    const std::vector<std::pair<std::string_view, std::string_view>>& typesAndTargets) {
-  std::string xml(kDeclaration);
-  xml +=
-      "<Relationships "
-      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-  int id = 0;
-  for (const auto& [type, target] : typesAndTargets) {
-    xml += "<Relationship Id=\"rId" + std::to_string(++id) + "\" Type=\"" +
-           std::string(kRelationships) + "/" + std::string(type) + "\" Target=\"" +
-           std::string(target) + "\"/>";
-  }
-  xml += "</Relationships>";
-  return xml;
+  return contentTypesPart(types);
 }
 
 std::string workbookPart(std::size_t rows) {
-  std::string xml(kDeclaration);
-  xml += "<workbook xmlns=\"" + std::string(kMain) + "\" xmlns:r=\"" + std::string(kRelationships) +
+  std::string xml(kXmlDeclaration);
+  xml += "<workbook xmlns=\"" + std::string(kMain) + "\" xmlns:r=\"" +
+         std::string(kOfficeRelationships) +
          "\"><bookViews><workbookView/></bookViews><sheets>"
          "<sheet name=\"" +
          std::string(kSheetName) +
@@ -345,7 +222,7 @@ std::string workbookPart(std::size_t rows) {
 }
 
 std::string stylesPart() {
-  std::string xml(kDeclaration);
+  std::string xml(kXmlDeclaration);
   xml += "<styleSheet xmlns=\"" + std::string(kMain) + "\"><numFmts count=\"3\">";
   int id = 164;  // the first number of a format of one's own
   for (const std::string_view format : {kDateFormat, kTimeFormat, kSecondsFormat}) {
@@ -384,13 +261,14 @@ std::string writeWorkbook(const std::vector<DocumentEntries>& documents) {
   for (const DocumentEntries& document : documents) {
     for (const auto& row : document.rows) sheet.addRow(sheetRow(row));
   }
-  ZipArchive zip;
-  zip.add("[Content_Types].xml", contentTypesPart());
-  zip.add("_rels/.rels", relationshipsPart({{"officeDocument", "xl/workbook.xml"}}));
+  ZipArchive zip("the workbook");
+  zip.add("[Content_Types].xml", contentTypes());
+  zip.add("_rels/.rels",
+          relationshipsPart({officeRelationship("officeDocument", "xl/workbook.xml")}));
   zip.add("xl/_rels/workbook.xml.rels",
-          relationshipsPart({{"worksheet", "worksheets/sheet1.xml"},
-                             {"styles", "styles.xml"},
-                             {"sharedStrings", "sharedStrings.xml"}}));
+          relationshipsPart({officeRelationship("worksheet", "worksheets/sheet1.xml"),
+                             officeRelationship("styles", "styles.xml"),
+                             officeRelationship("sharedStrings", "sharedStrings.xml")}));
   zip.add("xl/workbook.xml", workbookPart(rows));
   zip.add("xl/styles.xml", stylesPart());
   zip.add("xl/worksheets/sheet1.xml", std::move(sheet).finish());
