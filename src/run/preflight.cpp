@@ -4,6 +4,10 @@
 #include <string_view>
 
 #include "host/fatal_error.h"
+#include "logs/layout_a.h"
+#include "logs/layout_b.h"
+#include "logs/record_line.h"
+#include "logs/record_naming.h"
 #include "run/document_assembly.h"
 #include "run/progress.h"
 #include "run/version3_logs.h"
@@ -183,6 +187,29 @@ void checkWorkFile(const FileTable& files, const RunMark& mark, Checked& checked
   checked.leftovers += static_cast<std::uint64_t>(work.size);
 }
 
+// Every count that a reader or the merge will take from a log's header is checked before the
+// first change, in the words the reader would give; the readers check again as they go.
+void checkRecordCounts(const FileTable& files, LogFiles& logs, bool version3) {
+  if (version3) {
+    if (logs.hasContent(Slot::kVoiceMailLog)) {
+      const RecordNaming copy = RecordNaming::copyOf(files.shownName(Slot::kVoiceMailLog),
+                                                     FileTable::name(Slot::kVoiceLog));
+      recordCountOf(logs.head(Slot::kVoiceMailLog, layout_b::kHeaderSize), layout_b::kCountOffset,
+                    copy.log());
+    }
+    checkFaxLogCounts(files, logs);
+    return;
+  }
+  if (logs.hasContent(Slot::kVoiceLog)) {
+    recordCountOf(logs.head(Slot::kVoiceLog, layout_a::kHeaderSize), layout_a::kCountOffset,
+                  files.shownName(Slot::kVoiceLog));
+  }
+  if (logs.hasContent(Slot::kFaxLog)) {
+    recordCountOf(logs.head(Slot::kFaxLog, layout_b::kHeaderSize), layout_b::kCountOffset,
+                  files.shownName(Slot::kFaxLog));
+  }
+}
+
 // The reading bits of group and others that some log with content, or the document the new one
 // replaces, does not give: the run's files carry their bytes, so none of them may be read by more
 // people than those.
@@ -207,6 +234,7 @@ Checked checkFilesBeforeChanging(const FileTable& files, LogFiles& logs, bool ve
     requireRegularOrAbsent(path);
     requireReplaceable(path);
   }
+  checkRecordCounts(files, logs, version3);
   checkDocument(files, mark, checked);
   checkWorkFile(files, mark, checked);
   if (version3) {

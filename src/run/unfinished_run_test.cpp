@@ -68,6 +68,55 @@ TEST(UnfinishedRunTest, TwoUnfinishedRunsInARowStillKeepTheLastFinishedDocument)
   }
 }
 
+// A header whose counts no run can take stops the run before its first change: the folder stays
+// exactly as it was, without a backup made, a mark or an empty document.
+TEST(UnfinishedRunTest, EveryHeaderIsCheckedBeforeTheFirstChange) {
+  const auto countOf = [](std::string log, std::uint16_t count, std::size_t offset) {
+    log[offset] = static_cast<char>(count & 255);
+    log[offset + 1] = static_cast<char>(count >> 8);
+    return log;
+  };
+  Snapshot bigVoiceLog = logs223();
+  bigVoiceLog["KESTAL.LOG"] = countOf(bigVoiceLog["KESTAL.LOG"], 40000, 12);
+  Snapshot bigFaxLog = logs223();
+  bigFaxLog["VORN.LOG"] = countOf(bigFaxLog["VORN.LOG"], 65535, 10);
+  Snapshot bigVoiceMail = logs300();
+  bigVoiceMail["VORNVM.LOG"] = countOf(bigVoiceMail["VORNVM.LOG"], 65535, 10);
+  Snapshot mergedTooMany = logs300();
+  mergedTooMany["VORNOUT.LOG"] = countOf(mergedTooMany["VORNOUT.LOG"], 32760, 10);
+  Snapshot shortBeforeMore = logs300();
+  shortBeforeMore["VORNIN.LOG"] = countOf(shortBeforeMore["VORNIN.LOG"], 11, 10);
+  struct Case {
+    const char* name;
+    Snapshot logs;
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {"a voice log", bigVoiceLog, "vestibar: KESTAL.LOG: record count 40000 is too large\n"},
+      {"a fax log", bigFaxLog, "vestibar: VORN.LOG: record count 65535 is too large\n"},
+      {"a voice-mail log", bigVoiceMail,
+       "vestibar: VORNVM.LOG (KESTAL.LOG): record count 65535 is too large\n"},
+      {"two fax logs that the merge cannot hold", mergedTooMany,
+       "vestibar: VORNOUT.LOG: the merged fax logs would hold 32770 records, more than 32767\n"},
+      {"a fax log shorter than its count before another one", shortBeforeMore,
+       "vestibar: VORNIN.LOG: the log holds fewer records than its header counts, so the records "
+       "of VORNOUT.LOG cannot be merged behind them\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    writeAll(folder, c.logs);
+    folder.write("VESTIBAR.DOC", kPrevious);
+    folder.write("VESTIBAR.SIK", kOlderBackup);
+    const Snapshot before = snapshotOf(folder.path());
+    ProgramRun run;
+    run.run(folder);
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_EQ(run.errors.str().substr(0, run.errors.str().find('\n') + 1), c.report);
+    EXPECT_TRUE(snapshotOf(folder.path()) == before) << "the folder is as it was";
+  }
+}
+
 // The logs with a speed code that has no name in the fifth call of one of them.
 Snapshot withDamagedCall(Snapshot logs, const std::string& name) {
   const bool layoutA = name == "KESTAL.LOG";

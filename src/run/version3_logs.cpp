@@ -292,6 +292,13 @@ bool beginsMergedFaxLog(LogFiles& logs, const RunMark::Made& made, LeftoverCheck
 
 }  // namespace
 
+void checkFaxLogCounts(const FileTable& files, LogFiles& logs) {
+  MergeState state;
+  for (const Slot slot : {Slot::kFaxInLog, Slot::kFaxOutLog}) {
+    if (logs.hasContent(slot)) mergeInput(files, logs, slot, state);
+  }
+}
+
 bool beginsWorkingCopy(LogFiles& logs, Slot copy, const RunMark::Made& made, InputFile& leftover) {
   LeftoverCheck check(leftover);
   if (copy == Slot::kFaxLog) return beginsMergedFaxLog(logs, made, check);

@@ -36,6 +36,10 @@ class LogFiles;
 Version3Logs prepareVersion3Logs(const FileTable& files, LogFiles& logs, RunMark& mark,
                                  Console& console, Keyboard& keyboard);
 
+// Checks, before the run's first change, every count that the merge takes from the fax logs'
+// headers, as the merge itself does: a fatal failure names the log.
+void checkFaxLogCounts(const FileTable& files, LogFiles& logs);
+
 // Whether the bytes of a working copy that an earlier run left unfinished, or that changed since
 // it was noted complete, are the beginning of what that run wrote there from the logs its mark
 // names (`made`): the copy of VORNVM.LOG, or the merged fax log. A page of zero bytes stands for
