@@ -295,6 +295,10 @@ inline bool beginsWritten(std::string_view bytes, std::string_view written) {
   return true;
 }
 
+// Why a run in a folder without logs must refuse.
+inline constexpr std::string_view kNoLogsRefusal =
+    "no logs, and VESTIBAR.DOC is a finished document";
+
 // What the folder tells a run that starts in it.
 struct Standing {
   // A version-3 log has content.
@@ -393,7 +397,7 @@ inline Standing standingOf(const FolderFiles& files) {
   if (!standing.version3 && sizeOf(files, kWorkingCopyNames[0]) == 0 &&
       sizeOf(files, kWorkingCopyNames[1]) == 0 && documentHasContent &&
       !standing.documentIsLeftover) {
-    standing.refusals.push_back("no logs, and VESTIBAR.DOC is a finished document");
+    standing.refusals.push_back(std::string(kNoLogsRefusal));
   }
   // VESTIBAR.TMP is made anew by every run and nothing is deleted to make room for it: what
   // stands there is what a run left (its sorted lines, named in its mark, or a mark it was

@@ -160,7 +160,7 @@ class FolderRunChecker {
     const FolderFiles after = filesOf(folder_);
     if (std::getenv("VESTIBAR_FUZZ_TRACE") != nullptr) trace(standing, disturbance, outcome, after);
 
-    checkStatusAndReport(outcome, disturbance);
+    checkStatusAndReport(outcome, disturbance, before, after);
     for (const auto& [name, bytes] : standing.userLogs) {
       if (!bytes.empty() && !holds(after, name, bytes)) finding(name + " was changed");
     }
@@ -197,7 +197,8 @@ class FolderRunChecker {
       if (clean.outcome.status == kExitDone) {
         finding("failed where a clean folder of its logs converts: " + outcome.report);
       }
-      if (outcome.report != clean.outcome.report) {
+      // The line that says where the last finished document is tells of each folder's own.
+      if (firstLineOf(outcome.report) != firstLineOf(clean.outcome.report)) {
         finding("reported " + outcome.report + " where a clean folder reports " +
                 clean.outcome.report);
       }
@@ -246,15 +247,46 @@ class FolderRunChecker {
     std::fprintf(stderr, "%s\n%s", line.c_str(), outcome.report.c_str());
   }
 
-  void checkStatusAndReport(const Outcome& outcome, const Disturbance& disturbance) const {
+  static std::string firstLineOf(const std::string& report) {
+    return report.substr(0, report.find('\n') + 1);
+  }
+
+  // A failed or stopped run reports in one line, and then says in another where the last
+  // finished document is, as the folder it left shows: VESTIBAR.DOC where that is finished, else
+  // VESTIBAR.SIK, and that the next run recovers where it left its mark.
+  void checkStatusAndReport(const Outcome& outcome, const Disturbance& disturbance,
+                            const FolderFiles& before, const FolderFiles& after) const {
     if (outcome.status == kExitDone || outcome.killed) return;
     if (outcome.status != kExitFailure && !(outcome.status == kExitBreak && disturbance.breaks())) {
       finding("exit status " + std::to_string(outcome.status));
     }
     const std::string& report = outcome.report;
-    if (report.empty() || report.find('\n') != report.size() - 1) {
-      finding("the report is not one line: " + report);
+    const std::size_t end = report.find('\n');
+    if (report.empty() || end == std::string::npos || !report.ends_with('\n')) {
+      finding("the report is not whole lines: " + report);
     }
+    const std::string rest = report.substr(end + 1);
+    if (rest.empty()) return;
+    const auto finished = [&](std::string_view name) {
+      const StoredFile* file = fileNamed(after, name);
+      return file != nullptr && looksFinished(file->bytes);
+    };
+    // The run changed the folder where it made a mark of its own.
+    const StoredFile* markBefore = fileNamed(before, kMarkName);
+    const StoredFile* markAfter = fileNamed(after, kMarkName);
+    const bool marked = markAfter != nullptr &&
+                        (markBefore == nullptr || markBefore->bytes != markAfter->bytes ||
+                         markBefore->facts.identity != markAfter->facts.identity);
+    const std::string recovers = "; the next vestibar run in this folder recovers from this one\n";
+    std::string expected;
+    if (finished(kDocumentName) || finished(kBackupName)) {
+      expected = "vestibar: " +
+                 std::string(finished(kDocumentName) ? kDocumentName : kBackupName) +
+                 " holds the last finished document" + (marked ? recovers : ", as before this run\n");
+    } else if (marked) {
+      expected = "vestibar: there is no finished document in this folder yet" + recovers;
+    }
+    if (rest != expected) finding("the report ends with " + rest + " where the folder shows " + expected);
   }
 
   // The clean document, the last finished one before it kept as the backup, the logs, and
@@ -309,7 +341,12 @@ class FolderRunChecker {
       finding("the last finished document is neither in VESTIBAR.DOC nor in VESTIBAR.SIK");
     }
     const Standing left = standingOf(after);
-    if (!left.refusals.empty()) {
+    // A run stopped once it had finished the document of a folder without logs leaves what a
+    // finished one leaves there: a finished document that the next run keeps, refusing.
+    const bool finishedWithoutLogs =
+        left.refusals.size() == 1 && left.refusals.front() == kNoLogsRefusal &&
+        lastFinished_ && holds(after, kDocumentName, *lastFinished_);
+    if (!left.refusals.empty() && !finishedWithoutLogs) {
       finding("left a folder in which the next run must refuse: " + left.refusals.front());
     }
     if (!left.documentKnown || left.lastFinished != lastFinished_) {

@@ -1,6 +1,6 @@
 #include <iostream>
-#include <string>
 
+#include "host/command_line.h"
 #include "host/console.h"
 #include "host/console_window.h"
 #include "host/keyboard.h"
@@ -8,16 +8,6 @@
 #include "host/standard_streams.h"
 #include "host/standard_text.h"
 #include "run/program.h"
-
-// The command tail is the program's arguments joined by single blanks.
-static std::string commandTail(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
-}
 
 int main(int argc, char** argv) {
   vestibar::openClosedStandardDescriptors();
@@ -27,5 +17,5 @@ int main(int argc, char** argv) {
   auto window = vestibar::makeStandardConsoleWindow();
   const auto errors = vestibar::makePersonTextStream(vestibar::StandardStream::kError);
   vestibar::Host host{".", *console, *keyboard, *errors, window.get()};
-  return vestibar::runProgram(commandTail(argc, argv), host);
+  return vestibar::runProgram(vestibar::commandLineArguments(argc, argv), host);
 }

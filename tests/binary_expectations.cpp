@@ -204,12 +204,25 @@ std::string markOfTheDocument(const fs::path& folder) {
          factsOf(folder / "VESTIBAR.DOC").identity + "\r\n";
 }
 
-void expectOneLineReportNaming(const RunResult& result, std::string_view fileName) {
+void expectReportNaming(const RunResult& result, std::string_view fileName) {
   EXPECT_EQ(result.exitStatus, 1) << result;
-  EXPECT_EQ(lineCount(result.err), 1u) << result;
+  expectReportThenWhereTheDocumentIs(result);
+  const std::string first = result.err.substr(0, result.err.find('\n'));
+  EXPECT_NE(first.find(fileName), std::string::npos) << "the report names " << fileName << "\n"
+                                                     << result;
+}
+
+void expectReportThenWhereTheDocumentIs(const RunResult& result) {
   EXPECT_TRUE(result.err.ends_with('\n')) << result;
-  EXPECT_NE(result.err.find(fileName), std::string::npos) << "the report names " << fileName << "\n"
-                                                          << result;
+  const std::size_t lines = lineCount(result.err);
+  EXPECT_TRUE(lines == 1 || lines == 2) << result;
+  if (lines == 2) {
+    const std::string last = result.err.substr(result.err.find('\n') + 1);
+    EXPECT_TRUE(last.find(" finished document") != std::string::npos &&
+                last.rfind("vestibar: ", 0) == 0)
+        << "the last line says where the last finished document is\n"
+        << result;
+  }
 }
 
 void expectPlainTranscript(const RunResult& result) {

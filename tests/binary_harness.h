@@ -154,8 +154,11 @@ std::string lines(const std::vector<const Entry*>& entries);
 // document by the identity of the file that now stands under the name.
 std::string markOfTheDocument(const fs::path& folder);
 
-// A report of a fatal failure: one line on standard error that names the file.
-void expectOneLineReportNaming(const RunResult& result, std::string_view fileName);
+// A report of a fatal failure on standard error: its first line names the file.
+void expectReportNaming(const RunResult& result, std::string_view fileName);
+// The report of a failed or stopped run: one line, and the line that says where the last finished
+// document is, where the run held the folder.
+void expectReportThenWhereTheDocumentIs(const RunResult& result);
 // A transcript without control sequences that begins with the banner.
 void expectPlainTranscript(const RunResult& result);
 

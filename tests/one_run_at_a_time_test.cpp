@@ -57,7 +57,7 @@ TEST(BinaryOneRunAtATimeTest, PlantedLinkIsRefusedAndItsTargetStaysAsItWas) {
     writeFiles(folder.path(), logs223());
     fs::create_symlink(outside / "precious", folder / name);
     const RunResult result = runVestibar(folder);
-    expectOneLineReportNaming(result, name);
+    expectReportNaming(result, name);
     EXPECT_NE(result.err.find("symbolic link"), std::string::npos) << result;
     EXPECT_EQ(readFile(outside / "precious"), "a file outside the folder");
     EXPECT_TRUE(fs::is_symlink(folder / name));

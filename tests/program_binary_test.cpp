@@ -254,7 +254,7 @@ TEST(BinaryBreakTest, BreakDuringThePauseEndsWith130AndKeepsTheLinesWritten) {
   const RunResult result = runVestibar(folder, options);
   EXPECT_EQ(result.exitStatus, 130) << result;
   EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(lineCount(result.err), 1u) << "a short message\n" << result;
+  expectReportThenWhereTheDocumentIs(result);
   EXPECT_EQ(result.out.find("Sorting"), std::string::npos) << result;
   // The document was closed with the voice log's lines in it, unsorted.
   expectFiles(folder.path(), (FileSet{{"KESTAL.LOG", kVoiceLog223},

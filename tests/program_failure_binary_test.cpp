@@ -59,7 +59,7 @@ TEST(BinaryFailureTest, DamagedLogsAreReportedByFileAndRecord) {
     TempFolder folder;
     writeFiles(folder.path(), c.logs);
     const RunResult result = runVestibar(folder);
-    expectOneLineReportNaming(result, c.fileNamed);
+    expectReportNaming(result, c.fileNamed);
     if (!c.recordNamed.empty()) {
       EXPECT_NE(result.err.find("record " + c.recordNamed), std::string::npos) << result;
     }
@@ -84,7 +84,7 @@ TEST(BinaryFailureTest, LinesBeforeADamagedRecordStayInTheDocument) {
     RunOptions options;
     options.closedInputAndOutput = closed;
     const RunResult result = runVestibar(folder, options);
-    expectOneLineReportNaming(result, "VORN.LOG");
+    expectReportNaming(result, "VORN.LOG");
     expectFiles(folder.path(),
                 (FileSet{{"KESTAL.LOG", kVoiceLog223},
                          {"VORN.LOG", faxLog},
@@ -104,7 +104,7 @@ TEST(BinaryFailureTest, Version223LogsBesideVersion3LogsAreNeverOverwritten) {
     TempFolder folder;
     writeFiles(folder.path(), before);
     const RunResult result = runVestibar(folder);
-    expectOneLineReportNaming(result, before.count("KESTAL.LOG") ? "KESTAL.LOG" : "VORN.LOG");
+    expectReportNaming(result, before.count("KESTAL.LOG") ? "KESTAL.LOG" : "VORN.LOG");
     expectFiles(folder.path(), before);
   }
 }
@@ -129,7 +129,7 @@ TEST(BinaryFailureTest, FolderWhereAFileMustBeWrittenIsReportedByName) {
     writeFiles(folder.path(), c.before);
     fs::create_directory(folder / c.folderName);
     const RunResult result = runVestibar(folder);
-    expectOneLineReportNaming(result, c.folderName);
+    expectReportNaming(result, c.folderName);
     const FileSet after = filesIn(folder.path());
     for (const auto& [name, bytes] : c.before) {
       if (name.ends_with(".LOG")) {
@@ -219,7 +219,7 @@ void checkFault(const FaultCase& c) {
   RunOptions options;
   options.fileSizeLimit = c.limit;
   const RunResult result = runVestibar(folder, options);
-  expectOneLineReportNaming(result, c.fileNamed);
+  expectReportNaming(result, c.fileNamed);
   EXPECT_NE(result.err.find("File too large"), std::string::npos) << result;
 
   const FileSet after = filesIn(folder.path());

@@ -7,12 +7,15 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "host/fatal_error.h"
 #include "host/files.h"
 #include "host/folder_lock.h"
 #include "host/folder_owner.h"
 #include "host/system_words.h"
+#include "host/utf8_path.h"
 #include "host/visible_text.h"
 #include "run/conversion_run.h"
 #include "run/document_assembly.h"
@@ -156,13 +159,8 @@ void lockFolder(const FolderLock& lock, const std::filesystem::path& folder) {
   throw FatalError(shownFolder(folder) + ": cannot lock this folder: " + lock.reason());
 }
 
-int convert(Host& host) {
-  refuseRootInOthersFolder(host.folder);
-  const FolderLock lock(host.folder);
-  lockFolder(lock, host.folder);
-  FileTable files(host.folder);
-  findLogNames(files);
-  RunMark mark(files);
+// The run itself, once it holds the folder.
+int convertIn(Host& host, FileTable& files, RunMark& mark) {
   ConversionResult conversion = runConversion(files, mark, host.console, host.keyboard);
   assembleDocument(files, conversion, mark, host.console, host.keyboard);
   conversion.logs->noteArrivals();
@@ -173,10 +171,68 @@ int convert(Host& host) {
   return kExitDone;
 }
 
+// Whether the file is a finished document, as far as a report needs to know.
+bool holdsAFinishedDocument(const std::filesystem::path& path) {
+  const std::unique_ptr<InputFile> file = InputFile::openIfThere(path);
+  return file != nullptr && isFinishedDocument(*file);
+}
+
+// The last words after a run that failed or was stopped once it held the folder: where the last
+// finished document is, and, where this run changed the folder (it began its mark), that the next
+// run recovers from it. None where the folder tells nothing to say (or nothing can be read).
+std::optional<std::string> whereTheDocumentIs(const FileTable& files, bool changed) {
+  try {
+    const std::filesystem::path document = files.path(Slot::kDocument);
+    const std::filesystem::path backup = files.backupPath();
+    const std::filesystem::path* finished = holdsAFinishedDocument(document) ? &document
+                                            : holdsAFinishedDocument(backup) ? &backup
+                                                                             : nullptr;
+    const std::string recovers = "; the next vestibar run in this folder recovers from this one";
+    if (finished == nullptr) {
+      if (!changed) return std::nullopt;
+      return "there is no finished document in this folder yet" + recovers;
+    }
+    return displayName(*finished) + " holds the last finished document" +
+           (changed ? recovers : ", as before this run");
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Runs the conversion in a folder the run holds; where it fails or is stopped, the words of
+// whereTheDocumentIs are left in `lastWords`, for the report to end with.
+int convertHeldFolder(Host& host, FileTable& files, std::optional<std::string>& lastWords) {
+  std::unique_ptr<RunMark> mark;
+  try {
+    findLogNames(files);
+    mark = std::make_unique<RunMark>(files);
+    return convertIn(host, files, *mark);
+  } catch (...) {
+    lastWords = whereTheDocumentIs(files, mark != nullptr && mark->begun());
+    throw;
+  }
+}
+
+int convert(Host& host, std::optional<std::string>& lastWords) {
+  refuseRootInOthersFolder(host.folder);
+  const FolderLock lock(host.folder);
+  lockFolder(lock, host.folder);
+  FileTable files(host.folder);
+  return convertHeldFolder(host, files, lastWords);
+}
+
+
+// What the command line asks for: its tail, and where one word names it, the folder to convert.
+struct Request {
+  std::string tail;
+  bool folderNamed = false;
+};
+
 // The tail is scanned before the screen is cleared, since the version and today's help are shown
-// on the screen as it stands: no banner, no bell.
-int startAndRun(std::string_view commandTail, Host& host) {
-  const int optionState = scanOptions(commandTail);
+// on the screen as it stands: no banner, no bell. A folder named on the command line is named on
+// the screen below the banner, where the DOS program left a row empty.
+int startAndRun(const Request& request, Host& host, std::optional<std::string>& lastWords) {
+  const int optionState = request.folderNamed ? kRunConversion : scanOptions(request.tail);
   if (optionState == kVersionRequested) {
     writeStatusLine(host.console, versionLine());
     return kExitDone;
@@ -185,32 +241,58 @@ int startAndRun(std::string_view commandTail, Host& host) {
     writeUsage(host.console);
     return kExitDone;
   }
+  if (optionState == kUnknownLongOption) {
+    report(host, "unknown option '" + std::string(firstLongOption(request.tail)) +
+                     "'; see vestibar --help");
+    return kExitInvalidOption;
+  }
   host.console.clearScreen();
   writeStatusLine(host.console, banner());
-  host.console.endLine();
+  if (request.folderNamed) {
+    writeStatusLine(host.console,
+                    "Converting the logs in " + visibleText(shownFolder(host.folder)));
+  } else {
+    host.console.endLine();
+  }
   if (optionState != kRunConversion) {
     writeHelp(host.console, optionState);
     return optionState == kHelpRequested ? kExitDone : kExitInvalidOption;
   }
-  return convert(host);
+  return convert(host, lastWords);
 }
 
-// The one place where a failure of the run is caught: it is reported in one line and becomes the
-// exit status. Files still open were closed while the failure left the run; nothing is cleaned up.
-int runAndReport(std::string_view commandTail, Host& host) {
+// The one place where a failure of the run is caught: it is reported in one line, followed by a
+// line that says where the last finished document is, and becomes the exit status. Files still
+// open were closed while the failure left the run; nothing is cleaned up.
+int runAndReport(const Request& request, Host& host) {
+  std::optional<std::string> lastWords;
+  int status = kExitFailure;
   try {
-    return startAndRun(commandTail, host);
+    return startAndRun(request, host, lastWords);
   } catch (const FatalError& failure) {
     report(host, failure.what());
   } catch (const KeyboardBreak&) {
     report(host, "stopped by the keyboard break");
-    return kExitBreak;
+    status = kExitBreak;
   } catch (const std::bad_alloc&) {
     report(host, "not enough memory");
   } catch (const std::exception& failure) {
     report(host, failure.what());
   }
-  return kExitFailure;
+  if (lastWords) report(host, *lastWords);
+  return status;
+}
+
+// The folder that one word of the command line names: the folder itself, or the folder of a log
+// named by its path. None for anything else.
+std::optional<std::filesystem::path> folderNamedBy(const std::string& word) {
+  const std::filesystem::path path = utf8Path(word);
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return path;
+  if (std::filesystem::is_regular_file(path, error) && logNamed(utf8Name(path.filename()))) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  }
+  return std::nullopt;
 }
 
 // Explorer gives a program it starts a window of its own, which closes as the program ends:
@@ -225,7 +307,24 @@ void holdOwnWindow(Host& host) {
 }  // namespace
 
 int runProgram(std::string_view commandTail, Host& host) {
-  const int status = runAndReport(commandTail, host);
+  const int status = runAndReport(Request{std::string(commandTail)}, host);
+  holdOwnWindow(host);
+  return status;
+}
+
+int runProgram(const std::vector<std::string>& arguments, Host& host) {
+  Request request;
+  for (const std::string& word : arguments) {
+    if (!request.tail.empty()) request.tail += ' ';
+    request.tail += word;
+  }
+  if (arguments.size() == 1) {
+    if (const std::optional<std::filesystem::path> folder = folderNamedBy(arguments.front())) {
+      host.folder = *folder;
+      request.folderNamed = true;
+    }
+  }
+  const int status = runAndReport(request, host);
   holdOwnWindow(host);
   return status;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string_view>
+#include <vector>
 
 #include "host/console.h"
 #include "host/console_window.h"
@@ -30,5 +31,11 @@ inline constexpr int kExitBreak = 130;
 // exit status; a fatal failure is reported on `host.errors` and never escapes. In a window of its
 // own, which would close with the program, the last screen and report stay until a key is pressed.
 int runProgram(std::string_view commandTail, Host& host);
+
+// The same for the words of a command line. One word that names an existing folder, or a log in
+// a folder (as Windows passes what is dropped onto the program), converts the logs of that
+// folder, as a run started there would; the screen says which folder that is. Every other
+// command line is the command tail of its words joined by blanks.
+int runProgram(const std::vector<std::string>& arguments, Host& host);
 
 }  // namespace vestibar

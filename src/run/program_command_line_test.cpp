@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -114,6 +116,70 @@ TEST(ProgramTest, AnyOtherTailIsAnInvalidOptionAndTouchesNoFile) {
   EXPECT_EQ(run.console.row(4), std::string(80, ' '));
   expectHelpText(run, 5);
   EXPECT_EQ(run.console.bells(), 1);
+}
+
+// One word that names a folder, or a log in it (as Windows passes a folder or a log dropped onto
+// the program), converts the logs of that folder, whatever its name ends in, and the screen says
+// which folder it is; the folder the program was started in is not touched.
+TEST(ProgramTest, AFolderOrALogOnTheCommandLineIsTheFolderToConvert) {
+  struct Case {
+    const char* name;
+    const char* folder;
+    std::function<std::string(const std::filesystem::path&)> word;
+  };
+  const std::vector<Case> cases = {
+      {"the folder", "fax", [](const std::filesystem::path& path) { return path.string(); }},
+      {"a folder whose name ends in h", "search",
+       [](const std::filesystem::path& path) { return path.string(); }},
+      {"a log in it", "fax",
+       [](const std::filesystem::path& path) { return (path / "VORN.LOG").string(); }},
+      {"a log in small letters", "fax",
+       [](const std::filesystem::path& path) { return (path / "kestal.log").string(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder startedIn;
+    startedIn.write("VORN.LOG", "not converted");
+    TempFolder outer;
+    const std::filesystem::path folder = outer.path() / c.folder;
+    std::filesystem::create_directory(folder);
+    const testing::Generation2Logs logs = testing::generation2Logs();
+    testing::writeBytes(folder / "kestal.log", logs.voiceLog);
+    testing::writeBytes(folder / "VORN.LOG", logs.faxLog);
+    ProgramRun run;
+    run.runWords(startedIn.path(), {c.word(folder)});
+    EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+    EXPECT_EQ(testing::readBytes(folder / "VESTIBAR.DOC"), logs.document);
+    EXPECT_EQ(run.console.row(2), pad("Converting the logs in " + shownFolder(folder), 80));
+    EXPECT_EQ(startedIn.names(), std::set<std::string>{"VORN.LOG"});
+  }
+}
+
+// A word of today's command lines that the program does not know is answered as GNU programs
+// answer it; -h is today's help, as in the other programs. Neither touches a file, and every
+// other tail keeps its DOS meaning.
+TEST(ProgramTest, AnUnknownLongOptionIsAnsweredAsGnuProgramsDo) {
+  TempFolder folder;
+  folder.write("VORN.LOG", "not converted");
+  for (const char* word : {"--hlep", "--HELP"}) {
+    SCOPED_TRACE(word);
+    ProgramRun run;
+    run.runWords(folder.path(), {word});
+    EXPECT_EQ(run.status, kExitInvalidOption);
+    EXPECT_EQ(run.errors.str(),
+              "vestibar: unknown option '" + std::string(word) + "'; see vestibar --help\n");
+    EXPECT_TRUE(run.console.events().empty() ||
+                run.console.events() == std::vector<std::string>{"restore"})
+        << "the screen is not cleared";
+  }
+  ProgramRun help;
+  help.runWords(folder.path(), {"-h"});
+  EXPECT_EQ(help.status, kExitDone);
+  EXPECT_TRUE(help.console.transcript().starts_with("Usage: vestibar "));
+  ProgramRun file;
+  file.runWords(folder.path(), {(folder / "VORN.LOG").string() + "x"});
+  EXPECT_EQ(file.status, kExitInvalidOption) << "a word that names nothing is a DOS tail";
+  EXPECT_EQ(folder.names(), std::set<std::string>{"VORN.LOG"});
 }
 
 }  // namespace

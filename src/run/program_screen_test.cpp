@@ -15,12 +15,14 @@
 #include "logs/log_encoding.h"
 #include "run/program.h"
 #include "run/program_fixture.h"
+#include "run/test_run_notices.h"
 #include "run/run_fixture.h"
 
 namespace vestibar {
 namespace {
 
 using testing::call;
+using testing::kNoFinishedDocumentYet;
 using testing::generation2Logs;
 using testing::Generation2Logs;
 using testing::pad;
@@ -69,11 +71,13 @@ TEST(ProgramTest, ReportsComeAfterTheScreenAttributesAreReset) {
   struct Case {
     const char* name;
     bool breakInPause;
-    const char* report;
+    std::string report;
   };
   const std::vector<Case> cases = {
-      {"a damaged log", false, "vestibar: VORN.LOG, record 1: speed code 14 has no name\n"},
-      {"the keyboard break", true, "vestibar: stopped by the keyboard break\n"},
+      {"a damaged log", false,
+       "vestibar: VORN.LOG, record 1: speed code 14 has no name\n" + kNoFinishedDocumentYet},
+      {"the keyboard break", true,
+       "vestibar: stopped by the keyboard break\n" + kNoFinishedDocumentYet},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

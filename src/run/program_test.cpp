@@ -13,6 +13,7 @@
 
 #include "logs/log_encoding.h"
 #include "run/program_fixture.h"
+#include "run/test_run_notices.h"
 #include "run/run_fixture.h"
 
 namespace vestibar {
@@ -233,7 +234,8 @@ TEST(ProgramTest, NoLogsLeaveAFinishedDocumentAsItStands) {
   EXPECT_EQ(run.errors.str(),
             "vestibar: " + std::filesystem::absolute(folder.path()).lexically_normal().string() +
                 ": no logs in this folder (KESTAL.LOG and VORN.LOG are missing or empty); "
-                "VESTIBAR.DOC was left as it stands\n");
+                "VESTIBAR.DOC was left as it stands\n" +
+                testing::whereTheDocumentIs("VESTIBAR.DOC", false));
   EXPECT_TRUE(run.wrote("Can't find KESTAL.LOG..."));
   EXPECT_TRUE(run.wrote("Can't find VORN.LOG..."));
   EXPECT_EQ(run.keyboard.pauses(), 2);
@@ -293,7 +295,8 @@ TEST(ProgramTest, BadCodeEndsTheRunWithAReportAndKeepsTheLinesBeforeIt) {
   run.run(folder);
 
   EXPECT_EQ(run.status, kExitFailure);
-  EXPECT_EQ(run.errors.str(), "vestibar: VORN.LOG, record 2: speed code 14 has no name\n");
+  EXPECT_EQ(run.errors.str(), "vestibar: VORN.LOG, record 2: speed code 14 has no name\n" +
+                                  testing::kNoFinishedDocumentYet);
   EXPECT_EQ(folder.read("VESTIBAR.DOC").size(), 135u);
   EXPECT_FALSE(folder.has("VESTIBAR.TMP"));
 }

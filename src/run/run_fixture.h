@@ -7,6 +7,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/test_console.h"
 #include "host/test_folder.h"
@@ -29,6 +30,13 @@ struct ProgramRun {
                   ConsoleWindow* window = nullptr) {
     Host host{folder, console, keyboard, errors, window};
     status = runProgram(commandTail, host);
+    return *this;
+  }
+  // The words of a command line, for a program started in `startedIn`.
+  ProgramRun& runWords(const std::filesystem::path& startedIn,
+                       const std::vector<std::string>& words) {
+    Host host{startedIn, console, keyboard, errors, nullptr};
+    status = runProgram(words, host);
     return *this;
   }
   // Whether the events hold `text` as one write.

@@ -202,6 +202,7 @@ void RunMark::begin(unsigned withheld) {
     file_->write(lines);
     file_->sync();
   }
+  begun_ = true;
   syncFolder(files_.folder());
 }
 

@@ -92,6 +92,8 @@ class RunMark {
   void noteBackup(const FileFacts& previous);
   // Deletes the mark: the run has finished.
   void remove();
+  // Whether begin() made this run's mark: the run has begun to change the folder.
+  bool begun() const { return begun_; }
 
   // The longest mark a run writes is far below this.
   static constexpr std::size_t kLongestMark = 16384;
@@ -108,6 +110,7 @@ class RunMark {
   std::unique_ptr<OutputFile> file_;
   // Taken as the mark is made: Wine tells no identity of an open file once it is renamed.
   std::string identity_;
+  bool begun_ = false;
 };
 
 }  // namespace vestibar

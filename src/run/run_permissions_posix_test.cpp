@@ -178,7 +178,10 @@ TEST(UnfinishedRunTest, AnotherUsersFileInAStickyFolderStopsTheRunBeforeAnyChang
                               ": belongs to another user, and in this shared folder (it has the "
                               "sticky bit) only a file's owner may replace or delete it; ask its "
                               "owner to move it away, or convert in a folder of your own. Nothing "
-                              "was changed\n");
+                              "was changed\n" +
+                              (c.files.count("VESTIBAR.DOC") > 0
+                                   ? whereTheDocumentIs("VESTIBAR.DOC", false)
+                                   : std::string()));
     EXPECT_EQ(snapshotOf(folder.path()), before);
   }
 }

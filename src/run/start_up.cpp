@@ -1,5 +1,7 @@
 #include "run/start_up.h"
 
+#include <algorithm>
+
 namespace vestibar {
 
 std::string banner() {
@@ -12,9 +14,22 @@ std::string versionLine() {
          std::string(programVersion);
 }
 
+std::string_view firstLongOption(std::string_view commandTail) {
+  for (std::size_t at = 0; at < commandTail.size();) {
+    const std::size_t start = commandTail.find_first_not_of(' ', at);
+    if (start == std::string_view::npos) break;
+    const std::size_t end = std::min(commandTail.find(' ', start), commandTail.size());
+    const std::string_view word = commandTail.substr(start, end - start);
+    if (word.starts_with("--") && word != kHelpFlag && word != kVersionFlag) return word;
+    at = end;
+  }
+  return {};
+}
+
 int scanOptions(std::string_view commandTail) {
-  if (commandTail == kHelpFlag) return kUsageRequested;
+  if (commandTail == kHelpFlag || commandTail == kShortHelpFlag) return kUsageRequested;
   if (commandTail == kVersionFlag) return kVersionRequested;
+  if (!firstLongOption(commandTail).empty()) return kUnknownLongOption;
   const std::size_t first = commandTail.find_first_not_of(' ');
   std::string tail;
   if (first != std::string_view::npos) {

@@ -158,7 +158,8 @@ TEST(UnfinishedRunTest, DamagedLogEndsTheRunAndTheRunAfterTheRepairRecovers) {
     ProgramRun damaged;
     damaged.run(folder);
     EXPECT_EQ(damaged.status, kExitFailure);
-    EXPECT_EQ(damaged.errors.str(), "vestibar: " + c.report);
+    EXPECT_EQ(damaged.errors.str(),
+              "vestibar: " + c.report + whereTheDocumentIs("VESTIBAR.SIK", true));
 
     Snapshot others = c.logs;
     others.erase(c.damagedLog);
