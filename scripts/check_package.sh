@@ -45,6 +45,11 @@ for document in README.md copyright changelog.gz; do
     fail "$package holds no /usr/share/doc/vestibar/$document"
 done
 
+# The installed README speaks of the installed programs, not of a clone's folders.
+if grep -nE '(scripts|sample|build|src|tests)/' "$work/root/usr/share/doc/vestibar/README.md"; then
+  fail "the installed README speaks of the folders of the source tree"
+fi
+
 version=$(dpkg-deb -f "$package" Version)
 for program in vestibar vestibar-view vestibar-sample-logs; do
   shown=$("$bin/$program" --version)

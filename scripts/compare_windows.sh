@@ -9,7 +9,8 @@
 # them empty; damaged logs (cut short, a byte set out of range, a record count that is too large)
 # and the run after the damaged log is mended; reruns over the previous document and its backup;
 # runs that stop before any change (both generations in one folder, a folder under a name the run
-# writes); the requests for help and for the version and an invalid option. The sample logs that
+# writes); the requests for help and for the version, an invalid option, an unknown one and the
+# folder named on the command line. The sample logs that
 # vestibar-sample-logs makes are compared too, and so is what vestibar-view makes of every
 # document: its text (in UTF-8, and in the console's code page), its CSV, its Word document (made
 # at the time SOURCE_DATE_EPOCH gives, byte for byte) and its workbook, cell for cell
@@ -149,7 +150,7 @@ make_cases() {
   : >"$cases/missing-logs-empty/before/KESTAL.LOG"
   : >"$cases/missing-logs-empty/before/VORNVM.LOG"
   # The requests of the command line.
-  local tails=("/?" "/h" "--help" "--version" "somefolder") i
+  local tails=("/?" "/h" "--help" "--version" "somefolder" "--hlep" "-h" ".") i
   for i in "${!tails[@]}"; do
     new_case "request-$i"
     echo "${tails[i]}" >"$cases/request-$i/args"
@@ -224,7 +225,7 @@ run_case() {  # NAME linux|windows
   [ "$system" = linux ] || shown="Z:${shown//\//\\}"
   pattern=$(printf '%s' "$shown" | sed 's/[][\\/.*^$]/\\&/g')
   for run in $(seq 1 "$runs"); do
-    sed -i "s/$pattern/FOLDER/g" "$here/run$run.err"
+    sed -i "s/$pattern/FOLDER/g" "$here/run$run.err" "$here/run$run.out"
   done
 }
 

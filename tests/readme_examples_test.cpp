@@ -1,8 +1,11 @@
-// Runs the examples that README.md quotes in its ```console blocks and compares what they write
-// with what the README shows, so that the README keeps telling what the programs do. In such a
-// block a line "$ COMMAND" is run by /bin/sh, and the lines after it, up to the next command or
-// the end of the block, are what it writes on standard output, blank for blank: the text view
-// writes no blanks at a line's end, so what the README shows is what the programs print. A
+// Runs the examples that README.md quotes in its ```console blocks, in order, as a reader types
+// them into one shell in a clone that scripts/demo.sh has set up, and compares what they write
+// with what the README shows, so that the README keeps telling what the programs do and can be
+// followed from its first example to its last. In such a block a line "$ COMMAND" is run by
+// /bin/sh in the folder the command before it left the shell in, and the lines after it, up to
+// the next command or the end of the block, are what it writes on standard output, blank for
+// blank: the text view writes no blanks at a line's end, so what the README shows is what the
+// programs print. The clone stands at /home/me/vestibar in the README: its own path shows so. A
 // Markdown block shows no carriage return, so those of the CSV are left out of the comparison.
 
 #include <gtest/gtest.h>
@@ -74,21 +77,38 @@ void makeDemoFolder(const fs::path& folder) {
   }
 }
 
-TEST(ReadmeExamplesTest, EachQuotedCommandWritesWhatTheReadmeShows) {
+std::string withReadmePath(std::string text, const std::string& clone) {
+  for (std::size_t at; (at = text.find(clone)) != std::string::npos;) {
+    text.replace(at, clone.size(), "/home/me/vestibar");
+  }
+  return text;
+}
+
+TEST(ReadmeExamplesTest, EveryQuotedCommandInOrderWritesWhatTheReadmeShows) {
   const std::vector<Example> examples = consoleExamples(kReadme);
   ASSERT_FALSE(examples.empty()) << "no console examples found in " << kReadme;
   TempFolder programs;
   installNames(programs.path());
+  TempFolder clone;
+  makeDemoFolder(clone.path());
+  const std::string clonePath = fs::canonical(clone.path()).string();
+  // Where each command leaves the shell, for the next one.
+  const fs::path whereLeft = programs.path() / "where";
+  fs::path here = clone.path();
   for (const Example& example : examples) {
     SCOPED_TRACE("README.md line " + std::to_string(example.line) + ": " + example.command);
-    TempFolder folder;
-    makeDemoFolder(folder.path());
     RunOptions options;
-    options.arguments = {"-c",
-                         "PATH=\"" + programs.path().string() + ":$PATH\"\n" + example.command};
-    const RunResult result = runIn(folder.path(), "/bin/sh", options);
+    options.arguments = {"-c", "PATH=\"" + programs.path().string() + ":$PATH\"\n" +
+                                   example.command + "\nstatus=$?\npwd > \"" +
+                                   whereLeft.string() + "\"\nexit $status"};
+    const RunResult result = runIn(here, "/bin/sh", options);
     EXPECT_EQ(result.err, "") << result;
-    EXPECT_EQ(withoutCarriageReturns(result.out), example.output) << result;
+    EXPECT_EQ(withReadmePath(withoutCarriageReturns(result.out), clonePath), example.output)
+        << result;
+    std::string left = readFile(whereLeft);
+    if (left.ends_with('\n')) left.pop_back();
+    ASSERT_FALSE(left.empty());
+    here = left;
   }
 }
 
