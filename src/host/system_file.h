@@ -81,6 +81,14 @@ inline std::string displayName(const std::filesystem::path& path) {
                    name + " and run again");
 }
 
+// A file the run must write is read-only for its owner, who may make it writable with `command`
+// ("chmod u+w VESTIBAR.DOC", "attrib -r VESTIBAR.DOC").
+[[noreturn]] inline void failReadOnly(const std::string& name, std::string_view command) {
+  failFileOperation(name, "open for writing",
+                    "Permission denied; the file is read-only, and " + std::string(command) + " " +
+                        name + " makes it writable");
+}
+
 // One open file of the system. It is closed silently when it goes; close() reports a failure.
 class SystemFile {
  public:

@@ -259,10 +259,19 @@ FileKind kindOf(const std::filesystem::path& path) {
 }
 
 // Opened without following a link and without waiting for the reader of a pipe, then closed.
+// Where the user's own file lacks its owner's write bit, the report says how to give it.
 void checkWritable(const std::filesystem::path& path) {
   const std::string name = displayName(path);
   const int descriptor = openRetried(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
   if (descriptor < 0 && errno == ELOOP) failSymbolicLink(name);
+  if (descriptor < 0 && errno == EACCES) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) == 0 && status.st_uid == ::geteuid() &&
+        (status.st_mode & S_IWUSR) == 0) {
+      failReadOnly(name, "chmod u+w");
+    }
+    errno = EACCES;
+  }
   if (descriptor < 0) failFileOperation(name, "open for writing", errno);
   if (::close(descriptor) != 0 && errno != EINTR) failFileOperation(name, "close", errno);
 }

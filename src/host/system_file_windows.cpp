@@ -311,7 +311,15 @@ void checkWritable(const std::filesystem::path& path) {
   const SystemHandle handle =
       systemHandleOf(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!handle.isOpen()) failWindows(name, "open for writing", GetLastError(), path.c_str());
+  if (!handle.isOpen()) {
+    const DWORD code = GetLastError();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      failReadOnly(name, "attrib -r");
+    }
+    failWindows(name, "open for writing", code, path.c_str());
+  }
   FILE_ATTRIBUTE_TAG_INFO tag;
   if (GetFileInformationByHandleEx(handleOf(handle), FileAttributeTagInfo, &tag, sizeof tag) &&
       (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && isLinkTag(tag.ReparseTag)) {

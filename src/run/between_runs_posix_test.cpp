@@ -254,7 +254,9 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
        [](const TempFolder& folder, const TempFolder&) {
          fs::permissions(folder / "VESTIBAR.DOC", fs::perms(0444));
        },
-       "VESTIBAR.DOC: cannot open for writing: Permission denied", As::kUnprivileged, std::nullopt},
+       "VESTIBAR.DOC: cannot open for writing: Permission denied; the file is read-only, and "
+       "chmod u+w VESTIBAR.DOC makes it writable",
+       As::kUnprivileged, std::nullopt},
       {"a file-creation mask that leaves the owner only reading", logs300(), previousDocument,
        [](const TempFolder&, const TempFolder&) {}, "", As::kUnprivileged, 0277},
       // The mark of a failed run, lost or damaged before the run after the repair: the record
