@@ -190,7 +190,7 @@ run_case() {  # NAME linux|windows
     )
   done
   # Today's help speaks of the system's own manuals and screen; the rest is the same.
-  if [ "$system" = windows ] && [ "$tail" = --help ]; then
+  if [ "$system" = windows ] && { [ "$tail" = --help ] || [ "$tail" = -h ]; }; then
     sed -i -e 's/^See README\.txt; vestibar-view VESTIBAR\.DOC | more shows the document as text\.$/See man vestibar; vestibar-view VESTIBAR.DOC shows the document as UTF-8 text./' \
       -e 's/ At a console the screen / At a terminal the screen /' "$here/run1.out"
   fi
