@@ -271,21 +271,26 @@ class FolderRunChecker {
       const StoredFile* file = fileNamed(after, name);
       return file != nullptr && looksFinished(file->bytes);
     };
-    // The run changed the folder where it made a mark of its own.
+    // The run changed the folder where a mark of its own stands, and did not where the folder is
+    // as it was; in between (a mark made and gone again, leftovers deleted) it may say either.
     const StoredFile* markBefore = fileNamed(before, kMarkName);
     const StoredFile* markAfter = fileNamed(after, kMarkName);
     const bool marked = markAfter != nullptr &&
                         (markBefore == nullptr || markBefore->bytes != markAfter->bytes ||
                          markBefore->facts.identity != markAfter->facts.identity);
+    const bool unchanged = unchangedApartFromEmptyLogs(before, after);
     const std::string recovers = "; the next vestibar run in this folder recovers from this one\n";
-    std::string expected;
-    if (finished(kDocumentName) || finished(kBackupName)) {
-      expected = "vestibar: " +
-                 std::string(finished(kDocumentName) ? kDocumentName : kBackupName) +
-                 " holds the last finished document" + (marked ? recovers : ", as before this run\n");
-    } else if (marked) {
-      expected = "vestibar: there is no finished document in this folder yet" + recovers;
-    }
+    const auto expectedFor = [&](bool changed) {
+      if (finished(kDocumentName) || finished(kBackupName)) {
+        return "vestibar: " +
+               std::string(finished(kDocumentName) ? kDocumentName : kBackupName) +
+               " holds the last finished document" + (changed ? recovers : ", as before this run\n");
+      }
+      return changed ? "vestibar: there is no finished document in this folder yet" + recovers
+                     : std::string();
+    };
+    if (!marked && !unchanged && (rest == expectedFor(true) || rest == expectedFor(false))) return;
+    const std::string expected = expectedFor(marked);
     if (rest != expected) finding("the report ends with " + rest + " where the folder shows " + expected);
   }
 
