@@ -19,16 +19,15 @@
 namespace vestibar {
 namespace {
 
-constexpr std::string_view kVersion3 = "3.00";
-constexpr std::string_view kVersion2 = "2.23";
 constexpr Slot kWorkingCopies[] = {Slot::kVoiceLog, Slot::kFaxLog};
 constexpr Slot kVersion3Logs[] = {Slot::kVoiceMailLog, Slot::kFaxInLog, Slot::kFaxOutLog};
 
-bool version3LogsHaveContent(const LogFiles& logs) {
+// "3.00" where any version-3 log has content, "2.23" otherwise.
+Generation generationOf(const LogFiles& logs) {
   for (const Slot slot : kVersion3Logs) {
-    if (logs.hasContent(slot)) return true;
+    if (logs.hasContent(slot)) return Generation::k300;
   }
-  return false;
+  return Generation::k223;
 }
 
 // Deletes a file that the checks found, only while it is still the file they saw.
@@ -183,16 +182,16 @@ ConversionResult runConversion(FileTable& files, RunMark& mark, Console& console
   checkFolderWritable(files.folder());
   result.logs = std::make_unique<LogFiles>(files);
   LogFiles& logs = *result.logs;
-  const bool version3 = version3LogsHaveContent(logs);
-  result.logVersion = version3 ? kVersion3 : kVersion2;
+  const Generation generation = generationOf(logs);
+  const bool version3 = generation == Generation::k300;
   if (!version3) {
     for (const Slot slot : kWorkingCopies) logs.open(slot);
   }
-  const Checked checked = checkFilesBeforeChanging(files, logs, version3, mark);
+  const Checked checked = checkFilesBeforeChanging(files, logs, generation, mark);
   if (!version3) refuseToReplaceWithNothing(files, logs, checked, console, keyboard);
   result.foundNoLog = !version3 && hasNoLog(logs);
   result.withheld = checked.withheld;
-  checkDiskRoom(files, logs, version3, checked.leftovers);
+  checkDiskRoom(files, logs, generation, checked.leftovers);
   checkForBreak(keyboard);
 
   dropLeftovers(files, logs, checked, result);

@@ -17,8 +17,6 @@ class RunMark;
 
 // What the conversion run leaves for the document assembly.
 struct ConversionResult {
-  // "2.23" or "3.00": fixed before any log is read.
-  std::string logVersion;
   // The new VESTIBAR.DOC, open and holding the record lines: the document assembly writes the
   // final document through it.
   std::unique_ptr<OutputFile> document;

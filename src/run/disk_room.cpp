@@ -64,10 +64,10 @@ std::string roomText(std::uint64_t bytes, bool roundUp) {
 
 }  // namespace
 
-std::uint64_t roomThisRunNeeds(LogFiles& logs, bool version3) {
+std::uint64_t roomThisRunNeeds(LogFiles& logs, Generation generation) {
   std::uint64_t lines = 0;
   std::uint64_t workingCopies = 0;
-  if (version3) {
+  if (generation == Generation::k300) {
     const LogSize voiceMail = layoutBSize(logs, Slot::kVoiceMailLog);
     const LogSize faxIn = layoutBSize(logs, Slot::kFaxInLog);
     const LogSize faxOut = layoutBSize(logs, Slot::kFaxOutLog);
@@ -86,14 +86,15 @@ std::uint64_t roomThisRunNeeds(LogFiles& logs, bool version3) {
   return workingCopies + sorting + kSlack;
 }
 
-void checkDiskRoom(const FileTable& files, LogFiles& logs, bool version3,
+void checkDiskRoom(const FileTable& files, LogFiles& logs, Generation generation,
                    std::uint64_t ownLeftovers) {
-  checkDiskRoom(logs, version3, ownLeftovers, freeRoomOf(files.folder()));
+  checkDiskRoom(logs, generation, ownLeftovers, freeRoomOf(files.folder()));
 }
 
-void checkDiskRoom(LogFiles& logs, bool version3, std::uint64_t ownLeftovers,
+void checkDiskRoom(LogFiles& logs, Generation generation, std::uint64_t ownLeftovers,
                    const FreeRoom& free) {
-  const std::uint64_t filesMade = version3 ? kFilesMadeVersion3 : kFilesMadeVersion2;
+  const std::uint64_t filesMade =
+      generation == Generation::k300 ? kFilesMadeVersion3 : kFilesMadeVersion2;
   if (free.files && *free.files < filesMade) {
     throw FatalError("this run makes up to " + std::to_string(filesMade) +
                      " files at once, but the disk of this folder has room for " +
@@ -102,7 +103,7 @@ void checkDiskRoom(LogFiles& logs, bool version3, std::uint64_t ownLeftovers,
                      "it has. Delete files on that disk and run again; nothing was changed");
   }
   if (!free.bytes) return;
-  const std::uint64_t needed = roomThisRunNeeds(logs, version3);
+  const std::uint64_t needed = roomThisRunNeeds(logs, generation);
   const std::uint64_t available = *free.bytes + ownLeftovers;
   if (needed <= available) return;
   throw FatalError("this run needs about " + roomText(needed, true) + " free on this disk; " +

@@ -32,13 +32,13 @@ std::unique_ptr<LogFiles> openLogs(const FileTable& files) {
   return logs;
 }
 
-struct Generation {
+struct GenerationLogs {
   const char* name;
   bool version3;
   std::vector<std::pair<std::string, std::string>> logs;
 };
 
-std::vector<Generation> generations() {
+std::vector<GenerationLogs> generations() {
   return {
       {"2.23",
        false,
@@ -53,7 +53,7 @@ std::vector<Generation> generations() {
 // The room worked out covers what a run really holds at once: the final document beside the
 // sorted lines, and in version 3 the working copies as well; and it is no wild guess.
 TEST(DiskRoomTest, CoversWhatTheRunHoldsAtOnce) {
-  for (const Generation& generation : generations()) {
+  for (const GenerationLogs& generation : generations()) {
     SCOPED_TRACE(generation.name);
     TempFolder folder;
     std::uint64_t logBytes = 0;
@@ -62,7 +62,8 @@ TEST(DiskRoomTest, CoversWhatTheRunHoldsAtOnce) {
       logBytes += bytes.size();
     }
     const FileTable files(folder.path());
-    const std::uint64_t needed = roomThisRunNeeds(*openLogs(files), generation.version3);
+    const std::uint64_t needed = roomThisRunNeeds(
+        *openLogs(files), generation.version3 ? Generation::k300 : Generation::k223);
     ProgramRun run;
     run.run(folder);
     ASSERT_EQ(run.status, kExitDone) << run.errors.str();
@@ -83,7 +84,7 @@ TEST(DiskRoomTest, TooLittleRoomIsRefusedWithTheFiguresAndLeftoversCountAsFree) 
   const FileTable files(folder.path());
   const std::unique_ptr<LogFiles> openedLogs = openLogs(files);
   LogFiles& logs = *openedLogs;
-  const std::uint64_t needed = roomThisRunNeeds(logs, false);
+  const std::uint64_t needed = roomThisRunNeeds(logs, Generation::k223);
   const std::string neededText = std::to_string((needed + 999999) / 1000000) + " MB";
   struct Case {
     const char* name;
@@ -108,7 +109,7 @@ TEST(DiskRoomTest, TooLittleRoomIsRefusedWithTheFiguresAndLeftoversCountAsFree) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string failure = testing::failureOf([&] {
-      checkDiskRoom(logs, false, c.leftovers, FreeRoom{c.free, std::nullopt});
+      checkDiskRoom(logs, Generation::k223, c.leftovers, FreeRoom{c.free, std::nullopt});
     });
     if (c.refusal.empty()) {
       EXPECT_EQ(failure, "no failure");
@@ -116,7 +117,8 @@ TEST(DiskRoomTest, TooLittleRoomIsRefusedWithTheFiguresAndLeftoversCountAsFree) 
       EXPECT_EQ(failure.rfind(c.refusal, 0), 0u) << failure;
     }
   }
-  EXPECT_EQ(testing::failureOf([&] { checkDiskRoom(logs, false, 0, FreeRoom{}); }), "no failure")
+  EXPECT_EQ(testing::failureOf([&] { checkDiskRoom(logs, Generation::k223, 0, FreeRoom{}); }),
+            "no failure")
       << "a disk that tells nothing is not refused";
 }
 
@@ -130,10 +132,10 @@ TEST(DiskRoomTest, RecordsAHeaderCountsBeyondWhatItsLogHoldsNeedNoRoom) {
   folder.write("VORN.LOG", log);
   const FileTable files(folder.path());
   const std::unique_ptr<LogFiles> openedLogs = openLogs(files);
-  const std::uint64_t needed = roomThisRunNeeds(*openedLogs, false);
+  const std::uint64_t needed = roomThisRunNeeds(*openedLogs, Generation::k223);
   EXPECT_LE(needed, 10 * 1000 + 256 * 1024) << "room for the 10 records the log holds";
   EXPECT_EQ(testing::failureOf([&] {
-              checkDiskRoom(*openedLogs, false, 0, FreeRoom{1000 * 1000, std::nullopt});
+              checkDiskRoom(*openedLogs, Generation::k223, 0, FreeRoom{1000 * 1000, std::nullopt});
             }),
             "no failure");
 }
@@ -146,7 +148,7 @@ TEST(DiskRoomTest, TooFewFreeFileEntriesAreRefusedBeforeTheFirstChange) {
   const FileTable files(folder.path());
   const std::unique_ptr<LogFiles> openedLogs = openLogs(files);
   LogFiles& logs = *openedLogs;
-  const std::uint64_t plenty = 1000 * roomThisRunNeeds(logs, true);
+  const std::uint64_t plenty = 1000 * roomThisRunNeeds(logs, Generation::k300);
   struct Case {
     bool version3;
     std::uint64_t files;
@@ -159,7 +161,8 @@ TEST(DiskRoomTest, TooFewFreeFileEntriesAreRefusedBeforeTheFirstChange) {
                                          {true, 0, true}}) {
     SCOPED_TRACE(std::to_string(c.files) + (c.version3 ? " free in version 3" : " free"));
     const std::string failure = testing::failureOf([&] {
-      checkDiskRoom(logs, c.version3, 0, FreeRoom{plenty, c.files});
+      checkDiskRoom(logs, c.version3 ? Generation::k300 : Generation::k223, 0,
+                    FreeRoom{plenty, c.files});
     });
     if (c.refused) {
       EXPECT_EQ(failure, "this run makes up to " + std::string(c.version3 ? "5" : "3") +

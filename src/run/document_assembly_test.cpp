@@ -31,13 +31,12 @@ std::string paragraph(std::string_view first, std::string_view second, std::stri
 
 class DocumentAssemblyTest : public ::testing::Test {
  protected:
-  std::string assemble(std::string_view unsortedLines, std::string_view logVersion = "2.23") {
+  std::string assemble(std::string_view unsortedLines) {
     const FileTable files(folder.path());
     std::filesystem::remove(folder / "VESTIBAR.DOC");
     RunMark mark(files);
     mark.begin(0);
     ConversionResult conversion;
-    conversion.logVersion = logVersion;
     conversion.document = std::make_unique<OutputFile>(files.path(Slot::kDocument));
     conversion.document->write(unsortedLines);
     conversion.document->flush();
@@ -98,16 +97,13 @@ TEST_F(DocumentAssemblyTest, ReadsTheSortedLinesAsText) {
 // The assembly deletes its sorted lines and its mark, and nothing else: the logs and the backup
 // stay, and the working copies of a version-3 run are gone before it begins.
 TEST_F(DocumentAssemblyTest, LeavesEveryFileButItsOwnAsItStands) {
-  for (const std::string_view version : {"2.23", "3.00"}) {
-    SCOPED_TRACE(version);
-    folder.write("KESTAL.LOG", "voice");
-    folder.write("VORN.LOG", "fax");
-    folder.write("VESTIBAR.SIK", "backup");
-    assemble("", version);
-    EXPECT_EQ(folder.names(),
-              (std::set<std::string>{"KESTAL.LOG", "VORN.LOG", "VESTIBAR.SIK", "VESTIBAR.DOC"}));
-    EXPECT_EQ(folder.read("VESTIBAR.SIK"), "backup");
-  }
+  folder.write("KESTAL.LOG", "voice");
+  folder.write("VORN.LOG", "fax");
+  folder.write("VESTIBAR.SIK", "backup");
+  assemble("");
+  EXPECT_EQ(folder.names(),
+            (std::set<std::string>{"KESTAL.LOG", "VORN.LOG", "VESTIBAR.SIK", "VESTIBAR.DOC"}));
+  EXPECT_EQ(folder.read("VESTIBAR.SIK"), "backup");
 }
 
 TEST_F(DocumentAssemblyTest, ShowsSortingThenReady) {

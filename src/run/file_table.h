@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,14 +11,18 @@ namespace vestibar {
 // The run's files by slot. Under generation 3.00 the voice-log and fax-log names serve as the
 // working copies that the version-3 preparation makes.
 enum class Slot {
-  kVoiceLog = 2,      // KESTAL.LOG
-  kFaxLog = 3,        // VORN.LOG
-  kDocument = 4,      // VESTIBAR.DOC
-  kWorkFile = 5,      // VESTIBAR.TMP
-  kVoiceMailLog = 6,  // VORNVM.LOG
-  kFaxInLog = 7,      // VORNIN.LOG
-  kFaxOutLog = 8,     // VORNOUT.LOG
+  kVoiceLog,      // KESTAL.LOG
+  kFaxLog,        // VORN.LOG
+  kDocument,      // VESTIBAR.DOC
+  kWorkFile,      // VESTIBAR.TMP
+  kVoiceMailLog,  // VORNVM.LOG
+  kFaxInLog,      // VORNIN.LOG
+  kFaxOutLog,     // VORNOUT.LOG
 };
+inline constexpr std::size_t kSlotCount = 7;
+
+// The generation of the logs a run converts: "2.23", or "3.00" (which 3.01 writes too).
+enum class Generation { k223, k300 };
 
 // A log may stand in the folder under its name in other letter case (kestal.log, Vornvm.log), as
 // copies from DOS media often do; the files the run writes have the names of the table.
@@ -27,12 +32,12 @@ class FileTable {
     for (std::size_t slot = 0; slot < kNames.size(); ++slot) found_[slot] = kNames[slot];
   }
 
-  static constexpr std::string_view name(Slot slot) { return kNames[static_cast<int>(slot)]; }
+  static constexpr std::string_view name(Slot slot) { return kNames[index(slot)]; }
   // The name the file of the slot has in the folder: the table's, or the log's own.
-  const std::string& shownName(Slot slot) const { return found_[static_cast<int>(slot)]; }
-  void setFoundName(Slot slot, std::string name) {
-    found_[static_cast<int>(slot)] = std::move(name);
-  }
+  const std::string& shownName(Slot slot) const { return found_[index(slot)]; }
+  void setFoundName(Slot slot, std::string name) { found_[index(slot)] = std::move(name); }
+  // The slot's place in arrays of kSlotCount.
+  static constexpr std::size_t index(Slot slot) { return static_cast<std::size_t>(slot); }
   std::filesystem::path path(Slot slot) const { return folder_ / shownName(slot); }
   const std::filesystem::path& folder() const { return folder_; }
 
@@ -47,8 +52,8 @@ class FileTable {
   static constexpr std::string_view kMarkName = "VESTIBAR.RUN";
 
  private:
-  static constexpr std::array<std::string_view, 9> kNames = {
-      "",           "",           "KESTAL.LOG", "VORN.LOG", "VESTIBAR.DOC", "VESTIBAR.TMP",
+  static constexpr std::array<std::string_view, kSlotCount> kNames = {
+      "KESTAL.LOG", "VORN.LOG",   "VESTIBAR.DOC", "VESTIBAR.TMP",
       "VORNVM.LOG", "VORNIN.LOG", "VORNOUT.LOG"};
 
   std::filesystem::path folder_;

@@ -63,11 +63,11 @@ class LogFiles {
     FileFacts named;
   };
   void note(const std::string& name, std::string line);
-  Log& log(Slot slot) { return logs_[static_cast<std::size_t>(slot)]; }
-  const Log& log(Slot slot) const { return logs_[static_cast<std::size_t>(slot)]; }
+  Log& log(Slot slot) { return logs_[FileTable::index(slot)]; }
+  const Log& log(Slot slot) const { return logs_[FileTable::index(slot)]; }
 
   const FileTable& files_;
-  std::array<Log, 9> logs_;
+  std::array<Log, kSlotCount> logs_;
   // The files under logs' names when the run began, by the names they had.
   std::map<std::string, FileFacts> atStart_;
   std::vector<std::string> notConverted_;

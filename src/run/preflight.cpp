@@ -189,8 +189,8 @@ void checkWorkFile(const FileTable& files, const RunMark& mark, Checked& checked
 
 // Every count that a reader or the merge will take from a log's header is checked before the
 // first change, in the words the reader would give; the readers check again as they go.
-void checkRecordCounts(const FileTable& files, LogFiles& logs, bool version3) {
-  if (version3) {
+void checkRecordCounts(const FileTable& files, LogFiles& logs, Generation generation) {
+  if (generation == Generation::k300) {
     if (logs.hasContent(Slot::kVoiceMailLog)) {
       const RecordNaming copy = RecordNaming::copyOf(files.shownName(Slot::kVoiceMailLog),
                                                      FileTable::name(Slot::kVoiceLog));
@@ -226,7 +226,7 @@ unsigned bitsWithheld(const LogFiles& logs, const FileFacts& document) {
 
 }  // namespace
 
-Checked checkFilesBeforeChanging(const FileTable& files, LogFiles& logs, bool version3,
+Checked checkFilesBeforeChanging(const FileTable& files, LogFiles& logs, Generation generation,
                                  const RunMark& mark) {
   Checked checked;
   for (const auto& path : {files.path(Slot::kDocument), files.backupPath(),
@@ -234,10 +234,10 @@ Checked checkFilesBeforeChanging(const FileTable& files, LogFiles& logs, bool ve
     requireRegularOrAbsent(path);
     requireReplaceable(path);
   }
-  checkRecordCounts(files, logs, version3);
+  checkRecordCounts(files, logs, generation);
   checkDocument(files, mark, checked);
   checkWorkFile(files, mark, checked);
-  if (version3) {
+  if (generation == Generation::k300) {
     checkWorkingCopyNames(files, logs, mark, checked);
   } else {
     refuseStaleWorkingCopies(files, mark);
@@ -248,7 +248,7 @@ Checked checkFilesBeforeChanging(const FileTable& files, LogFiles& logs, bool ve
   for (const Slot slot : checked.emptyLogs) requireReplaceable(files.path(slot));
   // An empty version-2.23 log goes once its Can't find has been shown; one with content is only
   // read.
-  if (!version3) {
+  if (generation == Generation::k223) {
     for (const Slot slot : kWorkingCopies) {
       if (!logs.hasContent(slot)) requireReplaceable(files.path(slot));
     }

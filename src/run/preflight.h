@@ -39,7 +39,7 @@ struct Checked {
 // of the folder or absent, and the user's to replace; the logs it only reads may be symbolic
 // links to regular files. A file that stands under a name the run makes must be one that an
 // unfinished run left there, which the run then deletes: nothing else is deleted to make room.
-Checked checkFilesBeforeChanging(const FileTable& files, LogFiles& logs, bool version3,
+Checked checkFilesBeforeChanging(const FileTable& files, LogFiles& logs, Generation generation,
                                  const RunMark& mark);
 
 // Whether a version-2.23 run has no log with content to read.

@@ -178,12 +178,14 @@ inline void expectRerunRecovers(const TempFolder& folder, const Snapshot& logs,
   }
 }
 
-struct Generation {
+struct GenerationLogs {
   const char* name;
   Snapshot logs;
 };
 
-inline std::vector<Generation> generations() { return {{"2.23", logs223()}, {"3.00", logs300()}}; }
+inline std::vector<GenerationLogs> generations() {
+  return {{"2.23", logs223()}, {"3.00", logs300()}};
+}
 
 // A run that the keyboard break ends just before it looks for the break for the `check`-th time.
 inline int runBrokenAt(const TempFolder& folder, int check) {
@@ -221,7 +223,8 @@ inline std::vector<Before> befores() {
   };
 }
 
-inline void prepare(const TempFolder& folder, const Generation& generation, const Before& before) {
+inline void prepare(const TempFolder& folder, const GenerationLogs& generation,
+                    const Before& before) {
   writeAll(folder, generation.logs);
   if (!before.previous.empty()) folder.write("VESTIBAR.DOC", before.previous);
   if (!before.olderBackup.empty()) folder.write("VESTIBAR.SIK", before.olderBackup);

@@ -60,7 +60,7 @@ int runStoppedBeforeChange(const TempFolder& folder, int change, Stop stop) {
 // synced) is one where the process may die or the next change may fail: whichever it is, the
 // last finished document survives and the next run recovers.
 TEST(UnfinishedRunTest, StopBeforeEveryChangeLosesNothingAndTheRerunRecovers) {
-  for (const Generation& generation : generations()) {
+  for (const GenerationLogs& generation : generations()) {
     for (const Before& before : befores()) {
       int changes = 0;
       {
@@ -304,7 +304,7 @@ TEST(UnfinishedRunTest, LogsThatAreOnlyReadMayBeLinksButMustLeadToRegularFiles) 
 }
 
 TEST(UnfinishedRunTest, SecondRunWhileTheFolderIsLockedChangesNothing) {
-  for (const Generation& generation : generations()) {
+  for (const GenerationLogs& generation : generations()) {
     SCOPED_TRACE(generation.name);
     TempFolder folder;
     writeAll(folder, generation.logs);
@@ -371,7 +371,7 @@ std::chrono::nanoseconds runKilledAfter(const TempFolder& folder, std::chrono::n
 
 // Where the kill lands differs from trial to trial; what is checked holds wherever it lands.
 TEST(UnfinishedRunTest, RunKilledAtRandomMomentsLosesNothing) {
-  const std::vector<Generation> cases = {
+  const std::vector<GenerationLogs> cases = {
       {"2.23",
        {{"KESTAL.LOG", layoutALog(calls(3000, 1994, 255))},
         {"VORN.LOG", layoutBLog(calls(3000, 1996, 1))}}},
@@ -381,7 +381,7 @@ TEST(UnfinishedRunTest, RunKilledAtRandomMomentsLosesNothing) {
         {"VORNOUT.LOG", layoutBLog(calls(2000, 1999, 1))}}},
   };
   std::mt19937 random(20261221);
-  for (const Generation& generation : cases) {
+  for (const GenerationLogs& generation : cases) {
     std::chrono::nanoseconds whole{};
     {
       TempFolder folder;

@@ -20,7 +20,7 @@ namespace {
 using namespace testing;  // the helpers of unfinished_run_fixture.h
 
 TEST(UnfinishedRunTest, BreakAtEveryStepBoundaryLosesNothingAndTheRerunRecovers) {
-  for (const Generation& generation : generations()) {
+  for (const GenerationLogs& generation : generations()) {
     const int checks = breakChecksOfAFinishedRun(generation.logs);
     EXPECT_GE(checks, 5) << generation.name;
     for (const Before& before : befores()) {
@@ -42,7 +42,7 @@ TEST(UnfinishedRunTest, BreakAtEveryStepBoundaryLosesNothingAndTheRerunRecovers)
 // Each run that is stopped keeps the last finished document: the previous one, or the new one
 // where a run was stopped once it had finished writing it.
 TEST(UnfinishedRunTest, TwoUnfinishedRunsInARowStillKeepTheLastFinishedDocument) {
-  for (const Generation& generation : generations()) {
+  for (const GenerationLogs& generation : generations()) {
     const int checks = breakChecksOfAFinishedRun(generation.logs);
     const std::string clean = cleanDocument(generation.logs);
     for (int first = 1; first <= checks; ++first) {
@@ -244,7 +244,7 @@ TEST(UnfinishedRunTest, LogsThatAreOnlyReadMustBeRegularFiles) {
 // Another run holds the lock as this program takes it; where the lock is a file, that file is in
 // `before`.
 TEST(UnfinishedRunTest, SecondRunWhileAnotherHoldsTheLockChangesNothing) {
-  for (const Generation& generation : generations()) {
+  for (const GenerationLogs& generation : generations()) {
     SCOPED_TRACE(generation.name);
     TempFolder folder;
     writeAll(folder, generation.logs);
