@@ -41,32 +41,29 @@ void removeLeftover(const std::filesystem::path& path, const FileFacts& seen,
 // the empty logs (each only while it is the very empty file the checks saw; a version-2.23
 // log's name in other letter case gives way to the working copy's), and VESTIBAR.TMP, whose name
 // the mark takes next.
-void dropLeftovers(FileTable& files, LogFiles& logs, const Checked& checked,
-                   ConversionResult& result) {
-  result.keptAside = removeLeftOverTrash(files.folder());
+void dropLeftovers(RunContext& run, const Checked& checked, ConversionResult& result) {
+  result.keptAside = removeLeftOverTrash(run.files.folder());
   for (const Slot slot : checked.emptyLogs) {
-    logs.settleMissing(slot);
+    run.logs->settleMissing(slot);
     if (slot == Slot::kVoiceLog || slot == Slot::kFaxLog) {
-      files.setFoundName(slot, std::string(FileTable::name(slot)));
+      run.files.setFoundName(slot, std::string(FileTable::name(slot)));
     }
   }
   if (checked.leftoverWorkFile.kind != FileKind::kAbsent) {
-    removeLeftover(files.path(Slot::kWorkFile), checked.leftoverWorkFile, *result.releaser);
-    result.releaser->release();
+    removeLeftover(run.files.path(Slot::kWorkFile), checked.leftoverWorkFile, run.releaser);
+    run.releaser.release();
   }
 }
 
 // Working copies that an unfinished run left go first: a copy is not made where its log is
 // missing, and the old one would be read in its place.
-Version3Logs prepareWorkingCopies(const FileTable& files, LogFiles& logs, RunMark& mark,
-                                  const Checked& checked, FileReleaser& releaser, Console& console,
-                                  Keyboard& keyboard) {
+Version3Logs prepareWorkingCopies(RunContext& run, const Checked& checked) {
   for (const auto& [slot, copy] : checked.leftoverCopies) {
-    removeLeftover(files.path(slot), copy, releaser);
+    removeLeftover(run.files.path(slot), copy, run.releaser);
   }
-  releaser.release();
-  for (const Slot slot : kWorkingCopies) logs.forget(slot);
-  return prepareVersion3Logs(files, logs, mark, console, keyboard);
+  run.releaser.release();
+  for (const Slot slot : kWorkingCopies) run.logs->forget(slot);
+  return prepareVersion3Logs(run.files, *run.logs, run.mark, run.console, run.keyboard);
 }
 
 // Keeps the previous finished document as VESTIBAR.SIK in one step, a rename, so that the backup
@@ -77,10 +74,12 @@ Version3Logs prepareWorkingCopies(const FileTable& files, LogFiles& logs, RunMar
 // follows, and named in the mark before anything is written into it. So the new document never
 // holds a byte of an older one, and nothing is written through another name. The previous
 // document must still be the file that the checks looked at, unchanged.
-std::unique_ptr<OutputFile> startDocument(const FileTable& files, RunMark& mark,
-                                          const Checked& checked, ConversionResult& result) {
-  const std::filesystem::path document = files.path(Slot::kDocument);
-  const std::filesystem::path backup = files.backupPath();
+std::unique_ptr<OutputFile> startDocument(RunContext& run, const Checked& checked,
+                                          ConversionResult& result) {
+  const std::filesystem::path document = run.files.path(Slot::kDocument);
+  const std::filesystem::path backup = run.files.backupPath();
+  RunMark& mark = run.mark;
+  FileReleaser& releaser = run.releaser;
   const FileFacts previous = factsOf(document);
   if (previous.kind != checked.document.kind ||
       (previous.kind != FileKind::kAbsent && !isAsLeft(checked.document, previous))) {
@@ -92,19 +91,19 @@ std::unique_ptr<OutputFile> startDocument(const FileTable& files, RunMark& mark,
     options.permissions = previous.permissions;
     if (previous.size == 0 || checked.documentIsLeftover) {
       result.leftoverDocument = checked.documentIsLeftover;
-      removeLeftover(document, previous, *result.releaser);
+      removeLeftover(document, previous, releaser);
     } else if (factsOf(backup).identity == previous.identity) {
       // Noted before the name goes, as for a rename: the backup, put back by hand after a run
       // that did not finish, is then a finished document, even where a later run named its own
       // VESTIBAR.DOC in the mark.
       mark.noteBackup(previous);
-      removeLeftover(document, previous, *result.releaser);
+      removeLeftover(document, previous, releaser);
     } else {
       mark.noteBackup(previous);
-      result.releaser->hold(backup);
+      releaser.hold(backup);
       renameFile(document, backup);
     }
-    result.releaser->release();
+    releaser.release();
   }
   result.backupKept = fileExists(backup);
   auto file = std::make_unique<OutputFile>(document, options);
@@ -141,23 +140,22 @@ InputFile* logToRead(const FileTable& files, LogFiles& logs, Slot slot,
 }
 
 // The busy colours are set with the voice log's message and stay for the fax log's.
-void convertLog(const FileTable& files, LogFiles& logs, Slot slot, LogReader reader,
-                const std::optional<Version3Logs>& version3Logs, OutputFile& document,
-                Console& console, Keyboard& keyboard) {
+void convertLog(RunContext& run, Slot slot, LogReader reader,
+                const std::optional<Version3Logs>& version3Logs, OutputFile& document) {
   std::unique_ptr<InputFile> workingCopy;
-  InputFile* const log = logToRead(files, logs, slot, version3Logs, workingCopy);
+  InputFile* const log = logToRead(run.files, *run.logs, slot, version3Logs, workingCopy);
   if (log == nullptr) {
-    showMissingLog(files, slot, console, keyboard);
-    logs.settleMissing(slot);
+    showMissingLog(run, slot);
+    run.logs->settleMissing(slot);
     return;
   }
-  toStatusRow(console);
-  if (slot == Slot::kVoiceLog) console.setColours(kBusyForeground, kBackground);
-  reportProcessing(console, files.shownName(slot));
-  reader(*log, document, recordTemplate, namingOf(files, slot, version3Logs));
+  toStatusRow(run.console);
+  if (slot == Slot::kVoiceLog) run.console.setColours(kBusyForeground, kBackground);
+  reportProcessing(run.console, run.files.shownName(slot));
+  reader(*log, document, recordTemplate, namingOf(run.files, slot, version3Logs));
   if (workingCopy) workingCopy->close();
-  eraseStatusRow(console);
-  checkForBreak(keyboard);
+  eraseStatusRow(run.console);
+  checkForBreak(run.keyboard);
 }
 
 // Once both logs are read, the working copies have served: they go now, each while it is the
@@ -176,39 +174,34 @@ void removeWorkingCopies(const FileTable& files, const Version3Logs& version3Log
 
 }  // namespace
 
-ConversionResult runConversion(FileTable& files, RunMark& mark, Console& console,
-                               Keyboard& keyboard) {
+ConversionResult runConversion(RunContext& run) {
   ConversionResult result;
-  checkFolderWritable(files.folder());
-  result.logs = std::make_unique<LogFiles>(files);
-  LogFiles& logs = *result.logs;
+  checkFolderWritable(run.files.folder());
+  run.logs = std::make_unique<LogFiles>(run.files);
+  LogFiles& logs = *run.logs;
   const Generation generation = generationOf(logs);
   const bool version3 = generation == Generation::k300;
   if (!version3) {
     for (const Slot slot : kWorkingCopies) logs.open(slot);
   }
-  const Checked checked = checkFilesBeforeChanging(files, logs, generation, mark);
-  if (!version3) refuseToReplaceWithNothing(files, logs, checked, console, keyboard);
+  const Checked checked = checkFilesBeforeChanging(run.files, logs, generation, run.mark);
+  if (!version3) refuseToReplaceWithNothing(run, checked);
   result.foundNoLog = !version3 && hasNoLog(logs);
   result.withheld = checked.withheld;
-  checkDiskRoom(files, logs, generation, checked.leftovers);
-  checkForBreak(keyboard);
+  checkDiskRoom(run.files, logs, generation, checked.leftovers);
+  checkForBreak(run.keyboard);
 
-  dropLeftovers(files, logs, checked, result);
-  mark.begin(checked.withheld);
+  dropLeftovers(run, checked, result);
+  run.mark.begin(checked.withheld);
   std::optional<Version3Logs> version3Logs;
-  if (version3) {
-    version3Logs =
-        prepareWorkingCopies(files, logs, mark, checked, *result.releaser, console, keyboard);
-  }
-  result.document = startDocument(files, mark, checked, result);
-  checkForBreak(keyboard);
+  if (version3) version3Logs = prepareWorkingCopies(run, checked);
+  result.document = startDocument(run, checked, result);
+  checkForBreak(run.keyboard);
 
   OutputFile& document = *result.document;
-  convertLog(files, logs, Slot::kVoiceLog, version3 ? readLayoutB : readLayoutA, version3Logs,
-             document, console, keyboard);
-  convertLog(files, logs, Slot::kFaxLog, readLayoutB, version3Logs, document, console, keyboard);
-  if (version3Logs) removeWorkingCopies(files, *version3Logs, *result.releaser);
+  convertLog(run, Slot::kVoiceLog, version3 ? readLayoutB : readLayoutA, version3Logs, document);
+  convertLog(run, Slot::kFaxLog, readLayoutB, version3Logs, document);
+  if (version3Logs) removeWorkingCopies(run.files, *version3Logs, run.releaser);
   // The sort reads the record lines from the file, opened again by its name.
   document.flush();
   result.documentFacts = document.facts();

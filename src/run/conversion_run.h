@@ -4,16 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "host/console.h"
-#include "host/file_releaser.h"
 #include "host/files.h"
-#include "host/keyboard.h"
 #include "run/file_table.h"
-#include "run/log_files.h"
+#include "run/run_context.h"
 
 namespace vestibar {
-
-class RunMark;
 
 // What the conversion run leaves for the document assembly.
 struct ConversionResult {
@@ -23,10 +18,6 @@ struct ConversionResult {
   // As the record lines left it: the sort reads it again only while it is that very file,
   // unchanged.
   FileFacts documentFacts;
-  // The logs, as they were opened, and what became of those that were missing or empty.
-  std::unique_ptr<LogFiles> logs;
-  // Frees the room of the files the run deletes or replaces, beside the run.
-  std::unique_ptr<FileReleaser> releaser = std::make_unique<FileReleaser>();
   // Set when VESTIBAR.DOC held what a run that did not finish left there; it was not backed up.
   bool leftoverDocument = false;
   // Whether VESTIBAR.SIK stood then, keeping the last finished document.
@@ -41,12 +32,11 @@ struct ConversionResult {
   std::vector<std::string> keptAside;
 };
 
-// Checks every file it will use, decides the log generation, prepares version-3 logs, backs up a
-// non-empty previous document to VESTIBAR.SIK, and writes the record lines of the voice log and
-// then the fax log, unsorted, into a new VESTIBAR.DOC; then the version-3 working copies go. Shows
-// its progress on the status row. Every change is covered by the mark, which it begins before the
-// first one.
-ConversionResult runConversion(FileTable& files, RunMark& mark, Console& console,
-                               Keyboard& keyboard);
+// Opens the logs of the folder (into `run.logs`), checks every file it will use, decides the log
+// generation, prepares version-3 logs, backs up a non-empty previous document to VESTIBAR.SIK,
+// and writes the record lines of the voice log and then the fax log, unsorted, into a new
+// VESTIBAR.DOC; then the version-3 working copies go. Shows its progress on the status row. Every
+// change is covered by the mark, which it begins before the first one.
+ConversionResult runConversion(RunContext& run);
 
 }  // namespace vestibar

@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "host/line_sort.h"
 #include "host/files.h"
+#include "host/line_sort.h"
 #include "run/progress.h"
 #include "run/run_mark.h"
 #include "run/text_lines.h"
@@ -15,7 +15,6 @@
 
 namespace vestibar {
 namespace {
-
 
 void writeFileNamesLine(ByteSink& document, LineTemplate lineTemplate, std::string_view text) {
   const TemplateValue value = text;
@@ -81,8 +80,8 @@ void writeRecordParagraph(ByteSink& document, const RecordGeometry& geometry,
 // The sort reads the record lines only while VESTIBAR.DOC is the document this run made, as it
 // left it. The sorted lines go into VESTIBAR.TMP, made anew and named in the mark before a byte
 // of them is written, no more open than the logs; gives VESTIBAR.TMP as the sort left it.
-FileFacts sortRecordLines(const FileTable& files, const ConversionResult& conversion,
-                          RunMark& mark, Console& console) {
+FileFacts sortRecordLines(const FileTable& files, const ConversionResult& conversion, RunMark& mark,
+                          Console& console) {
   toStatusRow(console);
   writeStatusLine(console, "Sorting " + std::string(FileTable::name(Slot::kDocument)) + "...");
   FileFacts made;
@@ -110,7 +109,8 @@ FileFacts sortRecordLines(const FileTable& files, const ConversionResult& conver
 // is on the disk: until it stands there the file is no finished document, however a run that
 // writes it is cut short (a kill, a full disk, a file-size limit, a power loss, a copy taken
 // meanwhile). Gives the document as the run left it.
-FileFacts rewriteDocument(const FileTable& files, OutputFile& document, const FileFacts& sortedFile) {
+FileFacts rewriteDocument(const FileTable& files, OutputFile& document,
+                          const FileFacts& sortedFile) {
   const MappedFile sorted(files.path(Slot::kWorkFile), sortedFile);
   const std::string header = headerParagraph();
   document.startOverAt(static_cast<std::int64_t>(header.size()));
@@ -159,30 +159,30 @@ bool isFinishedDocument(InputFile& document) {
   return holdsWholeParagraphsOnly(document, static_cast<std::size_t>(paragraph));
 }
 
-void assembleDocument(const FileTable& files, ConversionResult& conversion, RunMark& mark,
-                      Console& console, Keyboard& keyboard) {
-  const FileFacts sortedFile = sortRecordLines(files, conversion, mark, console);
-  checkForBreak(keyboard);
+void assembleDocument(RunContext& run, ConversionResult& conversion) {
+  const FileTable& files = run.files;
+  const FileFacts sortedFile = sortRecordLines(files, conversion, run.mark, run.console);
+  checkForBreak(run.keyboard);
   const FileFacts written = rewriteDocument(files, *conversion.document, sortedFile);
   // Written through its own descriptor, the document is finished only where its name still
   // leads to it, as the run left it.
   if (!isAsLeft(written, factsOf(files.path(Slot::kDocument)))) {
     failReplacedWhileRunning(std::string(FileTable::name(Slot::kDocument)));
   }
-  checkForBreak(keyboard);
-  conversion.releaser->hold(files.path(Slot::kWorkFile));
+  checkForBreak(run.keyboard);
+  run.releaser.hold(files.path(Slot::kWorkFile));
   removeIfStill(files.path(Slot::kWorkFile), sortedFile);
-  conversion.releaser->release();
+  run.releaser.release();
   // The last change of a finished run: from here on VESTIBAR.DOC is a finished document. The
   // folder's names (the backup's, the new document's) reach the disk before it, and the mark's
   // going reaches the disk before the run says so: a mark that a power loss brought back would
   // make the next run take the finished document for an unfinished one and drop it.
   syncFolder(files.folder());
-  mark.remove();
+  run.mark.remove();
   syncFolder(files.folder());
-  toStatusRow(console);
-  writeStatusLine(console, "Ready.");
-  console.bell();
+  toStatusRow(run.console);
+  writeStatusLine(run.console, "Ready.");
+  run.console.bell();
 }
 
 }  // namespace vestibar

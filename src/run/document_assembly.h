@@ -8,6 +8,7 @@
 #include "host/keyboard.h"
 #include "run/conversion_run.h"
 #include "run/file_table.h"
+#include "run/run_context.h"
 
 namespace vestibar {
 
@@ -30,8 +31,6 @@ bool isFinishedDocument(InputFile& document);
 // header paragraph and one paragraph per sorted line, deletes the working files and shows
 // "Ready.". A paragraph is made of 80-column lines separated by 0x0B and ends with CR LF. The
 // mark goes last, once the document is on the disk.
-class RunMark;
-void assembleDocument(const FileTable& files, ConversionResult& conversion, RunMark& mark,
-                      Console& console, Keyboard& keyboard);
+void assembleDocument(RunContext& run, ConversionResult& conversion);
 
 }  // namespace vestibar

@@ -32,7 +32,7 @@ std::string paragraph(std::string_view first, std::string_view second, std::stri
 class DocumentAssemblyTest : public ::testing::Test {
  protected:
   std::string assemble(std::string_view unsortedLines) {
-    const FileTable files(folder.path());
+    FileTable files(folder.path());
     std::filesystem::remove(folder / "VESTIBAR.DOC");
     RunMark mark(files);
     mark.begin(0);
@@ -41,7 +41,8 @@ class DocumentAssemblyTest : public ::testing::Test {
     conversion.document->write(unsortedLines);
     conversion.document->flush();
     conversion.documentFacts = conversion.document->facts();
-    assembleDocument(files, conversion, mark, console, keyboard);
+    RunContext run(files, mark, console, keyboard);
+    assembleDocument(run, conversion);
     EXPECT_FALSE(folder.has("VESTIBAR.RUN"));
     return folder.read("VESTIBAR.DOC");
   }

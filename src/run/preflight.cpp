@@ -264,20 +264,19 @@ bool hasNoLog(const LogFiles& logs) {
   return true;
 }
 
-void showMissingLog(const FileTable& files, Slot slot, Console& console, Keyboard& keyboard) {
-  toStatusRow(console);
-  if (slot == Slot::kVoiceLog) console.setColours(kBusyForeground, kBackground);
-  reportMissingLog(console, keyboard, files.shownName(slot));
-  eraseStatusRow(console);
-  checkForBreak(keyboard);
+void showMissingLog(RunContext& run, Slot slot) {
+  toStatusRow(run.console);
+  if (slot == Slot::kVoiceLog) run.console.setColours(kBusyForeground, kBackground);
+  reportMissingLog(run.console, run.keyboard, run.files.shownName(slot));
+  eraseStatusRow(run.console);
+  checkForBreak(run.keyboard);
 }
 
-void refuseToReplaceWithNothing(const FileTable& files, const LogFiles& logs,
-                                const Checked& checked, Console& console, Keyboard& keyboard) {
-  if (checked.document.size == 0 || checked.documentIsLeftover || !hasNoLog(logs)) return;
-  for (const Slot slot : kWorkingCopies) showMissingLog(files, slot, console, keyboard);
-  console.setColours(kQuietForeground, kBackground);
-  throw FatalError(shownFolder(files.folder()) +
+void refuseToReplaceWithNothing(RunContext& run, const Checked& checked) {
+  if (checked.document.size == 0 || checked.documentIsLeftover || !hasNoLog(*run.logs)) return;
+  for (const Slot slot : kWorkingCopies) showMissingLog(run, slot);
+  run.console.setColours(kQuietForeground, kBackground);
+  throw FatalError(shownFolder(run.files.folder()) +
                    ": no logs in this folder (KESTAL.LOG and VORN.LOG are missing or empty); "
                    "VESTIBAR.DOC was left as it stands");
 }

@@ -9,6 +9,7 @@
 #include "host/keyboard.h"
 #include "run/file_table.h"
 #include "run/log_files.h"
+#include "run/run_context.h"
 #include "run/run_mark.h"
 
 namespace vestibar {
@@ -48,11 +49,10 @@ bool hasNoLog(const LogFiles& logs);
 // A run in a folder without logs (moved to an archive, or the wrong folder) would replace a
 // finished document with an empty one, and a second such run would put that over the backup:
 // it says what is missing, as always, and stops with both documents as they stand.
-void refuseToReplaceWithNothing(const FileTable& files, const LogFiles& logs,
-                                const Checked& checked, Console& console, Keyboard& keyboard);
+void refuseToReplaceWithNothing(RunContext& run, const Checked& checked);
 
 // The screen of a log that is missing or empty; the busy colours are set with the voice log's
 // message and stay for the fax log's.
-void showMissingLog(const FileTable& files, Slot slot, Console& console, Keyboard& keyboard);
+void showMissingLog(RunContext& run, Slot slot);
 
 }  // namespace vestibar

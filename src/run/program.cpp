@@ -98,8 +98,8 @@ void reportLeftoverDocument(Host& host, const ConversionResult& conversion) {
 
 // Files that came into the folder, or were written, while the run went on, and were not
 // converted: told once the run has finished.
-void reportNotConverted(Host& host, const ConversionResult& conversion) {
-  for (const std::string& line : conversion.logs->notConverted()) report(host, line);
+void reportNotConverted(Host& host, const LogFiles& logs) {
+  for (const std::string& line : logs.notConverted()) report(host, line);
 }
 
 // What an earlier run set aside under a name of its own to delete it, and is not the file it set
@@ -161,11 +161,12 @@ void lockFolder(const FolderLock& lock, const std::filesystem::path& folder) {
 
 // The run itself, once it holds the folder.
 int convertIn(Host& host, FileTable& files, RunMark& mark) {
-  ConversionResult conversion = runConversion(files, mark, host.console, host.keyboard);
-  assembleDocument(files, conversion, mark, host.console, host.keyboard);
-  conversion.logs->noteArrivals();
+  RunContext run(files, mark, host.console, host.keyboard);
+  ConversionResult conversion = runConversion(run);
+  assembleDocument(run, conversion);
+  run.logs->noteArrivals();
   reportLeftoverDocument(host, conversion);
-  reportNotConverted(host, conversion);
+  reportNotConverted(host, *run.logs);
   reportKeptAside(host, conversion);
   reportNoLog(host, conversion);
   return kExitDone;
@@ -220,7 +221,6 @@ int convert(Host& host, std::optional<std::string>& lastWords) {
   FileTable files(host.folder);
   return convertHeldFolder(host, files, lastWords);
 }
-
 
 // What the command line asks for: its tail, and where one word names it, the folder to convert.
 struct Request {
