@@ -280,17 +280,12 @@ inline std::string workingCopyOf(const FolderFiles& files, std::string_view copy
   return workingCopyFrom(files, copy, made).value_or(std::string());
 }
 
-// Whether the bytes begin what was written there, page by page, a page of zero bytes standing for
-// one that a power loss lost.
+// Whether the bytes begin what was written there, a zero byte standing for one that a power loss
+// lost.
 inline bool beginsWritten(std::string_view bytes, std::string_view written) {
   if (bytes.size() > written.size()) return false;
-  constexpr std::size_t kPage = 4096;
-  for (std::size_t at = 0; at < bytes.size(); at += kPage) {
-    const std::string_view page = bytes.substr(at, kPage);
-    if (page != written.substr(at, page.size()) &&
-        page.find_first_not_of('\0') != std::string_view::npos) {
-      return false;
-    }
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] != written[at] && bytes[at] != '\0') return false;
   }
   return true;
 }
@@ -404,7 +399,9 @@ inline Standing standingOf(const FolderFiles& files) {
   // making), or empty.
   if (const StoredFile* work = fileNamed(files, kWorkFileName);
       work != nullptr && !work->bytes.empty() && !mark.namesIdentity(kWorkFileName, files) &&
-      !(work->bytes.starts_with(kMarkFirstLine) || kMarkFirstLine.starts_with(work->bytes))) {
+      !(work->bytes.size() <= kLongestMark &&
+        beginsWritten(std::string_view(work->bytes).substr(0, kMarkFirstLine.size()),
+                      kMarkFirstLine))) {
     standing.refusals.push_back("VESTIBAR.TMP is no file that a run left there");
   }
   if (mark.tooLong()) standing.refusals.push_back("VESTIBAR.RUN is longer than any mark");

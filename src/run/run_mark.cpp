@@ -1,5 +1,6 @@
 #include "run/run_mark.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -142,8 +143,11 @@ RunMark::~RunMark() = default;
 
 bool RunMark::beginsAMark(std::string_view bytes) {
   const std::string firstLine = std::string(kFirstLine) + std::string(kLineEnd);
-  return bytes.size() < firstLine.size() ? firstLine.starts_with(bytes)
-                                         : bytes.starts_with(firstLine);
+  const std::size_t count = std::min(bytes.size(), firstLine.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (bytes[i] != firstLine[i] && bytes[i] != '\0') return false;
+  }
+  return true;
 }
 
 const RunMark::Made* RunMark::madeFile(Slot slot, const FileFacts& now) const {

@@ -75,7 +75,8 @@ class RunMark {
   bool isKeptBackup(const FileFacts& now) const;
   // Whether an earlier run's mark stands in the folder.
   bool earlierRunLeftOne() const { return earlierOnDisk_; }
-  // Whether the bytes are the beginning of a mark: what a run left of a new mark it was making.
+  // Whether the bytes are the beginning of a mark: what a run left of a new mark it was making, a
+  // zero byte standing for one that a power loss lost (the size reached the disk ahead of it).
   static bool beginsAMark(std::string_view bytes);
 
   // Writes this run's mark before its first change, and returns once it is on the disk. It keeps

@@ -128,6 +128,8 @@ TEST(RunMarkTest, TheBeginningOfAMarkIsKnownAsOne) {
   EXPECT_TRUE(RunMark::beginsAMark(""));
   EXPECT_TRUE(RunMark::beginsAMark(kFirstLine.substr(0, 30)));
   EXPECT_TRUE(RunMark::beginsAMark(kFirstLine + "VESTIBAR.DOC 1"));
+  EXPECT_TRUE(RunMark::beginsAMark(std::string(128, '\0'))) << "bytes that a power loss lost";
+  EXPECT_TRUE(RunMark::beginsAMark(kFirstLine.substr(0, 12) + std::string(100, '\0')));
   EXPECT_FALSE(RunMark::beginsAMark("2001-01-01\xFF"
                                     "00:00:00"));
   EXPECT_FALSE(RunMark::beginsAMark("vestibar.run: a vestibar run"));

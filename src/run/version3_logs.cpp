@@ -194,9 +194,9 @@ void copyVoiceMailLog(const FileTable& files, LogFiles& logs, RunMark& mark, Ver
   result.voiceCopy = completeWorkingCopy(Slot::kVoiceLog, copy, mark);
 }
 
-// Reads a leftover file page by page alongside the bytes a run writes into it, and tells whether
-// they agree: each page of the leftover holds the bytes written there, or zero bytes alone,
-// where a power loss lost the page.
+// Reads a leftover file alongside the bytes a run writes into it, and tells whether they agree:
+// each byte of the leftover is the byte written there, or zero, where a power loss kept the
+// file's size but not all of its bytes.
 class LeftoverCheck {
  public:
   explicit LeftoverCheck(InputFile& leftover)
@@ -204,20 +204,23 @@ class LeftoverCheck {
     leftover_.seekTo(0);
   }
 
-  // Takes the next bytes a run writes; false once a page disagrees with the leftover.
+  // Takes the next bytes a run writes; false once a byte disagrees with the leftover.
   bool agrees(std::string_view written) {
-    while (!written.empty() && agreeing_ && left_ > pending_.size()) {
-      const std::size_t count = std::min(written.size(), kPage - pending_.size());
-      pending_.append(written.substr(0, count));
-      written.remove_prefix(count);
-      if (pending_.size() == kPage) comparePending();
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(written.size(), left_));
+    if (count == 0 || !agreeing_) return agreeing_;
+    piece_.resize(count);
+    if (leftover_.read(piece_.data(), count) != count) agreeing_ = false;
+    for (std::size_t i = 0; agreeing_ && i < count; ++i) {
+      if (piece_[i] != written[i] && piece_[i] != '\0') agreeing_ = false;
     }
+    left_ -= count;
     return agreeing_;
   }
   // Takes up to `limit` bytes of `source` from where it stands, as a copy of them would.
   bool agreesWith(InputFile& source, std::uint64_t limit) {
     std::string block(64 * 1024, '\0');
-    while (limit > 0 && agreeing_ && left_ > pending_.size()) {
+    while (limit > 0 && agreeing_ && left_ > 0) {
       const std::size_t wanted =
           static_cast<std::size_t>(std::min<std::uint64_t>(limit, block.size()));
       const std::size_t count = source.read(block.data(), wanted);
@@ -228,31 +231,11 @@ class LeftoverCheck {
     return agreeing_;
   }
   // Whether every byte of the leftover agreed, and it holds nothing beyond the bytes taken.
-  bool allTaken() {
-    comparePending();
-    return agreeing_ && left_ == 0;
-  }
+  bool allTaken() const { return agreeing_ && left_ == 0; }
 
  private:
-  static constexpr std::size_t kPage = 4096;
-
-  // The leftover's next bytes, as many as wait, against those written there.
-  void comparePending() {
-    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(pending_.size(), left_));
-    if (count == 0) return;
-    piece_.resize(count);
-    if (leftover_.read(piece_.data(), count) != count ||
-        (piece_ != std::string_view(pending_).substr(0, count) &&
-         piece_.find_first_not_of('\0') != std::string::npos)) {
-      agreeing_ = false;
-    }
-    left_ -= count;
-    pending_.clear();
-  }
-
   InputFile& leftover_;
   std::uint64_t left_;
-  std::string pending_;
   std::string piece_;
   bool agreeing_ = true;
 };

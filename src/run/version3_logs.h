@@ -42,8 +42,8 @@ void checkFaxLogCounts(const FileTable& files, LogFiles& logs);
 
 // Whether the bytes of a working copy that an earlier run left unfinished, or that changed since
 // it was noted complete, are the beginning of what that run wrote there from the logs its mark
-// names (`made`): the copy of VORNVM.LOG, or the merged fax log. A page of zero bytes stands for
-// a page that a power loss lost. A log copied over it since (as cp does, into the same file) is
+// names (`made`): the copy of VORNVM.LOG, or the merged fax log. A zero byte stands for a byte
+// that a power loss lost (the file's size reached the disk ahead of its bytes). A log copied over it since (as cp does, into the same file) is
 // not such a beginning, and neither is a copy whose logs are gone or shorter than the run found
 // them.
 bool beginsWorkingCopy(LogFiles& logs, Slot copy, const RunMark::Made& made, InputFile& leftover);

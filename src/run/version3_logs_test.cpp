@@ -193,11 +193,12 @@ TEST_F(Version3LogsTest, ShortIncomingLogAloneAddsItsFullCount) {
 }
 
 // A working copy that a run left unfinished is the run's own while it holds the beginning of what
-// the run wrote there from the logs its mark names, at every length, with pages that a power loss
+// the run wrote there from the logs its mark names, at every length, with bytes that a power loss
 // lost as zero bytes; not once a byte differs, it holds more, or a log it names is gone or shorter.
 TEST_F(Version3LogsTest, UnfinishedWorkingCopyIsTheRunsOwnWhileItBeginsWhatTheRunWrote) {
-  const std::string voiceMail = headerOf(20, 'V') + records({8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
-                                                              18, 19, 20, 21, 22, 23, 24, 25, 26, 27});
+  std::string voiceMailRecords;
+  for (std::uint8_t day = 1; day <= 40; ++day) voiceMailRecords += records({day});
+  const std::string voiceMail = headerOf(40, 'V') + voiceMailRecords;
   const std::string faxIn = headerOf(2, 'I') + records({1, 2});
   const std::string faxOut = headerOf(1, 'O') + records({4});
   folder.write("VORNVM.LOG", voiceMail);
@@ -233,12 +234,11 @@ TEST_F(Version3LogsTest, UnfinishedWorkingCopyIsTheRunsOwnWhileItBeginsWhatTheRu
     }
     EXPECT_TRUE(begins(bytes, copy.made)) << name;
     if (bytes.size() > 8192) {
-      std::string lostPage = bytes;
-      std::fill(lostPage.begin() + 4096, lostPage.begin() + 8192, '\0');
-      EXPECT_TRUE(begins(lostPage, copy.made)) << name << " with its second page lost";
-      lostPage[4095] = '\0';
-      lostPage[4094] ^= 1;
-      EXPECT_FALSE(begins(lostPage, copy.made)) << name << " with a byte changed beside the page";
+      std::string lost = bytes;
+      std::fill(lost.begin() + 16, lost.begin() + 8192, '\0');
+      EXPECT_TRUE(begins(lost, copy.made)) << name << " with its bytes after the header lost";
+      lost[8200] = static_cast<char>(lost[8200] ^ 1);
+      EXPECT_FALSE(begins(lost, copy.made)) << name << " with a byte changed after them";
     }
     std::string changed = bytes;
     changed[bytes.size() / 2] ^= 1;
