@@ -20,7 +20,7 @@ std::string pad(std::string_view text, std::size_t width) {
   return padded;
 }
 
-const std::string kHeaderParagraph = std::string(headerText) + "\x0B" + std::string(27, ' ') +
+const std::string kHeaderParagraph = std::string("Date:     \xFF" "Start:   Time:  Faxnumber/Fax-ID:                   Note:            ") + "\x0B" + std::string(27, ' ') +
                                      "Filename/s:" + std::string(42, ' ') + "\x0B" +
                                      std::string(80, '\xC4') + "\r\n";
 

@@ -27,7 +27,7 @@ inline const std::string kBlanks9(9, ' ');
 
 // The 244-byte header paragraph of a finished document.
 inline std::string headerParagraph() {
-  return std::string(headerText) + "\x0B" + kBlanks27 + "Filename/s:" + std::string(42, ' ') +
+  return std::string("Date:     \xFF" "Start:   Time:  Faxnumber/Fax-ID:                   Note:            ") + "\x0B" + kBlanks27 + "Filename/s:" + std::string(42, ' ') +
          "\x0B" + std::string(80, '\xC4') + "\r\n";
 }
 

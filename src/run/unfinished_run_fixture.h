@@ -112,7 +112,7 @@ inline Snapshot logs300() {
 
 // A finished document of an earlier run: the header paragraph and the paragraph of one call.
 inline const std::string kPrevious =
-    std::string(headerText) + "\x0B" + std::string(27, ' ') + "Filename/s:" + std::string(42, ' ') +
+    std::string("Date:     \xFF" "Start:   Time:  Faxnumber/Fax-ID:                   Note:            ") + "\x0B" + std::string(27, ' ') + "Filename/s:" + std::string(42, ' ') +
     "\x0B" + std::string(80, '\xC4') + "\r\n" + "MY OLD DOCUMENT" + std::string(65, ' ') + "\x0B" +
     std::string(27, ' ') + "C:\\FAX\\OLD.FAX" + std::string(50 - 14 + 3, ' ') + "\r\n";
 // The backup an earlier run made, as long as the previous document: the run swaps the two and
