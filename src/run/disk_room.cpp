@@ -9,7 +9,7 @@
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
 #include "logs/record_line.h"
-#include "run/document_assembly.h"
+#include "text/document_format.h"
 #include "text/record_geometry.h"
 
 namespace vestibar {

@@ -8,9 +8,9 @@
 #include "logs/layout_b.h"
 #include "logs/record_line.h"
 #include "logs/record_naming.h"
-#include "run/document_assembly.h"
 #include "run/progress.h"
 #include "run/version3_logs.h"
+#include "text/document_format.h"
 
 namespace vestibar {
 namespace {
