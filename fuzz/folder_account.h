@@ -42,6 +42,14 @@ inline constexpr std::string_view kMarkFirstLine =
 inline constexpr std::size_t kLayoutBHeader = 16;
 inline constexpr std::size_t kLayoutBRecord = 245;
 
+// Whether the bytes begin as a mark does, the zero bytes at their end (where a power loss kept a
+// file's size but not its bytes) left out.
+inline bool beginsAMark(std::string_view bytes) {
+  const std::size_t kept = bytes.find_last_not_of('\0');
+  bytes = bytes.substr(0, kept == std::string_view::npos ? 0 : kept + 1);
+  return bytes.starts_with(kMarkFirstLine) || kMarkFirstLine.starts_with(bytes);
+}
+
 inline bool isWorkingCopyName(std::string_view name) {
   return name == kWorkingCopyNames[0] || name == kWorkingCopyNames[1];
 }
@@ -111,7 +119,7 @@ class MarkText {
     if (mark == nullptr) return;
     tooLong_ = mark->bytes.size() > kLongestMark;
     std::string_view rest = mark->bytes;
-    foreign_ = !(rest.starts_with(kMarkFirstLine) || kMarkFirstLine.starts_with(rest));
+    foreign_ = !beginsAMark(rest);
     // Bytes after the last line end are a line that a failed write cut short: they name nothing.
     for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
       std::string_view line = rest.substr(0, end);
@@ -399,9 +407,7 @@ inline Standing standingOf(const FolderFiles& files) {
   // making), or empty.
   if (const StoredFile* work = fileNamed(files, kWorkFileName);
       work != nullptr && !work->bytes.empty() && !mark.namesIdentity(kWorkFileName, files) &&
-      !(work->bytes.size() <= kLongestMark &&
-        beginsWritten(std::string_view(work->bytes).substr(0, kMarkFirstLine.size()),
-                      kMarkFirstLine))) {
+      !(work->bytes.size() <= kLongestMark && beginsAMark(work->bytes))) {
     standing.refusals.push_back("VESTIBAR.TMP is no file that a run left there");
   }
   if (mark.tooLong()) standing.refusals.push_back("VESTIBAR.RUN is longer than any mark");

@@ -162,8 +162,8 @@ void checkDocument(const FileTable& files, const RunMark& mark, Checked& checked
 }
 
 // Whether the file holds the beginning of a mark: one that a run was making under this name
-// and had not yet put in the mark's place, no longer than a mark, whose bytes that a power loss
-// lost read as zero.
+// and had not yet put in the mark's place, no longer than a mark (its bytes that a power loss lost
+// at its end read as zero).
 bool holdsAMarkInTheMaking(const FileTable& files, const FileFacts& work) {
   if (work.size > static_cast<std::int64_t>(RunMark::kLongestMark)) return false;
   InputFile file(files.path(Slot::kWorkFile), work);

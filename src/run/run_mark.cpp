@@ -54,15 +54,15 @@ bool isMarkedName(std::string_view name, const FileTable& files) {
   return name == files.backupPath().filename().string();
 }
 
+// The words between single blanks, an empty one where two blanks meet or a blank ends the line.
 std::vector<std::string_view> wordsOf(std::string_view line) {
   std::vector<std::string_view> words;
-  while (!line.empty()) {
-    const std::size_t blank = line.find(' ');
-    words.push_back(line.substr(0, blank));
-    if (blank == std::string_view::npos) break;
-    line.remove_prefix(blank + 1);
+  for (std::size_t start = 0;;) {
+    const std::size_t blank = line.find(' ', start);
+    words.push_back(line.substr(start, blank == std::string_view::npos ? blank : blank - start));
+    if (blank == std::string_view::npos) return words;
+    start = blank + 1;
   }
-  return words;
 }
 
 std::optional<std::int64_t> numberOf(std::string_view text) {
@@ -143,11 +143,10 @@ RunMark::~RunMark() = default;
 
 bool RunMark::beginsAMark(std::string_view bytes) {
   const std::string firstLine = std::string(kFirstLine) + std::string(kLineEnd);
-  const std::size_t count = std::min(bytes.size(), firstLine.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    if (bytes[i] != firstLine[i] && bytes[i] != '\0') return false;
-  }
-  return true;
+  const std::size_t kept = bytes.find_last_not_of('\0');
+  bytes = bytes.substr(0, kept == std::string_view::npos ? 0 : kept + 1);
+  return bytes.size() < firstLine.size() ? firstLine.starts_with(bytes)
+                                         : bytes.starts_with(firstLine);
 }
 
 const RunMark::Made* RunMark::madeFile(Slot slot, const FileFacts& now) const {

@@ -75,8 +75,9 @@ class RunMark {
   bool isKeptBackup(const FileFacts& now) const;
   // Whether an earlier run's mark stands in the folder.
   bool earlierRunLeftOne() const { return earlierOnDisk_; }
-  // Whether the bytes are the beginning of a mark: what a run left of a new mark it was making, a
-  // zero byte standing for one that a power loss lost (the size reached the disk ahead of it).
+  // Whether the bytes are the beginning of a mark: what a run left of a new mark it was making,
+  // with the zero bytes at its end that a power loss leaves where the file's size reached the
+  // disk ahead of its bytes.
   static bool beginsAMark(std::string_view bytes);
 
   // Writes this run's mark before its first change, and returns once it is on the disk. It keeps

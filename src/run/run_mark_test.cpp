@@ -46,6 +46,8 @@ TEST(RunMarkTest, OnlyWholeLinesOfTheMarksFormsNameFiles) {
       << "a complete note without the size";
   EXPECT_EQ(documentAsMarked(folder, kFirstLine + named + " from VORNIN.LOG x\r\n"),
             RunMark::Left::kNotNamed);
+  EXPECT_EQ(documentAsMarked(folder, kFirstLine + named + " \r\n"), RunMark::Left::kNotNamed)
+      << "a blank at the line's end";
 }
 
 // A run after an unfinished one names its own files beside those the earlier mark named: each
@@ -130,6 +132,8 @@ TEST(RunMarkTest, TheBeginningOfAMarkIsKnownAsOne) {
   EXPECT_TRUE(RunMark::beginsAMark(kFirstLine + "VESTIBAR.DOC 1"));
   EXPECT_TRUE(RunMark::beginsAMark(std::string(128, '\0'))) << "bytes that a power loss lost";
   EXPECT_TRUE(RunMark::beginsAMark(kFirstLine.substr(0, 12) + std::string(100, '\0')));
+  EXPECT_FALSE(RunMark::beginsAMark(std::string(12, '\0') + kFirstLine.substr(12)))
+      << "lost bytes come at the end";
   EXPECT_FALSE(RunMark::beginsAMark("2001-01-01\xFF"
                                     "00:00:00"));
   EXPECT_FALSE(RunMark::beginsAMark("vestibar.run: a vestibar run"));
