@@ -51,12 +51,20 @@ struct CrashStateCount {
   std::size_t visited = 0;
 };
 
+// Whether a state is taken once in all, at the first point that can leave it, or once at each
+// point that can (for the tests of what each point leaves).
+enum class Distinct { kInAll, kAtEachPoint };
+
+// Whether to build the state of this fingerprint that a power loss leaves after `point` changes.
+using WantedState = std::function<bool(const StateFingerprint& fingerprint, std::size_t point)>;
+
 // Calls `visit` with every state a power loss can leave between the changes of `record`, which
-// was made from `start` (wholly on the disk), each distinct state once and only where
-// `wanted(fingerprint)` says so: the others are counted but never built.
+// was made from `start` (wholly on the disk), each distinct state once and only where `wanted`
+// says so: the others are counted but never built.
 CrashStateCount forEachCrashState(const DiskState& start, const DiskRecord& record,
-                                  const std::function<bool(const StateFingerprint&)>& wanted,
-                                  const std::function<void(const CrashState&)>& visit);
+                                  const WantedState& wanted,
+                                  const std::function<void(const CrashState&)>& visit,
+                                  Distinct distinct = Distinct::kInAll);
 
 // The size of the disk's pages, at which a write may be cut.
 inline constexpr std::int64_t kModelPageSize = 4096;

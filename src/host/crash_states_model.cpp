@@ -144,10 +144,9 @@ std::vector<FileChoice> choicesOf(const FileHistory& file, const std::vector<std
 
 class Derivation {
  public:
-  Derivation(const DiskState& start, const DiskRecord& record,
-             const std::function<bool(const StateFingerprint&)>& wanted,
-             const std::function<void(const CrashState&)>& visit)
-      : record_(record), wanted_(wanted), visit_(visit) {
+  Derivation(const DiskState& start, const DiskRecord& record, const WantedState& wanted,
+             const std::function<void(const CrashState&)>& visit, Distinct distinct)
+      : record_(record), wanted_(wanted), visit_(visit), distinct_(distinct) {
     Names names{start.names, {}, "as the run found them"};
     for (const auto& [birth, file] : start.files) {
       FileHistory& history = files_[birth];
@@ -236,6 +235,7 @@ class Derivation {
   }
 
   void visitPoint(std::size_t point) {
+    if (distinct_ == Distinct::kAtEachPoint) seen_.clear();
     std::map<std::uint64_t, std::vector<FileChoice>> choices;
     for (const Names& names : sinceSync_) {
       for (const auto& [name, birth] : names.names) {
@@ -279,7 +279,7 @@ class Derivation {
       const StateFingerprint fingerprint{hash.first, hash.second};
       if (!seen_.insert(fingerprint).second) return;
       ++count_.distinct;
-      if (!wanted_(fingerprint)) return;
+      if (!wanted_(fingerprint, point)) return;
       ++count_.visited;
       visit_(build(point, kept, names, births, choices, chosen, fingerprint));
       return;
@@ -337,8 +337,9 @@ class Derivation {
   }
 
   const DiskRecord& record_;
-  const std::function<bool(const StateFingerprint&)>& wanted_;
+  const WantedState& wanted_;
   const std::function<void(const CrashState&)>& visit_;
+  const Distinct distinct_;
   std::map<std::uint64_t, FileHistory> files_;
   Names now_;
   // The folder's names at its last sync, then after each change of a name since.
@@ -351,9 +352,10 @@ class Derivation {
 }  // namespace
 
 CrashStateCount forEachCrashState(const DiskState& start, const DiskRecord& record,
-                                  const std::function<bool(const StateFingerprint&)>& wanted,
-                                  const std::function<void(const CrashState&)>& visit) {
-  return Derivation(start, record, wanted, visit).run();
+                                  const WantedState& wanted,
+                                  const std::function<void(const CrashState&)>& visit,
+                                  Distinct distinct) {
+  return Derivation(start, record, wanted, visit, distinct).run();
 }
 
 }  // namespace vestibar

@@ -111,6 +111,9 @@ struct Scenario {
   std::string arrivingBytes;
 };
 
+// The name alone, in the test's name and its failures.
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
 std::vector<Scenario> scenarios() {
   Snapshot noFaxOut = logs300();
   const std::string faxOut = noFaxOut.at("VORNOUT.LOG");
@@ -243,6 +246,29 @@ Finding judgeRefusal(std::string_view message, bool anotherProgram) {
   return user < own ? Finding::kUserActFirst : Finding::kNamesThePowerLoss;
 }
 
+TEST(PowerLossRefusalTest, RefusalsAreJudgedByTheCausesTheyNameAndTheirOrder) {
+  struct Case {
+    const char* message;
+    bool anotherProgram;
+    Finding judged;
+  };
+  const Case cases[] = {
+      {"A: is another file (a copied or restored folder?)", false, Finding::kBlamesTheUser},
+      {"A: if it is a log of your own, move it", false, Finding::kBlamesTheUser},
+      {"A: is no finished document (a run that did not finish?); if it is a file of your own",
+       false, Finding::kNamesThePowerLoss},
+      {"A: is not as the run left it (after a power loss, say), or a log copied in", false,
+       Finding::kNamesThePowerLoss},
+      {"A: is another file (a log copied in) or one after a power loss", false,
+       Finding::kUserActFirst},
+      {"A: cannot write: No space left on device", false, Finding::kNamesNoCause},
+      {"A: is another file (a log copied in)", true, Finding::kAnotherProgramsFile},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(judgeRefusal(c.message, c.anotherProgram), c.judged) << c.message;
+  }
+}
+
 // What the states of one recorded run are checked against.
 struct Expectation {
   // The last finished document before the recorded run began; empty where there was none.
@@ -309,7 +335,7 @@ class Explorer {
   // `weakerBefore` whether only a file system weaker than ext4's ordered mode leaves one of them.
   void explore(const DiskState& start, const Outcome& recorded, const Expectation& expectation,
                std::size_t level, const std::string& history, bool weakerBefore) {
-    const auto none = [](const StateFingerprint&) { return false; };
+    const auto none = [](const StateFingerprint&, std::size_t) { return false; };
     const std::size_t states = forEachCrashState(start, recorded.record, none, {}).distinct;
     derivedStates_[level] += states;
     ++recordedRuns_[level];
@@ -318,10 +344,7 @@ class Explorer {
     const std::size_t explored = most == 0 ? states : std::min(states, most);
     const double recordedShare =
         level == 0 ? shareOf(reach_.runsAfterTheFirst, explored) : reach_.shareAfterTheSecond;
-    const auto wanted = [&](const StateFingerprint& fingerprint) {
-      return picked(fingerprint.first, share);
-    };
-    forEachCrashState(start, recorded.record, wanted, [&](const CrashState& state) {
+    const auto visit = [&](const CrashState& state) {
       const std::string lastFinished = lastFinishedIn(state, expectation);
       const auto key = std::make_pair(state.fingerprint, std::hash<std::string>()(lastFinished));
       if (!checked_.insert(key).second) return;
@@ -340,7 +363,21 @@ class Explorer {
       next.clock = rerun.clock;
       explore(state.disk, rerun, next, level + 1,
               where + ";\n    then, in the run after that state, ", weaker);
-    });
+    };
+    forEachCrashState(
+        start, recorded.record,
+        [&](const StateFingerprint& fingerprint, std::size_t) {
+          return picked(fingerprint.first, share);
+        },
+        visit);
+    // Once a run has said "Ready.", its document is the last finished one: the states it leaves
+    // then are checked against it, every one, however many earlier points leave them too.
+    if (expectation.finished) {
+      forEachCrashState(
+          start, recorded.record,
+          [&](const StateFingerprint&, std::size_t point) { return point == expectation.changes; },
+          visit, Distinct::kAtEachPoint);
+    }
   }
 
   std::size_t count(Finding finding) const {
