@@ -43,7 +43,9 @@ FAULTS = [
      "    file_->write(lines);\n    file_->sync();", None),
     ("mark: a file named without syncing", "src/run/run_mark.cpp",
      "  write(lineOf(FileTable::name(slot), made.identity, \"\"), true);",
-     "  write(lineOf(FileTable::name(slot), made.identity, \"\"), false);", None),
+     "  write(lineOf(FileTable::name(slot), made.identity, \"\"), false);",
+     "only a power loss shows it, and the power-loss tests as more refusals alone: a document "
+     "that the mark does not name goes over the backup only where it is finished"),
     ("mark: a long mark read whole", "src/run/run_mark.cpp",
      "  if (facts.size > static_cast<std::int64_t>(kLongestMark) || text.size() > kLongestMark) {",
      "  if (false) {", None),

@@ -269,10 +269,39 @@ TEST(PowerLossRefusalTest, RefusalsAreJudgedByTheCausesTheyNameAndTheirOrder) {
   }
 }
 
+// The last finished document of a state, which must stand whole in VESTIBAR.DOC or
+// VESTIBAR.SIK, where there is one: the one before the recorded run, or the run's own once it
+// has said "Ready.". A document that the run finished writing, whole under its name, may stand in
+// its place: when a document counts as finished (its mark gone, or its header written) is the
+// run's to say, and the run after may keep either.
+struct LastFinished {
+  std::set<std::string> documents;
+  std::set<std::string> orWhole;
+
+  bool keptIn(const DiskState& state) const {
+    const auto kept = [&](std::string_view name) {
+      const std::string bytes = bytesUnder(state, name);
+      return documents.count(bytes) > 0 || orWhole.count(bytes) > 0;
+    };
+    return documents.empty() || kept(kDocument) || kept(kBackup);
+  }
+  // Tells them apart, for the states already checked.
+  std::size_t hash() const {
+    std::size_t hash = documents.size();
+    for (const auto* set : {&documents, &orWhole}) {
+      for (const std::string& document : *set) {
+        hash = hash * 1000003 ^ std::hash<std::string>()(document);
+      }
+      hash = hash * 31 + 7;
+    }
+    return hash;
+  }
+};
+
 // What the states of one recorded run are checked against.
 struct Expectation {
-  // The last finished document before the recorded run began; empty where there was none.
-  std::string lastFinished;
+  // Before the recorded run began.
+  LastFinished lastFinished;
   // The document the recorded run finished, where it did.
   std::optional<std::string> finished;
   std::size_t changes = 0;
@@ -280,15 +309,14 @@ struct Expectation {
   std::uint64_t clock = 0;
 };
 
-// The last finished document of a state: the recorded run's own once it has said "Ready.", or
-// where the state shows it finished (its mark gone, its document whole).
-std::string lastFinishedIn(const CrashState& state, const Expectation& expectation) {
-  if (expectation.finished &&
-      (state.point == expectation.changes ||
-       (!state.disk.has(kMark) && bytesUnder(state.disk, kDocument) == *expectation.finished))) {
-    return *expectation.finished;
+LastFinished lastFinishedIn(const CrashState& state, const Expectation& expectation) {
+  if (!expectation.finished) return expectation.lastFinished;
+  if (state.point == expectation.changes) return {{*expectation.finished}, {}};
+  LastFinished last = expectation.lastFinished;
+  if (bytesUnder(state.disk, kDocument) == *expectation.finished) {
+    last.orWhole.insert(*expectation.finished);
   }
-  return expectation.lastFinished;
+  return last;
 }
 
 // How much of the states each power loss explores.
@@ -345,8 +373,8 @@ class Explorer {
     const double recordedShare =
         level == 0 ? shareOf(reach_.runsAfterTheFirst, explored) : reach_.shareAfterTheSecond;
     const auto visit = [&](const CrashState& state) {
-      const std::string lastFinished = lastFinishedIn(state, expectation);
-      const auto key = std::make_pair(state.fingerprint, std::hash<std::string>()(lastFinished));
+      const LastFinished lastFinished = lastFinishedIn(state, expectation);
+      const auto key = std::make_pair(state.fingerprint, lastFinished.hash());
       if (!checked_.insert(key).second) return;
       ++checkedStates_[level];
       const std::string where = history + state.description;
@@ -414,7 +442,7 @@ class Explorer {
  private:
   // Checks one state and the run after it, which it gives back.
   Outcome check(const DiskState& state, const std::string& where, bool weaker,
-                const std::string& lastFinished, std::uint64_t clock) {
+                const LastFinished& lastFinished, std::uint64_t clock) {
     // One example of each finding, of a state that ext4 can leave where there is one.
     const auto note = [&](Finding finding, const std::string& what) {
       ++counts_[finding];
@@ -463,7 +491,7 @@ class Explorer {
 
   // The logs are unchanged and the last finished document stands whole.
   template <typename Note>
-  void expectKept(const DiskState& state, const DiskState& now, const std::string& lastFinished,
+  void expectKept(const DiskState& state, const DiskState& now, const LastFinished& lastFinished,
                   const std::string& when, const Note& note) {
     for (const auto& [name, bytes] : scenario_.logs) {
       if (bytesUnder(now, name) != bytes) note(Finding::kChangedLog, name + " changed " + when);
@@ -472,8 +500,7 @@ class Explorer {
         bytesUnder(now, arriving_) != bytesUnder(state, arriving_)) {
       note(Finding::kChangedLog, arriving_ + " changed " + when);
     }
-    if (!lastFinished.empty() && bytesUnder(now, kDocument) != lastFinished &&
-        bytesUnder(now, kBackup) != lastFinished) {
+    if (!lastFinished.keptIn(now)) {
       note(Finding::kLostDocument,
            "the last finished document is lost " + when + "; files then: " + sizesOf(now));
     }
@@ -528,7 +555,7 @@ TEST_P(PowerLossTest, NoStateLosesTheLastFinishedDocumentAndEachRefusalIsReporte
   }
 
   Expectation expectation;
-  expectation.lastFinished = scenario.previous;
+  if (!scenario.previous.empty()) expectation.lastFinished.documents = {scenario.previous};
   expectation.finished = bytesUnder(recorded.after, kDocument);
   expectation.changes = recorded.record.size();
   expectation.clock = recorded.clock;
