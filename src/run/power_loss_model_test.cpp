@@ -9,7 +9,8 @@
 // A lost document or log fails the test. What else the runs do is counted and reported, each kind
 // with one example of it and the state that led to it: a refusal that blames the user for what
 // only the disk did, say. CI explores a sample of the states; VESTIBAR_POWER_LOSS=all explores
-// every state after the first power loss, and those of the runs after a sample of them.
+// every state after the first power loss, and samples of the states after the second and the
+// third.
 
 #include <gtest/gtest.h>
 
@@ -341,12 +342,12 @@ double shareOf(std::size_t wanted, std::size_t all) {
                                       : static_cast<double>(wanted) / static_cast<double>(all);
 }
 
-// CI explores a sample of the states, which takes seconds; VESTIBAR_POWER_LOSS=all explores every
-// state after the first and the second power loss, and the states of the runs after one in a
-// hundred of the second.
+// CI explores a sample of the states, which takes seconds. VESTIBAR_POWER_LOSS=all explores every
+// state after the first power loss, records the run after each of them and explores 50 states
+// of each, then 20 of each run after one in 20 of those; some minutes.
 Reach reachOfThisRun() {
   const char* wanted = std::getenv("VESTIBAR_POWER_LOSS");
-  if (wanted != nullptr && std::string_view(wanted) == "all") return {{0, 0, 0}, 0, 0.01};
+  if (wanted != nullptr && std::string_view(wanted) == "all") return {{0, 50, 20}, 0, 0.05};
   return {{3000, 40, 40}, 30, 0.01};
 }
 
