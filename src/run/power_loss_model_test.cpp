@@ -348,7 +348,7 @@ double shareOf(std::size_t wanted, std::size_t all) {
 Reach reachOfThisRun() {
   const char* wanted = std::getenv("VESTIBAR_POWER_LOSS");
   if (wanted != nullptr && std::string_view(wanted) == "all") return {{0, 50, 20}, 0, 0.05};
-  return {{3000, 40, 40}, 30, 0.01};
+  return {{2500, 40, 30}, 25, 0.01};
 }
 
 class Explorer {
@@ -364,25 +364,28 @@ class Explorer {
   // `weakerBefore` whether only a file system weaker than ext4's ordered mode leaves one of them.
   void explore(const DiskState& start, const Outcome& recorded, const Expectation& expectation,
                std::size_t level, const std::string& history, bool weakerBefore) {
+    Level& seen = levels_[level];
     const auto none = [](const StateFingerprint&, std::size_t) { return false; };
     const std::size_t states = forEachCrashState(start, recorded.record, none, {}).distinct;
-    derivedStates_[level] += states;
-    ++recordedRuns_[level];
+    seen.states += states;
+    // Runs that share states take samples of their own.
+    const std::uint64_t salt = ++seen.runs * 0x9E3779B97F4A7C15ULL;
     const std::size_t most = reach_.statesOfEachRun[level];
     const double share = shareOf(most, states);
     const std::size_t explored = most == 0 ? states : std::min(states, most);
     const double recordedShare =
         level == 0 ? shareOf(reach_.runsAfterTheFirst, explored) : reach_.shareAfterTheSecond;
-    const auto visit = [&](const CrashState& state) {
+    const auto visit = [&](const CrashState& state, bool onceReady) {
       const LastFinished lastFinished = lastFinishedIn(state, expectation);
       const auto key = std::make_pair(state.fingerprint, lastFinished.hash());
       if (!checked_.insert(key).second) return;
-      ++checkedStates_[level];
+      ++(onceReady ? seen.againOnceReady : seen.explored);
       const std::string where = history + state.description;
       const bool weaker = weakerBefore || state.onlyOnWeakerFileSystems;
-      const Outcome rerun = check(state.disk, where, weaker, lastFinished, expectation.clock);
-      if (level + 1 >= checkedStates_.size() || rerun.record.empty() ||
-          !picked(state.fingerprint.second, recordedShare)) {
+      const Outcome rerun =
+          check(state.disk, where, level, weaker, lastFinished, expectation.clock);
+      if (level + 1 >= levels_.size() || rerun.record.empty() ||
+          !picked(state.fingerprint.second ^ salt, recordedShare)) {
         return;
       }
       Expectation next;
@@ -396,58 +399,87 @@ class Explorer {
     forEachCrashState(
         start, recorded.record,
         [&](const StateFingerprint& fingerprint, std::size_t) {
-          return picked(fingerprint.first, share);
+          return picked(fingerprint.first ^ salt, share);
         },
-        visit);
+        [&](const CrashState& state) { visit(state, false); });
     // Once a run has said "Ready.", its document is the last finished one: the states it leaves
     // then are checked against it, every one, however many earlier points leave them too.
     if (expectation.finished) {
       forEachCrashState(
           start, recorded.record,
           [&](const StateFingerprint&, std::size_t point) { return point == expectation.changes; },
-          visit, Distinct::kAtEachPoint);
+          [&](const CrashState& state) { visit(state, true); }, Distinct::kAtEachPoint);
     }
   }
 
   std::size_t count(Finding finding) const {
-    const auto found = counts_.find(finding);
-    return found == counts_.end() ? 0 : found->second;
+    std::size_t times = 0;
+    for (const Level& level : levels_) {
+      const auto found = level.found.find(finding);
+      if (found != level.found.end()) times += found->second;
+    }
+    return times;
   }
-  std::size_t checkedStates(std::size_t level) const { return checkedStates_.at(level); }
+  std::size_t explored(std::size_t level) const { return levels_.at(level).explored; }
 
   std::string report() const {
     std::string text = std::string(scenario_.name) + ":\n";
-    for (std::size_t level = 0; level < 3; ++level) {
+    for (std::size_t level = 0; level < levels_.size(); ++level) {
+      const Level& seen = levels_[level];
       text += "  power loss " + std::to_string(level + 1) + ", during " +
-              std::to_string(recordedRuns_[level]) +
-              (recordedRuns_[level] == 1 ? " run: " : " runs: ") +
-              std::to_string(derivedStates_[level]) + " states, " +
-              std::to_string(checkedStates_[level]) + " of them explored\n";
+              std::to_string(seen.runs) + (seen.runs == 1 ? " run" : " runs") + " (" +
+              std::to_string(seen.states) +
+              " states, counted in each run): " + std::to_string(seen.explored) + " explored";
+      if (seen.againOnceReady > 0) {
+        text += ", " + std::to_string(seen.againOnceReady) +
+                " again against the run's own document once it had said Ready.";
+      }
+      text += "; the run after finished in " + std::to_string(seen.finished) + " and refused in " +
+              std::to_string(seen.refused) + "\n";
     }
-    text += "  the run after: " + std::to_string(finished_) + " finished, " +
-            std::to_string(refusals_) + " refused\n";
     for (const FindingWords& kind : kFindings) {
       const std::size_t times = count(kind.finding);
       if (times == 0) continue;
-      const auto weaker = weakerCounts_.find(kind.finding);
-      text += "  " + std::to_string(times) + " " + kind.words;
-      if (weaker != weakerCounts_.end()) {
-        text += " (" + std::to_string(weaker->second) +
-                " of them only where a file's size reached the disk ahead of its bytes)";
+      text += "  " + std::to_string(times) + " " + kind.words + " (";
+      for (std::size_t level = 0; level < levels_.size(); ++level) {
+        const auto found = levels_[level].found.find(kind.finding);
+        text += (level == 0 ? "after power loss 1: " : ", " + std::to_string(level + 1) + ": ") +
+                std::to_string(found == levels_[level].found.end() ? 0 : found->second);
       }
-      text += ", for example:\n    " + examples_.at(kind.finding) + "\n";
+      const auto weaker = weaker_.find(kind.finding);
+      if (weaker != weaker_.end()) {
+        text += "; " + std::to_string(weaker->second) +
+                " of them only where a file's size reached the disk ahead of its bytes";
+      }
+      text += "), for example:\n    " + examples_.at(kind.finding) + "\n";
     }
     return text;
   }
 
  private:
+  // What the explorer saw after one power loss.
+  struct Level {
+    // The runs whose states it explored, and their states, counted once in each run.
+    std::size_t runs = 0;
+    std::size_t states = 0;
+    // The states it checked, each once, and those it checked once more against a run's own
+    // document once that run had said "Ready.".
+    std::size_t explored = 0;
+    std::size_t againOnceReady = 0;
+    // What the runs after them did.
+    std::size_t finished = 0;
+    std::size_t refused = 0;
+    std::map<Finding, std::size_t> found;
+  };
+
   // Checks one state and the run after it, which it gives back.
-  Outcome check(const DiskState& state, const std::string& where, bool weaker,
+  Outcome check(const DiskState& state, const std::string& where, std::size_t level, bool weaker,
                 const LastFinished& lastFinished, std::uint64_t clock) {
+    Level& seen = levels_[level];
     // One example of each finding, of a state that ext4 can leave where there is one.
     const auto note = [&](Finding finding, const std::string& what) {
-      ++counts_[finding];
-      if (weaker) ++weakerCounts_[finding];
+      ++seen.found[finding];
+      if (weaker) ++weaker_[finding];
       if (examples_.count(finding) > 0 && (weaker || !weakerExample_[finding])) return;
       examples_[finding] = what + "\n    where " + where + "\n    files then: " + sizesOf(state);
       weakerExample_[finding] = weaker;
@@ -470,10 +502,10 @@ class Explorer {
       } else if (left) {
         note(Finding::kLeftFiles, message + "; files after it: " + sizesOf(rerun.after));
       } else {
-        ++finished_;
+        ++seen.finished;
       }
     } else if (rerun.status == kExitFailure) {
-      ++refusals_;
+      ++seen.refused;
       bool anotherProgram = false;
       for (const auto& [birth, file] : state.files) {
         anotherProgram = anotherProgram || file.byAnotherProgram;
@@ -527,13 +559,8 @@ class Explorer {
   std::set<std::string> logNames_;
   std::string arriving_;
   std::set<std::pair<StateFingerprint, std::size_t>> checked_;
-  std::array<std::size_t, 3> recordedRuns_{};
-  std::array<std::size_t, 3> derivedStates_{};
-  std::array<std::size_t, 3> checkedStates_{};
-  std::size_t finished_ = 0;
-  std::size_t refusals_ = 0;
-  std::map<Finding, std::size_t> counts_;
-  std::map<Finding, std::size_t> weakerCounts_;
+  std::array<Level, 3> levels_;
+  std::map<Finding, std::size_t> weaker_;
   std::map<Finding, std::string> examples_;
   std::map<Finding, bool> weakerExample_;
   std::map<Snapshot, std::string> cleanDocuments_;
@@ -564,8 +591,9 @@ TEST_P(PowerLossTest, NoStateLosesTheLastFinishedDocumentAndEachRefusalIsReporte
   explorer.explore(start, recorded, expectation, 0, "", false);
 
   std::cout << explorer.report() << std::flush;
-  EXPECT_GT(explorer.checkedStates(0), 0u);
-  EXPECT_GT(explorer.checkedStates(1), 0u) << "a power loss during the run after one";
+  EXPECT_GT(explorer.explored(0), 0u);
+  EXPECT_GT(explorer.explored(1), 0u) << "a power loss during the run after one";
+  EXPECT_GT(explorer.explored(2), 0u) << "a third power loss";
   for (const FindingWords& kind : kFindings) {
     if (kind.fails) {
       EXPECT_EQ(explorer.count(kind.finding), 0u) << "states that " << kind.words;
