@@ -394,7 +394,7 @@ class Explorer {
       next.changes = rerun.record.size();
       next.clock = rerun.clock;
       explore(state.disk, rerun, next, level + 1,
-              where + ";\n    then, in the run after that state, ", weaker);
+              where + ";\n      then, in the run after that state, ", weaker);
     };
     forEachCrashState(
         start, recorded.record,
@@ -451,7 +451,12 @@ class Explorer {
         text += "; " + std::to_string(weaker->second) +
                 " of them only where a file's size reached the disk ahead of its bytes";
       }
-      text += "), for example:\n    " + examples_.at(kind.finding) + "\n";
+      text += "), of each kind one:\n";
+      for (const auto& [words, example] : examples_.at(kind.finding)) {
+        text += "    " + std::to_string(example.times) + (example.times == 1 ? " time" : " times") +
+                ", for example " + (example.weaker ? "(only on a weaker file system) " : "") +
+                example.text + "\n";
+      }
     }
     return text;
   }
@@ -472,17 +477,28 @@ class Explorer {
     std::map<Finding, std::size_t> found;
   };
 
+  // One of the states that led to a finding, of those whose runs after said the same.
+  struct Example {
+    std::size_t times = 0;
+    std::string text;
+    bool weaker = false;
+  };
+
   // Checks one state and the run after it, which it gives back.
   Outcome check(const DiskState& state, const std::string& where, std::size_t level, bool weaker,
                 const LastFinished& lastFinished, std::uint64_t clock) {
     Level& seen = levels_[level];
-    // One example of each finding, of a state that ext4 can leave where there is one.
+    // One example of each kind of each finding (what it says up to its first ";"), of a state
+    // that ext4 can leave where there is one.
     const auto note = [&](Finding finding, const std::string& what) {
       ++seen.found[finding];
       if (weaker) ++weaker_[finding];
-      if (examples_.count(finding) > 0 && (weaker || !weakerExample_[finding])) return;
-      examples_[finding] = what + "\n    where " + where + "\n    files then: " + sizesOf(state);
-      weakerExample_[finding] = weaker;
+      Example& example =
+          examples_[finding][what.substr(0, std::min<std::size_t>(what.find(';'), 90))];
+      ++example.times;
+      if (!example.text.empty() && (weaker || !example.weaker)) return;
+      example.text = what + "\n      where " + where + "\n      files then: " + sizesOf(state);
+      example.weaker = weaker;
     };
     expectKept(state, state, lastFinished, "before the run after", note);
     Outcome rerun = runOn(state, clock);
@@ -561,8 +577,7 @@ class Explorer {
   std::set<std::pair<StateFingerprint, std::size_t>> checked_;
   std::array<Level, 3> levels_;
   std::map<Finding, std::size_t> weaker_;
-  std::map<Finding, std::string> examples_;
-  std::map<Finding, bool> weakerExample_;
+  std::map<Finding, std::map<std::string, Example>> examples_;
   std::map<Snapshot, std::string> cleanDocuments_;
 };
 
