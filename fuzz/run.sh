@@ -58,11 +58,12 @@ common=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$root/src" -I"$root" -I"$bu
 instrumented=("${common[@]}" -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
 jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
 
-# The program's library: every source but the two mains, the tests and the Windows port's own
-# files, compiled once per flavour. vestibar-view's spreadsheet writers are left out: the view is
-# fuzzed without one.
+# The program's library: every source but the two mains, the tests, the Windows port's own files
+# and the model disk of the power-loss tests, compiled once per flavour. vestibar-view's
+# spreadsheet writers are left out: the view is fuzzed without one.
 mapfile -t sources < <(find src -name '*.cpp' ! -name '*_test.cpp' ! -name '*_windows.cpp' \
-  ! -path src/main.cpp ! -path src/view_main.cpp ! -path 'src/view/workbook_*' | sort)
+  ! -name '*_model.cpp' ! -path src/main.cpp ! -path src/view_main.cpp \
+  ! -path 'src/view/workbook_*' | sort)
 compile() { # compile FLAVOUR_DIR FLAGS...
   local out=$1
   shift

@@ -44,7 +44,8 @@ FAULTS = [
     ("mark: a file named without syncing", "src/run/run_mark.cpp",
      "  write(lineOf(FileTable::name(slot), made.identity, \"\"), true);",
      "  write(lineOf(FileTable::name(slot), made.identity, \"\"), false);",
-     "only a power loss shows it: the line is written before the change all the same"),
+     "only a power loss shows it, and the power-loss tests as more refusals alone: a document "
+     "that the mark does not name goes over the backup only where it is finished"),
     ("mark: a long mark read whole", "src/run/run_mark.cpp",
      "  if (facts.size > static_cast<std::int64_t>(kLongestMark) || text.size() > kLongestMark) {",
      "  if (false) {", None),
@@ -71,8 +72,7 @@ FAULTS = [
      "  mark.remove();\n  if (conversion.logVersion == \"3.00\") {\n"
      "    removeWorkingCopy(files, Slot::kVoiceLog, mark);", None),
     ("assembly: the final document not synced", "src/run/document_assembly.cpp",
-     "  document.sync();\n  document.close();", "  document.close();",
-     "only a power loss shows it"),
+     "  document.sync();\n  document.close();", "  document.close();", None),
     ("assembly: a working copy deleted whatever file it is", "src/run/document_assembly.cpp",
      "  if (mark.madeByThisRun(slot, factsOf(files.path(slot)))) removeFile(files.path(slot));",
      "  if (mark.madeByThisRun(slot, factsOf(files.path(slot))) || true) {\n"
