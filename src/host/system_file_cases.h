@@ -68,7 +68,9 @@ inline std::vector<SystemFileCase> systemFileCases() {
          return failureOf([&] { SystemFile::create(folder / "A", "A", std::nullopt); }) + "; " +
                 bytesIn(folder / "A");
        },
-       "A: cannot create: File exists; one"},
+       "A: another file stands under this name now, put there while the run was going on (by "
+       "another program?), so the run stopped; if that file is yours, keep it under another "
+       "name, then delete A and run again; one"},
       {"a missing file opened",
        [](const Path& folder) {
          return failureOf([&] { SystemFile::openForReading(folder / "A", "A"); }) + "; " +

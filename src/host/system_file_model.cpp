@@ -48,11 +48,13 @@ SystemFile SystemFile::openForReadingIfThere(const std::filesystem::path& path,
 }
 
 SystemFile SystemFile::create(const std::filesystem::path& path, const std::string& name,
-                              std::optional<unsigned> permissions) {
+                              std::optional<unsigned> permissions, unsigned withheld) {
   std::intptr_t descriptor = 0;
   // The umask of 022 that a user's shell has.
-  const unsigned bits = permissions ? *permissions & 0777 : 0644;
+  const unsigned allowed = 0777 & ~withheld;
+  const unsigned bits = permissions ? *permissions & allowed : 0644 & allowed;
   const ModelError error = modelDisk().create(nameOf(path, "create"), bits, descriptor);
+  if (error == EEXIST) failNameTaken(name);
   if (error != 0) failFileOperation(name, "create", error);
   return SystemFile(SystemHandle(descriptor), name, 0);
 }
