@@ -197,15 +197,15 @@ struct FindingWords {
 constexpr FindingWords kFindings[] = {
     {Finding::kLostDocument, "lose the last finished document", true},
     {Finding::kChangedLog, "lose or change a log", true},
-    {Finding::kWrongDocument, "finish with another document than a clean run's", false},
-    {Finding::kLeftFiles, "finish and leave files of the run's own", false},
-    {Finding::kBlamesTheUser, "refuse and blame only the user, where only the disk acted", false},
-    {Finding::kUserActFirst, "refuse naming the user's act before the power loss", false},
+    {Finding::kWrongDocument, "finish with another document than a clean run's", true},
+    {Finding::kLeftFiles, "finish and leave files of the run's own", true},
+    {Finding::kBlamesTheUser, "refuse and blame only the user, where only the disk acted", true},
+    {Finding::kUserActFirst, "refuse naming the user's act before the power loss", true},
     {Finding::kNamesThePowerLoss, "refuse naming the power loss or an unfinished run", false},
-    {Finding::kNamesNoCause, "refuse naming no cause", false},
+    {Finding::kNamesNoCause, "refuse naming no cause", true},
     {Finding::kAnotherProgramsFile, "refuse where another program's file shows", false},
-    {Finding::kChangedDespiteItsWord, "refuse saying nothing was changed, and change", false},
-    {Finding::kOtherEnd, "end with another status than 0 or 1", false},
+    {Finding::kChangedDespiteItsWord, "refuse saying nothing was changed, and change", true},
+    {Finding::kOtherEnd, "end with another status than 0 or 1", true},
 };
 
 // The words by which a refusal names a cause: the run's own (a power loss, a run that did not
