@@ -272,6 +272,35 @@ TEST(UnfinishedRunTest, LogPutOverAWorkingCopyWhileTheRunGoesOnStays) {
   EXPECT_EQ(folder.read("VESTIBAR.DOC"), cleanDocument(logs300()));
 }
 
+// A file that another program puts under the mark's name, or under the sorted lines' name, at
+// the moment the run deletes its own stays: the run deletes only the files it made, as it left
+// them.
+const char* plantedName = nullptr;
+void putAFileUnderTheName(Change change, const fs::path& path) {
+  if (change != Change::kRemove || path.filename() != plantedName) return;
+  const fs::path taken = path.parent_path().parent_path() / "taken";
+  testing::writeBytes(taken, "a file of another program");
+  fs::rename(taken, path);
+}
+
+TEST(UnfinishedRunTest, AFilePutUnderANameTheRunDeletesStays) {
+  for (const char* name : {"VESTIBAR.RUN", "VESTIBAR.TMP"}) {
+    SCOPED_TRACE(name);
+    TempFolder outer;
+    const fs::path folder = outer.path() / "fax";
+    fs::create_directory(folder);
+    for (const auto& [log, bytes] : logs223()) testing::writeBytes(folder / log, bytes);
+    plantedName = name;
+    setChangeHook(putAFileUnderTheName);
+    ProgramRun run;
+    run.run(folder);
+    setChangeHook(nullptr);
+    EXPECT_EQ(run.status, kExitDone) << run.errors.str();
+    EXPECT_EQ(testing::readBytes(folder / name), "a file of another program");
+    EXPECT_EQ(testing::readBytes(folder / "VESTIBAR.DOC"), cleanDocument(logs223()));
+  }
+}
+
 // Every name the run writes, planted as a symbolic link to a file outside the folder, or as a
 // named pipe: the run stops before any change.
 TEST(UnfinishedRunTest, NamesTheRunWritesMustNotBeLinksOrPipes) {
