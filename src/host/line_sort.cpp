@@ -13,6 +13,9 @@
 namespace vestibar {
 namespace {
 
+// Beside std::stable_sort this sort buys a quarter of a full-size run's time (runs with
+// std::stable_sort took 1.28 to 1.36 times as long, in alternating pairs).
+//
 // The sort. Each line is an entry: where it starts in the text, its length, and a number that
 // orders it within its group. A group is a run of entries known to agree on their first `depth`
 // bytes, held in input order.

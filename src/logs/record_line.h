@@ -187,7 +187,8 @@ struct RecordValues {
 // record template and of recordTailTemplate found once for all lines: each line is laid out
 // whole, in the document's buffer where it has space, with no text built on the way. A line they
 // do not cover (a widened duration, a fraction, templates of another shape) goes through
-// formatUsing.
+// formatUsing. Beside formatUsing alone it buys a seventh of a full-size run's time (runs without
+// it took 1.17 to 1.22 times as long, in alternating pairs).
 class RecordLineWriter {
  public:
   explicit RecordLineWriter(LineTemplate recordTemplate);

@@ -31,9 +31,7 @@ Generation generationOf(const LogFiles& logs) {
 }
 
 // Deletes a file that the checks found, only while it is still the file they saw.
-void removeLeftover(const std::filesystem::path& path, const FileFacts& seen,
-                    FileReleaser& releaser) {
-  releaser.hold(path);
+void removeLeftover(const std::filesystem::path& path, const FileFacts& seen) {
   if (removeIfStill(path, seen) == Removal::kChanged) failReplacedWhileRunning(displayName(path));
 }
 
@@ -50,8 +48,7 @@ void dropLeftovers(RunContext& run, const Checked& checked, ConversionResult& re
     }
   }
   if (checked.leftoverWorkFile.kind != FileKind::kAbsent) {
-    removeLeftover(run.files.path(Slot::kWorkFile), checked.leftoverWorkFile, run.releaser);
-    run.releaser.release();
+    removeLeftover(run.files.path(Slot::kWorkFile), checked.leftoverWorkFile);
   }
 }
 
@@ -59,9 +56,8 @@ void dropLeftovers(RunContext& run, const Checked& checked, ConversionResult& re
 // missing, and the old one would be read in its place.
 Version3Logs prepareWorkingCopies(RunContext& run, const Checked& checked) {
   for (const auto& [slot, copy] : checked.leftoverCopies) {
-    removeLeftover(run.files.path(slot), copy, run.releaser);
+    removeLeftover(run.files.path(slot), copy);
   }
-  run.releaser.release();
   for (const Slot slot : kWorkingCopies) run.logs->forget(slot);
   return prepareVersion3Logs(run.files, *run.logs, run.mark, run.console, run.keyboard);
 }
@@ -79,7 +75,6 @@ std::unique_ptr<OutputFile> startDocument(RunContext& run, const Checked& checke
   const std::filesystem::path document = run.files.path(Slot::kDocument);
   const std::filesystem::path backup = run.files.backupPath();
   RunMark& mark = run.mark;
-  FileReleaser& releaser = run.releaser;
   const FileFacts previous = factsOf(document);
   if (previous.kind != checked.document.kind ||
       (previous.kind != FileKind::kAbsent && !isAsLeft(checked.document, previous))) {
@@ -91,19 +86,17 @@ std::unique_ptr<OutputFile> startDocument(RunContext& run, const Checked& checke
     options.permissions = previous.permissions;
     if (previous.size == 0 || checked.documentIsLeftover) {
       result.leftoverDocument = checked.documentIsLeftover;
-      removeLeftover(document, previous, releaser);
+      removeLeftover(document, previous);
     } else if (factsOf(backup).identity == previous.identity) {
       // Noted before the name goes, as for a rename: the backup, put back by hand after a run
       // that did not finish, is then a finished document, even where a later run named its own
       // VESTIBAR.DOC in the mark.
       mark.noteBackup(previous);
-      removeLeftover(document, previous, releaser);
+      removeLeftover(document, previous);
     } else {
       mark.noteBackup(previous);
-      releaser.hold(backup);
       renameFile(document, backup);
     }
-    releaser.release();
   }
   result.backupKept = fileExists(backup);
   auto file = std::make_unique<OutputFile>(document, options);
@@ -161,15 +154,12 @@ void convertLog(RunContext& run, Slot slot, LogReader reader,
 // Once both logs are read, the working copies have served: they go now, each while it is the
 // very file the run made, as it left it, so that their room is freed beside the sort rather than
 // at the end. One that another program wrote meanwhile stays, and is told of as not converted.
-void removeWorkingCopies(const FileTable& files, const Version3Logs& version3Logs,
-                         FileReleaser& releaser) {
+void removeWorkingCopies(const FileTable& files, const Version3Logs& version3Logs) {
   for (const Slot slot : kWorkingCopies) {
     const FileFacts& made = version3Logs.copyIn(slot);
     if (made.kind == FileKind::kAbsent) continue;
-    releaser.hold(files.path(slot));
     removeIfStill(files.path(slot), made);
   }
-  releaser.release();
 }
 
 }  // namespace
@@ -201,7 +191,7 @@ ConversionResult runConversion(RunContext& run) {
   OutputFile& document = *result.document;
   convertLog(run, Slot::kVoiceLog, version3 ? readLayoutB : readLayoutA, version3Logs, document);
   convertLog(run, Slot::kFaxLog, readLayoutB, version3Logs, document);
-  if (version3Logs) removeWorkingCopies(run.files, *version3Logs, run.releaser);
+  if (version3Logs) removeWorkingCopies(run.files, *version3Logs);
   // The sort reads the record lines from the file, opened again by its name.
   document.flush();
   result.documentFacts = document.facts();

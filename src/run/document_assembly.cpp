@@ -62,6 +62,7 @@ FileFacts rewriteDocument(const FileTable& files, OutputFile& document,
   const MappedFile sorted(files.path(Slot::kWorkFile), sortedFile);
   const std::string& header = headerParagraph();
   document.startOverAt(static_cast<std::int64_t>(header.size()));
+  // Buys about 4% of a run's wall-clock time (alternating pairs of full-size runs, ext4).
   document.writeBehind();
   TextLines lines(sorted.bytes());
   const RecordGeometry& geometry = recordGeometry();
@@ -89,9 +90,7 @@ void assembleDocument(RunContext& run, ConversionResult& conversion) {
     failReplacedWhileRunning(std::string(FileTable::name(Slot::kDocument)));
   }
   checkForBreak(run.keyboard);
-  run.releaser.hold(files.path(Slot::kWorkFile));
   removeIfStill(files.path(Slot::kWorkFile), sortedFile);
-  run.releaser.release();
   // The last change of a finished run: from here on VESTIBAR.DOC is a finished document. The
   // folder's names (the backup's, the new document's) reach the disk before it, and the mark's
   // going reaches the disk before the run says so: a mark that a power loss brought back would

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "host/console.h"
-#include "host/file_releaser.h"
 #include "host/keyboard.h"
 #include "run/file_table.h"
 #include "run/log_files.h"
@@ -12,8 +11,7 @@
 namespace vestibar {
 
 // What every step of a run works with: the folder's files by slot, the logs as the run opened
-// them (once it has looked at the folder), its mark, what frees the room of the files it deletes,
-// the screen and the keyboard.
+// them (once it has looked at the folder), its mark, the screen and the keyboard.
 struct RunContext {
   RunContext(FileTable& table, RunMark& runMark, Console& screen, Keyboard& keys)
       : files(table), mark(runMark), console(screen), keyboard(keys) {}
@@ -23,8 +21,6 @@ struct RunContext {
   Console& console;
   Keyboard& keyboard;
   std::unique_ptr<LogFiles> logs;
-  // Frees the room of the files the run deletes or replaces, beside the run.
-  FileReleaser releaser;
 };
 
 }  // namespace vestibar
