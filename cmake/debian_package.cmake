@@ -5,7 +5,7 @@
 file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog changelog_top LIMIT_COUNT 1)
 if(NOT changelog_top MATCHES "^vestibar \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "doc/changelog: its first entry is not for version ${PROJECT_VERSION}, "
-                      "the version of src/run/start_up.h: add an entry for it")
+                      "the version of src/text/program_version.h: add an entry for it")
 endif()
 
 set(VESTIBAR_PACKAGE_MAINTAINER "VESTIBAR maintainers <maintainers@vestibar.invalid>"

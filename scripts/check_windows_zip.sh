@@ -9,7 +9,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:?the Windows build folder}" && pwd)
-version=$(sed -n 's/.*programVersion = "\([0-9.]*\)".*/\1/p' src/run/start_up.h)
+version=$(sed -n 's/.*programVersion = "\([0-9.]*\)".*/\1/p' src/text/program_version.h)
 zip="build/package/vestibar-$version-win64.zip"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vestibar-zip-check.XXXXXX")

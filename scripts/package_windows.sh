@@ -16,7 +16,7 @@ root=$(pwd)
 output=build/package
 
 scripts/install-deps.sh --package
-version=$(sed -n 's/.*programVersion = "\([0-9.]*\)".*/\1/p' src/run/start_up.h)
+version=$(sed -n 's/.*programVersion = "\([0-9.]*\)".*/\1/p' src/text/program_version.h)
 name="vestibar-$version-win64"
 
 if [ $# -gt 0 ]; then

@@ -7,7 +7,7 @@
 #include "host/standard_descriptors.h"
 #include "host/standard_streams.h"
 #include "host/standard_text.h"
-#include "run/start_up.h"
+#include "text/program_version.h"
 #include "view/view_program.h"
 #include "view/workbook.h"
 

@@ -30,7 +30,7 @@
 #include "host/standard_streams.h"
 #include "host/standard_text.h"
 #include "host/utf8_path.h"
-#include "run/start_up.h"
+#include "text/program_version.h"
 #include "tools/call_generator.h"
 #include "tools/hand_picked_calls.h"
 #include "tools/sample_calls.h"

@@ -1,10 +1,11 @@
 #include "host/fatal_error.h"
 
-#include <cstring>
+#include <system_error>
 
 namespace vestibar {
 
-std::string errnoText(int errorNumber) { return std::strerror(errorNumber); }
+// The system's text for the number, as strerror gives it, without strerror's shared buffer.
+std::string errnoText(int errorNumber) { return std::generic_category().message(errorNumber); }
 
 void failFileOperation(std::string_view fileName, std::string_view operation, int errorNumber) {
   failFileOperation(fileName, operation, errnoText(errorNumber));

@@ -15,8 +15,8 @@
 namespace vestibar {
 namespace {
 
-constexpr std::size_t kInputBufferSize = 64 * 1024;
-constexpr std::size_t kOutputBufferSize = 256 * 1024;
+constexpr std::size_t kInputBufferSize = std::size_t{64} * 1024;
+constexpr std::size_t kOutputBufferSize = std::size_t{256} * 1024;
 
 // Reads up to `size` bytes, fewer only at the end of the file.
 std::size_t readFully(SystemFile& file, char* data, std::size_t size) {
@@ -406,7 +406,7 @@ std::uint64_t copyBytes(InputFile& input, OutputFile& output, std::uint64_t limi
   output.flush();
   beforeChange(Change::kWrite, output.path_);
   copied += input.file_.copyInSystemTo(output.file_, limit - copied);
-  std::array<char, 64 * 1024> block;
+  std::array<char, std::size_t{64} * 1024> block;
   while (copied < limit) {
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(limit - copied, block.size()));

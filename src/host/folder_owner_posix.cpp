@@ -10,7 +10,7 @@ namespace vestibar {
 namespace {
 
 std::string userName(uid_t user) {
-  std::vector<char> buffer(16 * 1024);
+  std::vector<char> buffer(std::size_t{16} * 1024);
   struct passwd entry;
   struct passwd* found = nullptr;
   if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&

@@ -76,7 +76,14 @@ class StandardKeyboard final : public Keyboard {
     single.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     single.c_cc[VMIN] = 0;
     single.c_cc[VTIME] = 1;
-    tcsetattr(descriptor_, TCSANOW, &single);
+    if (tcsetattr(descriptor_, TCSANOW, &single) != 0) {
+      // The terminal keeps its line settings: a key would show and wait for Enter, so the pause
+      // waits for its end alone, as where the settings cannot be read.
+      TerminalGuard::restoreKeyboard();
+      TerminalGuard::release();
+      waitForInput(deadline, -1, 0);
+      return;
+    }
     // One key may arrive as several bytes (the arrow keys do); they all go.
     waitForInput(deadline, descriptor_, 64);
     TerminalGuard::restoreKeyboard();

@@ -205,7 +205,7 @@ class LineSorter {
       entry->number = number;
     }
 
-    distributeByNumber(begin, end, std::bit_width(combinations - 1));
+    distributeByNumber(begin, end, static_cast<int>(std::bit_width(combinations - 1)));
 
     for (SortEntry* run = begin; run < end;) {
       SortEntry* runEnd = run + 1;

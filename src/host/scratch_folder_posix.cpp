@@ -38,7 +38,7 @@ ScratchFolder::~ScratchFolder() {
 }
 
 std::filesystem::path ScratchFolder::privateFile(std::string_view name) const {
-  const std::filesystem::path path = path_ / name;
+  std::filesystem::path path = path_ / name;
   const int descriptor = openRetried(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   if (descriptor < 0) failFileOperation(path.string(), "create", errno);
   ::close(descriptor);

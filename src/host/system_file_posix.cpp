@@ -305,6 +305,7 @@ std::vector<std::string> namesInFolder(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   DIR* const entries = ::opendir(folder.c_str());
   if (entries == nullptr) return names;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): readdir is safe on a stream that one thread reads.
   while (const struct dirent* entry = ::readdir(entries)) {
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") names.emplace_back(name);

@@ -31,7 +31,8 @@ void writeAll(int descriptor, const char* data, std::size_t size) noexcept {
 void restoreKeyboardNow() noexcept {
   const int descriptor = gKeyboardDescriptor;
   gKeyboardDescriptor = -1;
-  if (descriptor >= 0) tcsetattr(descriptor, TCSANOW, &gKeyboardSettings);
+  // On the way out, from a signal handler too: there is nothing left to do where it fails.
+  if (descriptor >= 0) static_cast<void>(tcsetattr(descriptor, TCSANOW, &gKeyboardSettings));
 }
 
 void restoreScreenNow() noexcept {
@@ -52,7 +53,8 @@ extern "C" void restoreTerminalAtExit() { restoreTerminal(); }
 extern "C" void restoreTerminalAndRaise(int signalNumber) {
   const int savedErrno = errno;
   restoreTerminal();
-  raise(signalNumber);
+  // Where the signal cannot be raised again, the handler returns, and the run goes on.
+  static_cast<void>(raise(signalNumber));
   errno = savedErrno;
 }
 
@@ -67,10 +69,8 @@ bool gInstalled[kEndingSignalCount] = {};
 
 void TerminalGuard::acquire() {
   static bool atExitRegistered = false;
-  if (!atExitRegistered) {
-    atExitRegistered = true;
-    std::atexit(restoreTerminalAtExit);
-  }
+  // Where it cannot be registered, the end of a pause and the signal handlers still restore it.
+  if (!atExitRegistered) atExitRegistered = std::atexit(restoreTerminalAtExit) == 0;
   if (gUsers++ > 0) return;
   for (int i = 0; i < kEndingSignalCount; ++i) {
     gInstalled[i] = false;

@@ -17,7 +17,7 @@ namespace {
 void writeZeroPadded(char* places, std::uint32_t value, std::size_t width) {
   while (width >= 2) {
     width -= 2;
-    std::memcpy(places + width, &kDigitPairs[2 * (value % 100)], 2);
+    std::memcpy(places + width, &kDigitPairs[2 * std::size_t{value % 100}], 2);
     value /= 100;
   }
   if (width == 1) places[0] = static_cast<char>('0' + value % 10);
@@ -72,7 +72,7 @@ std::optional<RecordLineWriter::Columns> RecordLineWriter::columnsOf(
 namespace {
 
 void putTwoDigits(char* to, std::uint32_t value) {
-  std::memcpy(to, &kDigitPairs[2 * (value % 100)], 2);
+  std::memcpy(to, &kDigitPairs[2 * std::size_t{value % 100}], 2);
 }
 
 // As much of `text` as `width` columns hold, from the left.
@@ -136,6 +136,7 @@ bool RecordLineWriter::layOut(char* line, const RecordValues& record) const {
   putTwoDigits(start, record.hour);
   start[2] = ':';
   putTwoDigits(start + 3, record.minute);
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a column of a line, no C string.
   std::memcpy(start + 5, ":00", 3);
 
   char* digit = line + columns.at[3] + columns.width[3];

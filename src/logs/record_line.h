@@ -56,7 +56,7 @@ class ShortText {
   // The last two decimal digits of `value`, as zeroPad(value, 2) gives them.
   void appendTwoDigits(std::uint32_t value) {
     if (size_ + 2 > kCapacity) return;
-    std::memcpy(bytes_.data() + size_, &kDigitPairs[2 * (value % 100)], 2);
+    std::memcpy(bytes_.data() + size_, &kDigitPairs[2 * std::size_t{value % 100}], 2);
     size_ += 2;
   }
 

@@ -19,8 +19,8 @@ namespace {
 // seconds or more widens its field, and CR LF.
 std::uint64_t longestRecordLine() { return recordGeometry().lineWidth + 2 + 2; }
 // What the file system takes beyond the bytes: the last block of each file, and its records.
-constexpr std::uint64_t kSlack = 256 * 1024;
-constexpr std::uint64_t kMegabyte = 1000 * 1000;
+constexpr std::uint64_t kSlack = std::uint64_t{256} * 1024;
+constexpr std::uint64_t kMegabyte = std::uint64_t{1000} * 1000;
 constexpr std::uint64_t kKilobyte = 1000;
 
 // The most files a run adds at once: the mark, VESTIBAR.TMP, the new document (the previous one

@@ -72,7 +72,7 @@ FileFacts rewriteDocument(const FileTable& files, OutputFile& document,
   document.sync();
   document.writeAtStart(header);
   document.sync();
-  const FileFacts written = document.facts();
+  FileFacts written = document.facts();
   document.close();
   return written;
 }

@@ -3,10 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "text/program_version.h"
+
 namespace vestibar {
 
 inline constexpr std::string_view programName = "VESTIBAR.EXE";
-inline constexpr std::string_view programVersion = "2.00";
 
 // The results of scanOptions.
 inline constexpr int kRunConversion = 0;

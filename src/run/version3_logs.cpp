@@ -69,7 +69,7 @@ std::string faxLogsNamed(const FileTable& files) {
 // bytes, a later run tells the copy by its bytes instead.
 FileFacts completeWorkingCopy(Slot slot, OutputFile& copy, RunMark& mark) {
   copy.finish();
-  const FileFacts written = copy.facts();
+  FileFacts written = copy.facts();
   mark.complete(slot, written);
   copy.close();
   return written;
@@ -91,6 +91,7 @@ MergedPart partOf(const FileTable& files, LogFiles& logs, Slot slot, std::int64_
 // The logs a working copy carries, as the mark names them.
 std::vector<RunMark::Made::Source> sourcesOf(const std::vector<MergedPart>& parts) {
   std::vector<RunMark::Made::Source> sources;
+  sources.reserve(parts.size());
   for (const MergedPart& part : parts) {
     sources.push_back({std::string(FileTable::name(part.slot)), part.logSize});
   }
@@ -219,7 +220,7 @@ class LeftoverCheck {
   }
   // Takes up to `limit` bytes of `source` from where it stands, as a copy of them would.
   bool agreesWith(InputFile& source, std::uint64_t limit) {
-    std::string block(64 * 1024, '\0');
+    std::string block(std::size_t{64} * 1024, '\0');
     while (limit > 0 && agreeing_ && left_ > 0) {
       const std::size_t wanted =
           static_cast<std::size_t>(std::min<std::uint64_t>(limit, block.size()));

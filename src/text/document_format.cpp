@@ -38,7 +38,7 @@ std::string makeHeaderParagraph() {
 // most `longest` bytes.
 bool holdsWholeParagraphsOnly(InputFile& document, std::size_t longest) {
   std::string pending;
-  std::string block(64 * 1024, '\0');
+  std::string block(std::size_t{64} * 1024, '\0');
   for (;;) {
     const std::size_t count = document.read(block.data(), block.size());
     pending.append(block, 0, count);

@@ -32,6 +32,7 @@ std::size_t layOutWholeLine(const RecordGeometry& geometry, std::string_view lin
   at += part;
   *at++ = kParagraphLineSeparator;
   const std::string& image = geometry.fileNamesImage;
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a paragraph's bytes, no C string.
   std::memcpy(at, image.data(), image.size());
   std::memcpy(at + geometry.fileNamesColumn, line.data() + part, shown);
   at += image.size();
