@@ -53,20 +53,16 @@ RecordLineWriter::RecordLineWriter(LineTemplate recordTemplate) : recordTemplate
 
 std::optional<RecordLineWriter::Columns> RecordLineWriter::columnsOf(
     const RecordGeometry& geometry) {
-  Columns columns;
-  for (std::size_t i = 0; i < 7; ++i) {
-    const LinePlan::Placement& field = i < 6 ? geometry.recordFields[i] : geometry.tailField;
-    columns.at[i] = field.column;
-    columns.width[i] = field.width;
-  }
+  const RecordFields& fields = geometry.fields;
   // The year, month-day and start texts are laid out whole: "yyyy", "mm-dd" and "hh:mm:00".
-  if (columns.width[0] < 4 || columns.width[1] < 5 || columns.width[2] < 8) return std::nullopt;
+  if (fields.year.width < 4 || fields.monthDay.width < 5 || fields.start.width < 8) {
+    return std::nullopt;
+  }
   // A duration laid out here has at most nine digits, which a 32-bit number holds.
-  if (columns.width[3] > 9) return std::nullopt;
+  if (fields.duration.width > 9) return std::nullopt;
   std::uint32_t limit = 1;
-  for (std::size_t i = 0; i < columns.width[3]; ++i) limit *= 10;
-  columns.durationLimit = static_cast<float>(limit);
-  return columns;
+  for (std::size_t i = 0; i < fields.duration.width; ++i) limit *= 10;
+  return Columns{.fields = fields, .durationLimit = static_cast<float>(limit)};
 }
 
 namespace {
@@ -118,34 +114,34 @@ void putStatus(char* to, std::size_t width, const StatusParts& status) {
 // The image already holds the blanks, the fixed characters, the duration's point and decimal
 // and the line end; only the values are put in.
 bool RecordLineWriter::layOut(char* line, const RecordValues& record) const {
-  const Columns& columns = *columns_;
+  const RecordFields& at = columns_->fields;
   const float duration = record.duration;
-  if (!(duration >= 0 && duration < columns.durationLimit)) return false;
+  if (!(duration >= 0 && duration < columns_->durationLimit)) return false;
   auto whole = static_cast<std::uint32_t>(duration);
   if (static_cast<float>(whole) != duration) return false;
 
   std::memcpy(line, image_.data(), image_.size());
-  char* const year = line + columns.at[0];
+  char* const year = line + at.year.column;
   putTwoDigits(year, record.year / 100);
   putTwoDigits(year + 2, record.year);
-  char* const monthDay = line + columns.at[1];
+  char* const monthDay = line + at.monthDay.column;
   putTwoDigits(monthDay, record.month);
   monthDay[2] = '-';
   putTwoDigits(monthDay + 3, record.day);
-  char* const start = line + columns.at[2];
+  char* const start = line + at.start.column;
   putTwoDigits(start, record.hour);
   start[2] = ':';
   putTwoDigits(start + 3, record.minute);
   // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a column of a line, no C string.
   std::memcpy(start + 5, ":00", 3);
 
-  char* digit = line + columns.at[3] + columns.width[3];
-  if (whole == 0 && columns.width[3] > 0) *--digit = '0';
+  char* digit = line + at.duration.column + at.duration.width;
+  if (whole == 0 && at.duration.width > 0) *--digit = '0';
   for (; whole > 0; whole /= 10) *--digit = static_cast<char>('0' + whole % 10);
 
-  putText(line + columns.at[4], record.remote, columns.width[4]);
-  putStatus(line + columns.at[5], columns.width[5], record.status);
-  putText(line + columns.at[6], record.fileNames, columns.width[6]);
+  putText(line + at.remote.column, record.remote, at.remote.width);
+  putStatus(line + at.status.column, at.status.width, record.status);
+  putText(line + at.fileNames.column, record.fileNames, at.fileNames.width);
   return true;
 }
 

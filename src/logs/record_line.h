@@ -199,12 +199,10 @@ class RecordLineWriter {
   std::size_t lineSize() const { return image_.size(); }
 
  private:
-  // The record template's six fields and the file names, in this order, where the line's geometry
-  // has them (year, month-day and start texts, each with room for its whole text, the duration,
-  // remote and status texts, then the file names).
+  // The fields where the line's geometry has them, the year, month-day and start each with room
+  // for its whole text.
   struct Columns {
-    std::size_t at[7];
-    std::size_t width[7];
+    RecordFields fields;
     // 10 to the power of the duration's integer places: the first duration that widens its field.
     float durationLimit;
   };

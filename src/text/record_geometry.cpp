@@ -85,15 +85,21 @@ std::optional<RecordGeometry> geometryOf(LineTemplate recordPart, LineTemplate t
       fileNames.placements()[0].numeric) {
     return std::nullopt;
   }
+  // Only the duration, the fourth, is a number.
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    // Only the duration is a number.
     if (fields[i].numeric != (i == 3)) return std::nullopt;
   }
   RecordGeometry geometry;
-  geometry.recordFields = fields;
+  LinePlan::Placement fileNamesInLine = tailPlan.placements()[0];
+  fileNamesInLine.column += record.width();
+  geometry.fields = {.year = fields[0],
+                     .monthDay = fields[1],
+                     .start = fields[2],
+                     .duration = fields[3],
+                     .remote = fields[4],
+                     .status = fields[5],
+                     .fileNames = fileNamesInLine};
   geometry.recordPartWidth = record.width();
-  geometry.tailField = tailPlan.placements()[0];
-  geometry.tailField.column += record.width();
   geometry.lineWidth = record.width() + tailPlan.width();
   geometry.fileNamesImage = fileNames.image();
   geometry.fileNamesColumn = fileNames.placements()[0].column;

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "text/format_using.h"
 #include "text/program_templates.h"
@@ -24,11 +23,14 @@ namespace vestibar {
 //
 // With the program's templates a record line has 80 + 53 columns, and its paragraph 80 + 1 + 80
 // + 2 bytes: 27 blanks and 50 columns of file names, then the mark's 3.
+// The fields of a record line, where the line has them: the six of the record part, then the
+// file names of its tail.
+struct RecordFields {
+  LinePlan::Placement year, monthDay, start, duration, remote, status, fileNames;
+};
+
 struct RecordGeometry {
-  // The six fields of the record part, in the record line.
-  std::vector<LinePlan::Placement> recordFields;
-  // The file-names field of the record line's tail, in the record line.
-  LinePlan::Placement tailField{};
+  RecordFields fields{};
   std::size_t recordPartWidth = 0;
   // Without the line end.
   std::size_t lineWidth = 0;

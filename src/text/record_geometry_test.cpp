@@ -14,14 +14,16 @@ TEST(RecordGeometryTest, TheProgramsTemplatesGiveTheDocumentsColumns) {
   const RecordGeometry& geometry = recordGeometry();
   EXPECT_EQ(geometry.recordPartWidth, 80u);
   EXPECT_EQ(geometry.lineWidth, 133u);
-  EXPECT_EQ(geometry.tailField.column, 80u);
+  EXPECT_EQ(geometry.fields.fileNames.column, 80u);
   EXPECT_EQ(geometry.fileNamesColumn, 27u);
   EXPECT_EQ(geometry.fileNamesShown, 50u);
   EXPECT_EQ(geometry.markColumnInLine(), 130u);
   EXPECT_EQ(geometry.secondLineWidth(), 80u);
   EXPECT_EQ(geometry.paragraphSize(), 163u);
-  std::vector<std::size_t> columns;
-  for (const auto& field : geometry.recordFields) columns.push_back(field.column);
+  const RecordFields& at = geometry.fields;
+  const std::vector<std::size_t> columns = {at.year.column,     at.monthDay.column,
+                                            at.start.column,    at.duration.column,
+                                            at.remote.column,   at.status.column};
   EXPECT_EQ(columns, (std::vector<std::size_t>{0, 5, 11, 20, 27, 63}));
 }
 

@@ -41,14 +41,14 @@ constexpr char kWidenedMark = '%';
 // record line's geometry puts them.
 DocumentColumns recordLineColumns() {
   const RecordGeometry& geometry = recordGeometry();
-  // Year, month-day, start, duration, remote, status.
-  const auto& fields = geometry.recordFields;
+  const RecordFields& fields = geometry.fields;
   DocumentColumns columns;
-  columns.date = fields.at(0).column;
-  columns.start = fields.at(2).column;
-  columns.duration = fields.at(3).column;
-  columns.remote = fields.at(4).column;
-  columns.status = fields.at(5).column;
+  // The date begins with the year.
+  columns.date = fields.year.column;
+  columns.start = fields.start.column;
+  columns.duration = fields.duration.column;
+  columns.remote = fields.remote.column;
+  columns.status = fields.status.column;
   columns.fileNames = geometry.fileNamesColumn;
   columns.firstLineWidth = geometry.recordPartWidth;
   columns.secondLineWidth = geometry.secondLineWidth();
