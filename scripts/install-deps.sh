@@ -12,7 +12,8 @@
 #                                    and spreadsheet, LibreOffice's Calc and Writer (without what
 #                                    they recommend) as a second reader of the spreadsheets and
 #                                    the reader of the Word documents, with AbiWord,
-#                                    python3-docx and poppler-utils (pdftotext) beside them
+#                                    python3-docx and poppler-utils (pdftotext) beside them,
+#                                    and clang-tidy for the checks of the sources
 # and, added to either:
 #   --fuzz      clang with its libFuzzer runtime (fuzz/run.sh)
 #   --package   what makes and checks the Debian package (dpkg-dev for dpkg-shlibdeps, file,
@@ -86,6 +87,8 @@ if ! $demo; then
   need abiword command -v abiword
   need python3-docx /usr/bin/python3 -c 'import docx'
   need poppler-utils command -v pdftotext
+  # The static checks of scripts/check_sources.sh.
+  need clang-tidy command -v clang-tidy
 fi
 if $fuzz; then
   need clang command -v clang++

@@ -7,7 +7,9 @@
 #                                  Wine; then the Windows programs against the Release build's,
 #                                  file for file, the console under Wine in a terminal, and the
 #                                  zip of two builds, byte for byte
-# then makes the Debian package and checks it (scripts/check_package.sh).
+# with the checks of the sources after the first (scripts/check_sources.sh: the planted faults
+# fit the code, clang-tidy finds nothing), then makes the Debian package and checks it
+# (scripts/check_package.sh).
 # It stops at the first step that fails. Its last line sums up the steps, for example
 #   all N tests passed in the warnings-as-errors, the Release and the sanitizer builds, M in the
 #   Windows build, and the Debian package passed its checks
@@ -95,7 +97,11 @@ windows_pass() {
   scripts/check_windows_zip.sh build/windows || fail "the Windows zip is not the same from two builds"
 }
 
-run_pass warnings-as-errors build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_pass warnings-as-errors build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+echo
+echo "=== the sources: the planted faults fit the code, and clang-tidy finds nothing"
+scripts/check_sources.sh build/check || fail "the checks of the sources found something"
 # The demo's test makes a build of its own: the first pass runs it, the others skip it.
 run_pass Release build/release-check -DCMAKE_BUILD_TYPE=Release -DVESTIBAR_DEMO_TEST=OFF
 run_pass sanitizer build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVESTIBAR_SANITIZE=ON \
