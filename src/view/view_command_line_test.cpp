@@ -83,22 +83,41 @@ TEST(ViewTest, HelpVersionAndBadOptions) {
   EXPECT_NE(help.out.find("--version"), std::string::npos) << help;
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(view({"--csv", "--help", "MISSING.DOC"}).out, help.out) << "help reads no file";
-  EXPECT_EQ(view({"/?"}).out, help.out) << "the Windows way of asking";
-  EXPECT_EQ(view({"/?", "MISSING.DOC"}).out, help.out);
-  EXPECT_EQ(view({"--", "/?"}).err.rfind("vestibar-view: /?: cannot open: ", 0), 0u)
-      << "a file's name after --";
+  // Every way of asking, the Windows ways among them, and wherever it stands before "--".
+  for (const char* request : {"-h", "/?", "/h", "/H"}) {
+    SCOPED_TRACE(request);
+    EXPECT_EQ(view({request}).out, help.out);
+    EXPECT_EQ(view({"MISSING.DOC", request}).out, help.out);
+    EXPECT_EQ(view({"--", request})
+                  .err.rfind("vestibar-view: " + std::string(request) + ": cannot open: ", 0),
+              0u)
+        << "a file's name after --";
+  }
 
   const ViewRun version = view({"--version"});
   EXPECT_EQ(version.status, kViewAllFit);
   EXPECT_EQ(version.out, "vestibar-view 2.00\n");
   EXPECT_EQ(version.err, "");
 
-  for (const char* option : {"-x", "--CSV", "--cs", "-csv"}) {
-    SCOPED_TRACE(option);
-    const ViewRun bad = view({option}, kDocument);
+  // An option the view does not know gets the answer of GNU programs, which names --help instead
+  // of the usage lines; its control characters show as escapes.
+  struct Unknown {
+    const char* option;
+    std::string shown;
+  };
+  for (const Unknown& c : std::vector<Unknown>{{"--hlep", "--hlep"},
+                                               {"-x", "-x"},
+                                               {"--CSV", "--CSV"},
+                                               {"--cs", "--cs"},
+                                               {"-csv", "-csv"},
+                                               {"--all=no", "--all=no"},
+                                               {"--x\x1B[2J", "--x\\033[2J"}}) {
+    SCOPED_TRACE(c.option);
+    const ViewRun bad = view({c.option}, kDocument);
     EXPECT_EQ(bad.status, kViewUsage);
     EXPECT_EQ(bad.out, "");
-    EXPECT_EQ(bad.err, "vestibar-view: unknown option " + std::string(option) + "\n" + kUsageLine);
+    EXPECT_EQ(bad.err,
+              "vestibar-view: unknown option '" + c.shown + "'; see vestibar-view --help\n");
   }
   const ViewRun afterDashes = view({"--", "--csv"});
   EXPECT_EQ(afterDashes.status, kViewTrouble);

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <utility>
 
+#include "host/command_line.h"
 #include "host/fatal_error.h"
 #include "host/output_target.h"
 #include "host/standard_streams.h"
@@ -41,9 +42,13 @@ constexpr std::string_view kHelp =
     "                     [FILE...]\n"
     "Shows VESTIBAR.DOC documents, written in DOS code page 437, as %text: each\n"
     "line of a paragraph on a line of its own, the byte 0xFF as a blank. It reads the\n"
-    "unsorted record lines that an unfinished vestibar run leaves there too. With -\n"
+    "unsorted record lines that an unfinished vestibar run leaves there too, and\n"
+    "documents whose line ends became LF or that were converted to UTF-8. With -\n"
     "or no FILE it reads standard input; with no FILE on a terminal, VESTIBAR.DOC.\n"
+    "Several FILEs are one archive: a call that several of them hold is shown and\n"
+    "counted once, and CSV and the spreadsheet name the document of each row.\n"
     "\n"
+    "  --all      with several FILEs, every copy of a call that several of them hold\n"
     "  --csv      one CSV row per call (RFC 4180: UTF-8, CR LF), after the header\n"
     "             row date,start,duration,remote,status,files,files_cut\n"
     "  --docx     a Word document of the calls, laid out as in VESTIBAR.DOC, into\n"
@@ -63,7 +68,7 @@ constexpr std::string_view kHelp =
     "             it stands; a symbolic link, a folder or a file read is refused\n"
     "  --utf8     write the text, the summary and the help in UTF-8 even where\n"
     "             the system writes them otherwise for a pipe or a file\n"
-    "  --help, /? show this help and exit\n"
+    "  -h, --help show this help and exit (/? and /h ask for it too)\n"
     "  --version  show the version and exit\n"
     "\n"
     "A paragraph that does not fit the document layout is reported on standard\n"
@@ -88,7 +93,9 @@ struct Request {
   bool help = false;
   bool version = false;
   bool utf8 = false;       // the text for a person in UTF-8 whatever the system writes otherwise
+  bool allCopies = false;  // every copy of a call that several documents hold
   std::string usageError;  // what is wrong with the command line, when something is
+  bool usageLines = true;  // whether the usage lines follow the report of what is wrong
   std::optional<std::string> output;
   std::vector<std::string> files;
 };
@@ -105,8 +112,10 @@ std::optional<Form> formOf(std::string_view option) {
 // Options come before "--"; "-" alone is standard input. No FILE leaves `files` empty.
 Request readArguments(const std::vector<std::string>& arguments) {
   Request request;
-  const auto wrong = [&](std::string message) {
-    if (request.usageError.empty()) request.usageError = std::move(message);
+  const auto wrong = [&](std::string message, bool usageLines = true) {
+    if (!request.usageError.empty()) return;
+    request.usageError = std::move(message);
+    request.usageLines = usageLines;
   };
   bool options = true;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -121,20 +130,22 @@ Request readArguments(const std::vector<std::string>& arguments) {
       request.formOption = argument;
     } else if (options && argument == "--widths") {
       request.widths = true;
+    } else if (options && argument == "--all") {
+      request.allCopies = true;
     } else if (options && argument == "-o") {
       if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
         wrong("-o needs the name of the file to write");
       } else {
         request.output = arguments[++i];
       }
-    } else if (options && (argument == "--help" || argument == "/?")) {
+    } else if (options && asksForHelp(argument)) {
       request.help = true;
     } else if (options && argument == "--utf8") {
       request.utf8 = true;
     } else if (options && argument == "--version") {
       request.version = true;
     } else if (options && argument.size() > 1 && argument[0] == '-') {
-      wrong("unknown option " + argument);
+      wrong(unknownOptionReport(kProgramName, argument), false);
     } else {
       request.files.push_back(argument);
     }
@@ -481,7 +492,7 @@ int view(const std::vector<std::string>& arguments, const ViewStreams& streams,
   Request request = readArguments(arguments);
   if (!request.usageError.empty()) {
     report(streams.errors, request.usageError);
-    streams.errors << kUsage;
+    if (request.usageLines) streams.errors << kUsage;
     return kViewUsage;
   }
   std::ostream& personal = request.utf8 || streams.text == nullptr ? streams.output : *streams.text;
