@@ -253,11 +253,47 @@ TEST(BinaryViewTest, FilesThatAreNoDocumentsAreNamed) {
   EXPECT_EQ(log.exitStatus, 1) << log;
   EXPECT_EQ(log.out, "");
   EXPECT_EQ(log.err,
-            "vestibar-view: KESTAL.LOG: not a VESTIBAR document: it does not begin with the column "
-            "header paragraph\n");
+            "vestibar-view: KESTAL.LOG: not a VESTIBAR document: it is binary data, not text: a "
+            "VORN log perhaps, which vestibar converts into a document\n");
   const RunResult missing = run(folder.path(), kView, {"VESTIBAR.DOC"});
   EXPECT_EQ(missing.exitStatus, 1) << missing;
   EXPECT_EQ(missing.err, "vestibar-view: VESTIBAR.DOC: cannot open: No such file or directory\n");
+}
+
+// A document as archives keep it: its line ends made LF as dos2unix makes them, its text made
+// UTF-8 by iconv, and both; each is read as the document it was, in every form, with one notice.
+TEST(BinaryViewTest, DocumentsThatDos2unixAndIconvChangedAreReadAsTheyWere) {
+  const Converted converted;
+  RunOptions change;
+  change.arguments = {"-c",
+                      "sed 's/\\r$//' VESTIBAR.DOC > LF.DOC && "
+                      "iconv -f CP437 -t UTF-8 VESTIBAR.DOC > UTF8.DOC && "
+                      "iconv -f CP437 -t UTF-8 LF.DOC > BOTH.DOC"};
+  const RunResult changed = runIn(converted.folder.path(), "/bin/sh", change);
+  ASSERT_EQ(changed.exitStatus, 0) << changed;
+  ASSERT_NE(readFile(converted / "UTF8.DOC"), converted.document);
+  ASSERT_EQ(readFile(converted / "LF.DOC").find('\r'), std::string::npos);
+  for (const char* form : {"--widths", "--csv", "--summary", "--html"}) {
+    SCOPED_TRACE(form);
+    const RunResult original = run(converted.folder.path(), kView, {form, "VESTIBAR.DOC"});
+    ASSERT_EQ(original.exitStatus, 0) << original;
+    for (const char* copy : {"LF.DOC", "UTF8.DOC", "BOTH.DOC"}) {
+      SCOPED_TRACE(copy);
+      const RunResult result = run(converted.folder.path(), kView, {form, copy});
+      EXPECT_EQ(result.exitStatus, 0) << result;
+      EXPECT_EQ(countOf(result.err, "\n"), 1u) << result;
+      EXPECT_NE(result.err.find("; it is read as the document it was\n"), std::string::npos)
+          << result;
+      if (std::string_view(form) == "--summary") {
+        EXPECT_EQ(result.out.substr(result.out.find('\n')),
+                  original.out.substr(original.out.find('\n')));
+      } else if (std::string_view(form) == "--html") {
+        EXPECT_EQ(countOf(result.out, "<tr class="), countOf(original.out, "<tr class="));
+      } else {
+        EXPECT_EQ(result.out, original.out);
+      }
+    }
+  }
 }
 
 TEST(BinaryViewTest, HelpVersionAndBadOptions) {

@@ -258,9 +258,14 @@ TEST(ViewTest, DocumentCutAtEveryLengthKeepsWhatItHolds) {
     if (length < headerFrom) {
       EXPECT_EQ(text.status, kViewTrouble);
       EXPECT_EQ(text.out, "");
-      EXPECT_EQ(text.err, length == 0 ? "vestibar-view: standard input: the file is empty\n"
-                                      : "vestibar-view: standard input: not a VESTIBAR document: "
-                                        "it does not begin with the column header paragraph\n");
+      const std::string why =
+          length < 5
+              ? "it does not begin with the column header paragraph"
+              : "it ends inside the column header paragraph it begins with: it was cut short";
+      EXPECT_EQ(text.err,
+                length == 0
+                    ? "vestibar-view: standard input: the file is empty\n"
+                    : "vestibar-view: standard input: not a VESTIBAR document: " + why + "\n");
       EXPECT_EQ(csv.out, "") << "no header row for a file that is refused";
       continue;
     }
@@ -291,21 +296,42 @@ TEST(ViewTest, DocumentCutAtEveryLengthKeepsWhatItHolds) {
   }
 }
 
+// A file that is no document is refused by name, with what it is instead, and nothing of it is
+// written.
 TEST(ViewTest, InputWithoutTheHeaderParagraphIsNoDocument) {
-  std::string lfOnly = kDocument;
-  for (std::size_t at = lfOnly.find("\r\n"); at != std::string::npos; at = lfOnly.find("\r\n")) {
-    lfOnly.erase(at, 1);
+  std::string headerLines = headerParagraph();
+  for (std::size_t at = headerLines.find('\x0B'); at != std::string::npos;
+       at = headerLines.find('\x0B')) {
+    headerLines.replace(at, 1, "\r\n");
   }
+  const std::string noHeader = "it does not begin with the column header paragraph";
+  const std::string aCall =
+      "it begins with the paragraph of a call: the column header paragraph before it is missing";
   struct Case {
     std::string name;
     std::string bytes;
+    std::string why;
   };
   const std::vector<Case> cases = {
-      {"calls alone", kFaxParagraph + kVoiceParagraph},
-      {"a log", std::string("\x02\x00\x00\x00", 4) + std::string(300, '\0')},
-      {"line feeds alone", lfOnly},
-      {"the header second", kFaxParagraph + headerParagraph()},
-      {"a long first paragraph", std::string(100000, 'x') + "\r\n" + headerParagraph()},
+      {"calls alone", kFaxParagraph + kVoiceParagraph, aCall},
+      {"the header second", kFaxParagraph + headerParagraph(), aCall},
+      {"a log", std::string("\x02\x00\x00\x00", 4) + std::string(300, '\0'),
+       "it is binary data, not text: a VORN log perhaps, which vestibar converts into a "
+       "document"},
+      {"a long first paragraph", std::string(100000, 'x') + "\r\n" + headerParagraph(),
+       noHeader + ": its first 4096 bytes hold no line end"},
+      {"the header's lines as paragraphs", headerLines + kFaxParagraph,
+       "it begins with the labels of the column header, but not with the whole header "
+       "paragraph, three lines joined by the byte 0x0B (a word processor may have changed it)"},
+      {"UTF-16 text",
+       std::string("\xFF\xFE"
+                   "D\0a\0t\0e\0:\0",
+                   12),
+       noHeader +
+           ": it is UTF-16 text (a Unicode text file, as Notepad or PowerShell write them), not "
+           "the bytes of code page 437 that vestibar writes; copy the document itself, as copy, "
+           "cp or Explorer do"},
+      {"another text", "Dear Sir,\r\nthe calls of March:\r\n", noHeader},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,9 +341,7 @@ TEST(ViewTest, InputWithoutTheHeaderParagraphIsNoDocument) {
     const ViewRun text = view({name});
     EXPECT_EQ(text.status, kViewTrouble);
     EXPECT_EQ(text.out, "");
-    EXPECT_EQ(text.err, "vestibar-view: " + name +
-                            ": not a VESTIBAR document: it does not begin with the column header "
-                            "paragraph\n");
+    EXPECT_EQ(text.err, "vestibar-view: " + name + ": not a VESTIBAR document: " + c.why + "\n");
     const ViewRun csv = view({"--csv", name});
     EXPECT_EQ(csv.status, kViewTrouble);
     EXPECT_EQ(csv.out, "");
@@ -359,8 +383,8 @@ TEST(ViewTest, EveryFileInTurnAndEachProblemNamedByItsFile) {
                          ": cannot open: No such file or directory\n"
                          "vestibar-view: " +
                          path("KESTAL.LOG") +
-                         ": not a VESTIBAR document: it does not begin with the column header "
-                         "paragraph\n"
+                         ": not a VESTIBAR document: it is binary data, not text: a VORN log "
+                         "perhaps, which vestibar converts into a document\n"
                          "vestibar-view: " +
                          path("OLD") + ": cannot open: Is a directory\n");
 }
@@ -421,10 +445,10 @@ TEST(ViewTest, RecordLinesOutsideTheirLayoutAreReportedByLine) {
     const std::string lines = kVoiceLine + "\r\n" + c.line + "\r\n" + kFaxLine + "\r\n";
     const ViewRun csv = view({"--csv"}, lines);
     EXPECT_EQ(csv.status, kViewTrouble);
-    EXPECT_EQ(csv.err,
-              "vestibar-view: standard input, line 2: does not fit the layout of record "
-              "lines: " +
-                  c.reason + "\n" + kUnfinishedWarning);
+    EXPECT_EQ(csv.err, kUnfinishedWarning +
+                           "vestibar-view: standard input, line 2: does not fit the layout of "
+                           "record lines: " +
+                           c.reason + "\n");
     std::string row;
     appendCsvTextRow(row, c.line);
     EXPECT_EQ(csv.out, linesOf(kDocumentCsv, 1) + linesFrom(kDocumentCsv, 2, 1) + row +
@@ -436,7 +460,7 @@ TEST(ViewTest, RecordLinesOutsideTheirLayoutAreReportedByLine) {
 }
 
 // A run that ends while it writes the lines leaves the last one cut anywhere: every whole line is
-// a call, the cut one is reported and still written, and the warning comes last.
+// a call, the cut one is reported and still written, and the warning comes first.
 TEST(ViewTest, UnfinishedRunsLinesCutAtEveryLength) {
   // Where each line ends, its CR LF included; the widened one is two columns longer.
   std::vector<std::size_t> ends;
@@ -460,12 +484,91 @@ TEST(ViewTest, UnfinishedRunsLinesCutAtEveryLength) {
     EXPECT_EQ(csv.out.substr(0, linesOf(kUnfinishedCsv, 1 + whole).size()),
               linesOf(kUnfinishedCsv, 1 + whole));
     EXPECT_EQ(countOf(csv.out, "\r\n"), 1 + whole + (cutLine ? 1 : 0)) << csv;
-    EXPECT_TRUE(csv.err.ends_with(kUnfinishedWarning)) << csv;
+    EXPECT_TRUE(csv.err.starts_with(kUnfinishedWarning)) << csv;
     EXPECT_EQ(countOf(csv.err, "\n"), cutLine ? 2u : 1u) << csv;
     if (cutLine) {
       EXPECT_NE(csv.err.find("line " + std::to_string(whole + 1) + ": "), std::string::npos) << csv;
     }
   }
+}
+
+// A document as archives keep it is read as the document it was, in every form, and what was
+// found is said once, before anything of it: its CR LF become LF (dos2unix, a Unix archive), its
+// text UTF-8 (iconv -f cp437, and Notepad, which begins it with the mark of UTF-8), or both.
+TEST(ViewTest, DocumentsAsArchivesKeepThemAreReadAsTheyWere) {
+  using document_fixtures::asUtf8;
+  using document_fixtures::withLineFeeds;
+  const std::string lineFeeds =
+      "vestibar-view: standard input: its line ends are LF, not CR LF; it is read as the document "
+      "it was\n";
+  const std::string utf8 =
+      "vestibar-view: standard input: its text is UTF-8, not code page 437; it is read as the "
+      "document it was\n";
+  const std::string both =
+      "vestibar-view: standard input: its line ends are LF, not CR LF, and its text is UTF-8, not "
+      "code page 437; it is read as the document it was\n";
+  // Some CR LF left among the LF: a file that was put together of two.
+  const std::string mixed =
+      withLineFeeds(headerParagraph() + kFaxParagraph) + kVoiceParagraph + kLongCallParagraph;
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string notice;
+  };
+  const std::vector<Case> cases = {
+      {"LF", withLineFeeds(kDocument), lineFeeds},
+      {"LF, some CR LF left", mixed, lineFeeds},
+      {"UTF-8", asUtf8(kDocument), utf8},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + asUtf8(kDocument), utf8},
+      {"UTF-8 and LF", withLineFeeds(asUtf8(kDocument)), both},
+      {"UTF-8 and LF, with the mark", "\xEF\xBB\xBF" + withLineFeeds(asUtf8(kDocument)), both},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{}, {"--csv"}, {"--summary"}, {"--html"}}) {
+      SCOPED_TRACE(::testing::PrintToString(arguments));
+      const ViewRun original = view(arguments, kDocument);
+      const ViewRun run = view(arguments, c.bytes);
+      EXPECT_EQ(run.status, kViewAllFit) << run;
+      EXPECT_EQ(run.out, original.out);
+      EXPECT_EQ(run.err, c.notice);
+    }
+  }
+  // The record lines of an unfinished run, the same ways: the notice, then the warning.
+  for (const Case& c : std::vector<Case>{{"LF", withLineFeeds(kUnfinishedLines), lineFeeds},
+                                         {"UTF-8", asUtf8(kUnfinishedLines), utf8},
+                                         {"both", withLineFeeds(asUtf8(kUnfinishedLines)), both}}) {
+    SCOPED_TRACE(c.name);
+    const ViewRun text = view({}, c.bytes);
+    EXPECT_EQ(text.status, kViewTrouble) << text;
+    EXPECT_EQ(text.out, kUnfinishedText);
+    EXPECT_EQ(text.err, c.notice + kUnfinishedWarning);
+  }
+}
+
+// What decides the reading is the beginning of the file: a lone LF within a record line (a remote
+// station's identifier may hold the byte 0x0A) leaves the CR LF as they are, and a paragraph that
+// UTF-8 cannot give is a misfit of what could be read of it.
+TEST(ViewTest, ArchivesFormsAreTakenOnlyAsTheBeginningShowsThem) {
+  const std::string withLineFeed =
+      recordLine("1996-03-11", "09:10:00", " 205.0", "FAX\nID", "R-OK 14400 A4 1DH", "C:\\F.FAX");
+  const ViewRun lines = view({"--csv"}, withLineFeed + "\r\n" + kFaxLine + "\r\n");
+  EXPECT_EQ(lines.err, kUnfinishedWarning);
+  EXPECT_EQ(countOf(lines.out, "\r\n"), 3u) << lines;
+  EXPECT_NE(lines.out.find(",FAX\xE2\x97\x99ID,"), std::string::npos) << lines;
+
+  const std::string euro = document_fixtures::asUtf8(headerParagraph() + kFaxParagraph) +
+                           "1996-03-11\xC2\xA0" + "09:10:00 \xE2\x82\xAC\r\n";
+  const ViewRun text = view({}, euro);
+  EXPECT_EQ(text.status, kViewTrouble) << text;
+  EXPECT_EQ(
+      text.err,
+      "vestibar-view: standard input: its text is UTF-8, not code page 437; it is read as the "
+      "document it was\n"
+      "vestibar-view: standard input, paragraph 3: does not fit the document layout: in this "
+      "document of UTF-8 text, it holds U+20AC, which code page 437 lacks\n");
+  EXPECT_EQ(text.out, linesOf(kDocumentText, 5) + "1996-03-11 09:10:00 ?\n");
 }
 
 }  // namespace
