@@ -316,21 +316,14 @@ TEST(BinaryViewTest, HelpVersionAndBadOptions) {
 }
 
 // A run that stops at a damaged record leaves the lines of the records before it in VESTIBAR.DOC,
-// unsorted; the view shows them as the calls the next run will sort.
+// unsorted, and its mark beside it; the view shows them as the calls the next run will sort, and
+// says where the last finished document is: in VESTIBAR.SIK, where an earlier run made one.
 TEST(BinaryViewTest, UnfinishedRunsDocumentShowsItsCallsAndAsksForAnotherRun) {
   LogRecord later = voiceCall("C:\\V\\LATER.VOC", 30);
   later.day = 9;
   const LogRecord earlier = voiceCall("C:\\V\\EARLIER.VOC", 61);
   LogRecord damaged = voiceCall("C:\\V\\DAMAGED.VOC", 5);
   damaged.speed = 14;  // no speed has this code
-
-  TempFolder folder;
-  writeFile(folder / "KESTAL.LOG", voiceLog({later, earlier, damaged}));
-  writeFile(folder / "VORN.LOG", encodeLayoutBHeader(0));
-  const RunResult failed = run(folder.path(), kVestibar, {});
-  ASSERT_EQ(failed.exitStatus, 1) << failed;
-  ASSERT_NE(failed.err.find("KESTAL.LOG, record 3: speed code 14 has no name"), std::string::npos)
-      << failed;
 
   // The document that the two good records give once the run finishes.
   TempFolder good;
@@ -342,19 +335,41 @@ TEST(BinaryViewTest, UnfinishedRunsDocumentShowsItsCallsAndAsksForAnotherRun) {
 
   const std::string warning =
       "vestibar-view: VESTIBAR.DOC: left by a vestibar run that did not finish: the calls are "
-      "unsorted and have no header; run vestibar again in its folder\n";
-  const RunResult csv = run(folder.path(), kView, {"--csv", "VESTIBAR.DOC"});
-  EXPECT_EQ(csv.exitStatus, 1) << csv;
-  EXPECT_EQ(csv.err, warning);
-  EXPECT_EQ(csvRows(csv.out),
-            (std::vector<std::vector<std::string>>{kCsvHeader, finishedRows[2], finishedRows[1]}))
-      << "the calls in the order of the log";
+      "unsorted and have no header; ";
+  const std::string next = "the next vestibar run in its folder picks up where that run stopped\n";
+  // The first run of a folder, and a run after one that finished.
+  for (const bool earlierRun : {false, true}) {
+    SCOPED_TRACE(earlierRun ? "after a finished run" : "the first run");
+    TempFolder folder;
+    if (earlierRun) {
+      writeFile(folder / "KESTAL.LOG", voiceLog({earlier}));
+      convert(folder.path());
+    }
+    writeFile(folder / "KESTAL.LOG", voiceLog({later, earlier, damaged}));
+    writeFile(folder / "VORN.LOG", encodeLayoutBHeader(0));
+    const RunResult failed = run(folder.path(), kVestibar, {});
+    ASSERT_EQ(failed.exitStatus, 1) << failed;
+    ASSERT_NE(failed.err.find("KESTAL.LOG, record 3: speed code 14 has no name"), std::string::npos)
+        << failed;
+    ASSERT_TRUE(fs::exists(folder / "VESTIBAR.RUN"));
+    const std::string where =
+        earlierRun
+            ? "the last finished document is VESTIBAR.SIK, and " + next
+            : "no finished document was there before it (VESTIBAR.SIK is missing), and " + next;
 
-  const RunResult text = run(folder.path(), kView, {"VESTIBAR.DOC"});
-  EXPECT_EQ(text.exitStatus, 1) << text;
-  EXPECT_EQ(text.err, warning);
-  EXPECT_EQ(countOf(text.out, "\n"), 4u) << text;
-  EXPECT_NE(text.out.find("1996-01-09 08:00:00   30.0 "), std::string::npos) << text;
+    const RunResult csv = run(folder.path(), kView, {"--csv", "VESTIBAR.DOC"});
+    EXPECT_EQ(csv.exitStatus, 1) << csv;
+    EXPECT_EQ(csv.err, warning + where);
+    EXPECT_EQ(csvRows(csv.out),
+              (std::vector<std::vector<std::string>>{kCsvHeader, finishedRows[2], finishedRows[1]}))
+        << "the calls in the order of the log";
+
+    const RunResult text = run(folder.path(), kView, {"VESTIBAR.DOC"});
+    EXPECT_EQ(text.exitStatus, 1) << text;
+    EXPECT_EQ(text.err, warning + where);
+    EXPECT_EQ(countOf(text.out, "\n"), 4u) << text;
+    EXPECT_NE(text.out.find("1996-01-09 08:00:00   30.0 "), std::string::npos) << text;
+  }
 }
 
 // A header followed by a quarter of a gigabyte without a CR LF (a sparse file) costs no more

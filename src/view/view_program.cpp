@@ -23,6 +23,7 @@
 #include "view/call_summary.h"
 #include "view/document_reader.h"
 #include "view/html_page.h"
+#include "view/run_leftovers.h"
 #include "view/unnamed_input.h"
 #include "view/view_output.h"
 #include "view/word_document.h"
@@ -255,25 +256,45 @@ class StreamedView final : public DocumentSink {
   std::string out_;
 };
 
+// What to name instead of a folder: the document in it, where one stands there.
+std::string folderHint(const std::string& folder) {
+  std::error_code unknown;
+  if (!std::filesystem::is_regular_file(utf8Path(folder) / "VESTIBAR.DOC", unknown)) {
+    return "; name a document, not a folder";
+  }
+  const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+  const bool separated = folder.ends_with('/') || folder.ends_with(separator);
+  return "; name the document in it, " + folder + (separated ? "" : std::string(1, separator)) +
+         "VESTIBAR.DOC";
+}
+
 // Opens one FILE of the command line and reads it into `sink`; false when it was no finished
-// document, could not be read, or a paragraph did not fit.
+// document, could not be read, or a paragraph did not fit. A VESTIBAR.DOC that a run which did
+// not finish left (its mark stands beside it) is reported with where the last finished document
+// is.
 bool readFile(const std::string& file, DocumentSink& sink, const ViewStreams& streams) {
   const ReportLine reportLine = [&](std::string_view message) { report(streams.errors, message); };
   if (file == "-") {
     return readDocument(streams.input, std::string(kStandardInputName), sink, reportLine);
   }
+  const std::string runNote = unfinishedRunNote(file);
   std::error_code ignored;
   if (std::filesystem::is_directory(utf8Path(file), ignored)) {
-    report(streams.errors, file + ": cannot open: " + errnoText(EISDIR));
+    report(streams.errors, file + ": cannot open: " + errnoText(EISDIR) + folderHint(file));
     return false;
   }
   errno = 0;
   std::ifstream input(utf8Path(file), std::ios::binary);
   if (!input) {
-    report(streams.errors, file + ": cannot open: " + errnoText(errno != 0 ? errno : ENOENT));
+    const int error = errno != 0 ? errno : ENOENT;
+    report(streams.errors,
+           file + ": cannot open: " + errnoText(error) +
+               (error == ENOENT && !runNote.empty()
+                    ? "; a vestibar run that did not finish left its folder so: " + runNote
+                    : std::string()));
     return false;
   }
-  return readDocument(input, file, sink, reportLine);
+  return readDocument(input, file, sink, reportLine, runNote);
 }
 
 // The summary and the page, as the calls are read: what they add up to and, for the page, the

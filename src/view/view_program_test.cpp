@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/test_folder.h"
@@ -386,7 +388,8 @@ TEST(ViewTest, EveryFileInTurnAndEachProblemNamedByItsFile) {
                          ": not a VESTIBAR document: it is binary data, not text: a VORN log "
                          "perhaps, which vestibar converts into a document\n"
                          "vestibar-view: " +
-                         path("OLD") + ": cannot open: Is a directory\n");
+                         path("OLD") +
+                         ": cannot open: Is a directory; name a document, not a folder\n");
 }
 
 TEST(ViewTest, DocumentsWrittenOneAfterTheOtherAreReadAsOne) {
@@ -569,6 +572,78 @@ TEST(ViewTest, ArchivesFormsAreTakenOnlyAsTheBeginningShowsThem) {
       "vestibar-view: standard input, paragraph 3: does not fit the document layout: in this "
       "document of UTF-8 text, it holds U+20AC, which code page 437 lacks\n");
   EXPECT_EQ(text.out, linesOf(kDocumentText, 5) + "1996-03-11 09:10:00 ?\n");
+}
+
+// After a run that did not finish, its mark VESTIBAR.RUN stands beside the VESTIBAR.DOC it left
+// empty, missing or as its unsorted record lines: the report says where the last finished
+// document is, and that the next run in that folder picks up where this one stopped. Another
+// file, a document without the mark, and the finished document of a run stopped before it took
+// the backup are reported as ever.
+TEST(ViewTest, AnUnfinishedRunsDocumentSaysWhereTheLastFinishedDocumentIs) {
+  struct Case {
+    std::string name;
+    std::string document;  // the name it is read by
+    std::optional<std::string> bytes;
+    std::optional<std::string> backup;
+    bool mark;
+    std::string report;  // %D the document's name, %B the backup's
+  };
+  const std::string next = "the next vestibar run in its folder picks up where that run stopped";
+  const std::string finished = "the last finished document is %B, and " + next;
+  const std::string unfinished =
+      "%D: left by a vestibar run that did not finish: the calls are unsorted and have no "
+      "header; ";
+  const std::vector<Case> cases = {
+      {"empty", "VESTIBAR.DOC", "", kDocument, true,
+       "%D: the file is empty, as a vestibar run that did not finish left it; " + finished},
+      {"record lines", "VESTIBAR.DOC", kUnfinishedLines, kDocument, true, unfinished + finished},
+      {"missing", "VESTIBAR.DOC", std::nullopt, kDocument, true,
+       "%D: cannot open: No such file or directory; a vestibar run that did not finish left its "
+       "folder so: " +
+           finished},
+      {"no backup", "VESTIBAR.DOC", kUnfinishedLines, std::nullopt, true,
+       unfinished + "no finished document was there before it (%B is missing), and " + next},
+      {"a backup of record lines", "VESTIBAR.DOC", "", kUnfinishedLines, true,
+       "%D: the file is empty, as a vestibar run that did not finish left it; no finished "
+       "document was there before it (%B is no finished document), and " +
+           next},
+      {"without the mark", "VESTIBAR.DOC", kUnfinishedLines, kDocument, false,
+       unfinished + "run vestibar again in its folder"},
+      {"another name", "OTHER.DOC", "", kDocument, true, "%D: the file is empty"},
+      {"a finished document", "VESTIBAR.DOC", kDocument, kDocument, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    if (c.bytes) folder.write(c.document, *c.bytes);
+    if (c.backup) folder.write("VESTIBAR.SIK", *c.backup);
+    if (c.mark) folder.write("VESTIBAR.RUN", "the mark of a run");
+    std::string report = c.report.empty() ? "" : "vestibar-view: " + c.report + "\n";
+    for (const auto& [key, path] :
+         {std::pair{"%D", folder / c.document}, std::pair{"%B", folder / "VESTIBAR.SIK"}}) {
+      for (std::size_t at = report.find(key); at != std::string::npos; at = report.find(key)) {
+        report.replace(at, 2, path.string());
+      }
+    }
+    const ViewRun run = view({"--csv", (folder / c.document).string()});
+    EXPECT_EQ(run.err, report);
+  }
+}
+
+// A folder is no document; where a VESTIBAR.DOC stands in it, the report names that.
+TEST(ViewTest, AFolderNamedForADocumentIsAnsweredWithTheDocumentInIt) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "fax");
+  std::filesystem::create_directory(folder / "empty");
+  folder.write("fax/VESTIBAR.DOC", kDocument);
+  const std::string fax = (folder / "fax").string();
+  const std::string document = (folder / "fax" / "VESTIBAR.DOC").string();
+  EXPECT_EQ(view({fax}).err, "vestibar-view: " + fax +
+                                 ": cannot open: Is a directory; name the document in it, " +
+                                 document + "\n");
+  EXPECT_EQ(view({(folder / "empty").string()}).err,
+            "vestibar-view: " + (folder / "empty").string() +
+                ": cannot open: Is a directory; name a document, not a folder\n");
 }
 
 }  // namespace
