@@ -15,12 +15,18 @@ int main(int argc, char** argv) {
   vestibar::openClosedStandardDescriptors();
   vestibar::useBinaryStandardStreams();
   std::ios::sync_with_stdio(false);
-  // Made before the console shows UTF-8: a pipe gets the code page the console had.
-  const auto text = vestibar::makePersonTextStream(vestibar::StandardStream::kOutput);
-  const auto errors = vestibar::makePersonTextStream(vestibar::StandardStream::kError);
+  // Made before the console shows UTF-8: a pipe or a file gets the code page the console had,
+  // with the line ends of the system's text files.
+  constexpr auto kLineEnds = vestibar::TextLineEnds::kSystem;
+  const auto text = vestibar::makePersonTextStream(vestibar::StandardStream::kOutput, kLineEnds);
+  const auto utf8Text =
+      vestibar::makePersonTextStream(vestibar::StandardStream::kOutput, kLineEnds, true);
+  const auto errors = vestibar::makePersonTextStream(vestibar::StandardStream::kError, kLineEnds);
+  vestibar::ViewStreams streams{std::cin, std::cout, *errors, text.get(), utf8Text.get()};
+  streams.fileText = vestibar::systemFileTextForm(kLineEnds);
+  streams.terminalOutput = vestibar::standardOutputIsATerminal();
   vestibar::showUtf8OnConsole();
   const std::vector<std::string> arguments = vestibar::commandLineArguments(argc, argv);
-  const vestibar::ViewStreams streams{std::cin, std::cout, *errors, text.get()};
   const auto window = vestibar::makeStandardConsoleWindow();
   return vestibar::runInWindow(*window, *text, [&](bool ownWindow) {
     // A double-click names no document: the help says how to name one.

@@ -372,6 +372,33 @@ TEST(BinaryViewTest, UnfinishedRunsDocumentShowsItsCallsAndAsksForAnotherRun) {
   }
 }
 
+// `vestibar-view VESTIBAR.DOC | head`, on the unsorted record lines of a run that did not
+// finish: the warning is on standard error before the first line, so before head has gone; then
+// the view ends quietly with the status a shell gives a program that SIGPIPE ended, where it
+// ignores SIGPIPE too.
+TEST(BinaryViewTest, WarningComesBeforeTheFirstLineAndAReaderThatGoesEndsTheViewQuietly) {
+  TempFolder folder;
+  std::string lines;
+  const std::string line =
+      document_fixtures::recordLine("1996-03-11", "09:10:00", " 205.0", "+49 30 8812345",
+                                    "R-OK 14400 A4 1DH", "C:\\VORN\\FAX\\F0000012.FAX");
+  for (int i = 0; i < 60000; ++i) lines += line + "\r\n";
+  writeFile(folder / "VESTIBAR.DOC", lines);
+  const std::string warning =
+      "vestibar-view: VESTIBAR.DOC: left by a vestibar run that did not finish: the calls are "
+      "unsorted and have no header; run vestibar again in its folder\n";
+  for (const std::string signal : {"", "trap '' PIPE; "}) {
+    SCOPED_TRACE(signal.empty() ? "SIGPIPE" : "SIGPIPE ignored");
+    RunOptions options;
+    options.arguments = {
+        "-c", signal + "{ \"$0\" VESTIBAR.DOC; echo \"view $?\" >&2; } | head -n 3", kView};
+    const RunResult result = runIn(folder.path(), "/bin/sh", options);
+    EXPECT_EQ(result.exitStatus, 0) << result;
+    EXPECT_EQ(result.err, warning + "view 141\n") << result;
+    EXPECT_EQ(countOf(result.out, "\n"), 3u) << result;
+  }
+}
+
 // A header followed by a quarter of a gigabyte without a CR LF (a sparse file) costs no more
 // memory than a small document: the paragraph is a misfit of its first 64 KiB, and the calls
 // after it are read.

@@ -76,6 +76,9 @@ struct DocumentEntries {
   // lines, which have none.
   std::string header;
   std::vector<std::variant<CallEntry, MisfitEntry>> rows;  // in the order of the file
+  // Of several documents, the calls that repeat calls of the documents before it, left out of
+  // `rows` (call_repeats.h).
+  std::size_t repeats = 0;
 };
 
 // A sink that keeps what it is given.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -141,6 +142,79 @@ TEST(ViewTest, OutputThatCannotBeWrittenIsReported) {
   EXPECT_EQ(err.str(), "vestibar-view: cannot write the output\n");
 }
 
+// On a terminal the calls scroll the reports away: one line at the end repeats what they said,
+// file by file. Into a pipe, a file or the file of -o the reports stand as they are.
+TEST(ViewTest, OnATerminalTheLastLineRepeatsWhatTheReportsSaid) {
+  TempFolder folder;
+  const std::string misfit = callParagraph(std::string("B").append(52, ' '));
+  folder.write("A.DOC", kDocument + misfit + misfit);
+  folder.write("LINES.DOC", kVoiceLine + "\r\n" + kFaxLine.substr(0, 60) + "\r\n");
+  folder.write("GOOD.DOC", kDocument);
+  const auto path = [&](const char* name) { return (folder / name).string(); };
+  const auto onTerminal = [](const std::vector<std::string>& arguments) {
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    ViewStreams streams{in, out, err};
+    streams.terminalOutput = true;
+    runView(arguments, streams, "2.00");
+    const std::string errors = err.str();
+    const std::size_t last = errors.rfind('\n', errors.size() - 2);
+    return errors.substr(last == std::string::npos ? 0 : last + 1);
+  };
+  EXPECT_EQ(
+      onTerminal(
+          {"--all", path("A.DOC"), path("LINES.DOC"), path("GOOD.DOC"), path("MISSING.DOC")}),
+      "vestibar-view: as reported above: " + path("A.DOC") + " has 2 paragraphs that do not fit; " +
+          path("LINES.DOC") +
+          " was left by a vestibar run that did not finish, and 1 of its lines does not fit; " +
+          path("MISSING.DOC") + " could not be read\n");
+  EXPECT_EQ(onTerminal({"--csv", path("LINES.DOC")}),
+            "vestibar-view: as reported above: " + path("LINES.DOC") +
+                " was left by a vestibar run that did not finish, and 1 of its lines does not "
+                "fit\n");
+  EXPECT_EQ(onTerminal({"--csv", path("GOOD.DOC")}), "") << "nothing to repeat";
+  const std::string out = (folder / "out.txt").string();
+  EXPECT_EQ(onTerminal({"-o", out, path("A.DOC")}).find("as reported above"), std::string::npos)
+      << "a file of -o is no terminal";
+  const ViewRun pipe = view({path("A.DOC")});
+  EXPECT_EQ(pipe.err.find("as reported above"), std::string::npos) << pipe;
+}
+
+// An output stream whose reader has gone, as a pipe whose reader ended (| head).
+class ClosedPipeBuffer final : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override {
+    errno = EPIPE;
+    return traits_type::eof();
+  }
+  std::streamsize xsputn(const char*, std::streamsize) override {
+    errno = EPIPE;
+    return 0;
+  }
+};
+
+// A reader that has gone is no failure to report: the view ends quietly, with the status of a
+// program that SIGPIPE ended, after the warnings it said before its first line.
+TEST(ViewTest, AReaderThatHasGoneEndsTheViewQuietly) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {}, {"--csv"}, {"--summary"}, {"--html"}, {"--help"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    ClosedPipeBuffer closed;
+    std::ostream out(&closed);
+    std::istringstream in(kVoiceLine + "\r\n" + kFaxLine + "\r\n");
+    std::ostringstream err;
+    ViewStreams streams{in, out, err};
+    streams.terminalOutput = true;
+    EXPECT_EQ(runView(arguments, streams, "2.00"), kViewReaderGone);
+    const bool reads = arguments.empty() || arguments[0] != "--help";
+    EXPECT_EQ(err.str(), reads ? "vestibar-view: standard input: left by a vestibar run that did "
+                                 "not finish: the calls are unsorted and have no header; run "
+                                 "vestibar again in its folder\n"
+                               : "");
+  }
+}
+
 TEST(ViewTest, OutputFileTakesTheFormAndIsMadeOnlyForADocument) {
   TempFolder folder;
   folder.write("VESTIBAR.DOC", kDocument);
@@ -249,9 +323,10 @@ TEST(ViewTest, CommandLinesThatCannotBeCarriedOut) {
   }
 }
 
-// Stands for the build's writer: the rows it was given, one letter each.
-std::string fakeWorkbook(const std::vector<DocumentEntries>& documents) {
-  std::string rows = "workbook:";
+// Stands for the build's writer: the rows it was given, one letter each, after a D where each row
+// names its document.
+std::string fakeWorkbook(const std::vector<DocumentEntries>& documents, bool documentColumn) {
+  std::string rows = documentColumn ? "workbook:D" : "workbook:";
   for (const DocumentEntries& document : documents) {
     for (const auto& row : document.rows)
       rows += std::holds_alternative<CallEntry>(row) ? 'c' : 'm';

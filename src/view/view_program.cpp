@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <istream>
 #include <new>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "host/system_words.h"
 #include "host/utf8_path.h"
 #include "host/visible_text.h"
+#include "view/call_repeats.h"
 #include "view/call_summary.h"
 #include "view/document_reader.h"
 #include "view/html_page.h"
@@ -160,18 +162,28 @@ void report(std::ostream& errors, std::string_view message) {
   errors << kProgramName << ": " << visibleText(message) << '\n' << std::flush;
 }
 
+// The reader of standard output has gone (| head, | more that was quit): nothing more is worth
+// writing, and the view ends quietly.
+struct ReaderGone {};
+
 // Where the view writes: standard output, or the target of -o, which is opened at the first
-// write, so that input that gives nothing makes no file. The first failure is kept, and nothing
-// is written after it; a file that would have replaced the target's then goes with the target.
+// write, so that input that gives nothing makes no file; person's text goes into that file in
+// `fileText`'s form, where one is given. The first failure is kept, and nothing is written after
+// it; a file that would have replaced the target's then goes with the target. A reader of
+// standard output that has gone throws ReaderGone.
 class ViewOutput {
  public:
-  ViewOutput(std::ostream& standardOutput, OutputTarget* target)
-      : standardOutput_(standardOutput), target_(target) {}
+  ViewOutput(std::ostream& standardOutput, OutputTarget* target,
+             const FileTextForm* fileText = nullptr)
+      : standardOutput_(standardOutput), target_(target), fileText_(fileText) {}
 
   void write(std::string_view bytes) {
-    if (!failure_.empty() || bytes.empty()) return;
+    if (!failure_.empty() || readerGone_ || bytes.empty()) return;
     try {
-      if (target_ != nullptr) return target_->write(bytes);
+      if (target_ != nullptr) {
+        return target_->write(fileText_ != nullptr ? fileTextOf(bytes, *fileText_)
+                                                   : std::string(bytes));
+      }
       errno = 0;
       standardOutput_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
       if (!standardOutput_) failStandardOutput(errno);
@@ -182,7 +194,7 @@ class ViewOutput {
 
   // The last write: what is buffered goes out, and the target takes what was written.
   void finish() {
-    if (!failure_.empty()) return;
+    if (!failure_.empty() || readerGone_) return;
     try {
       if (target_ != nullptr) target_->finish();
       errno = 0;
@@ -195,24 +207,39 @@ class ViewOutput {
 
   bool failed() const { return !failure_.empty(); }
   const std::string& failure() const { return failure_; }
+  bool readerGone() const { return readerGone_; }
+  // Whether the output is standard output, not a file of -o.
+  bool standard() const { return target_ == nullptr; }
 
  private:
-  [[noreturn]] static void failStandardOutput(int error) {
+  void failStandardOutput(int error) {
+    if (error == EPIPE) {
+      readerGone_ = true;
+      throw ReaderGone();
+    }
     throw FatalError(error != 0 ? "cannot write the output: " + errnoText(error)
                                 : "cannot write the output");
   }
 
   std::ostream& standardOutput_;
   OutputTarget* target_;
+  const FileTextForm* fileText_;
   std::string failure_;
+  bool readerGone_ = false;
 };
 
 // The text and the CSV form, written as the paragraphs come. The CSV header row goes out with the
-// first document, so that a file that is refused gives no row at all.
+// first document, so that a file that is refused gives no row at all; of several documents each
+// row names its document, as `document` gives it.
 class StreamedView final : public DocumentSink {
  public:
-  StreamedView(Form form, LineWidths widths, ViewOutput& output, bool& csvHeaderWritten)
-      : form_(form), widths_(widths), output_(output), csvHeaderWritten_(csvHeaderWritten) {}
+  StreamedView(Form form, LineWidths widths, ViewOutput& output, bool& csvHeaderWritten,
+               const std::string* document)
+      : form_(form),
+        widths_(widths),
+        output_(output),
+        csvHeaderWritten_(csvHeaderWritten),
+        document_(document) {}
 
   // What was read before a failed read still goes out. Where the failure is a lack of memory,
   // even that may fail, and the view ends without it.
@@ -220,6 +247,7 @@ class StreamedView final : public DocumentSink {
     try {
       flush();
     } catch (const std::exception&) {
+    } catch (const ReaderGone&) {
     }
   }
   StreamedView(const StreamedView&) = delete;
@@ -227,7 +255,7 @@ class StreamedView final : public DocumentSink {
 
   void begin(DocumentKind) override {
     if (form_ == Form::kCsv && !csvHeaderWritten_) {
-      out_ += kCsvHeaderRow;
+      out_ += document_ != nullptr ? kCsvDocumentsHeaderRow : kCsvHeaderRow;
       csvHeaderWritten_ = true;
     }
   }
@@ -236,16 +264,17 @@ class StreamedView final : public DocumentSink {
   }
   void call(std::string_view paragraph, const CallEntry& call) override {
     if (form_ == Form::kText) appendParagraphText(out_, paragraph, widths_);
-    if (form_ == Form::kCsv) appendCsvRow(out_, call);
+    if (form_ == Form::kCsv) appendCsvRow(out_, call, document_);
     if (out_.size() >= kOutputBlock) flush();
   }
   void misfit(std::string_view paragraph, std::string_view, std::size_t) override {
     if (form_ == Form::kText) appendParagraphText(out_, paragraph, widths_);
-    if (form_ == Form::kCsv) appendCsvTextRow(out_, paragraph);
+    if (form_ == Form::kCsv) appendCsvTextRow(out_, paragraph, document_);
   }
   void flush() override {
-    output_.write(out_);
+    const std::string out = std::move(out_);
     out_.clear();
+    output_.write(out);
   }
 
  private:
@@ -253,8 +282,72 @@ class StreamedView final : public DocumentSink {
   LineWidths widths_;
   ViewOutput& output_;
   bool& csvHeaderWritten_;
+  const std::string* document_;
   std::string out_;
 };
+
+// What reading one FILE found, for the line that repeats it at the end of a view on a terminal.
+struct FileFindings {
+  std::string name;
+  bool read = false;  // taken for a document
+  DocumentKind kind = DocumentKind::kFinished;
+  std::size_t misfits = 0;
+  std::size_t repeats = 0;  // of the documents before it, left out
+};
+
+// Between the reader and a view: counts what the file holds, and, of several documents, leaves
+// out the calls that repeat those of the documents before it, which `onRepeat` is told of.
+class ArchiveSink final : public DocumentSink {
+ public:
+  ArchiveSink(DocumentSink& view, FileFindings& found, CallRepeats* repeats,
+              std::function<void(const CallEntry&)> onRepeat)
+      : view_(view), found_(found), repeats_(repeats), onRepeat_(std::move(onRepeat)) {}
+
+  void begin(DocumentKind kind) override {
+    found_.read = true;
+    found_.kind = kind;
+    if (repeats_ != nullptr) repeats_->beginDocument();
+    view_.begin(kind);
+  }
+  void header(std::string_view paragraph) override { view_.header(paragraph); }
+  void call(std::string_view paragraph, const CallEntry& call) override {
+    if (repeats_ != nullptr && !repeats_->isNew(call)) {
+      ++found_.repeats;
+      if (onRepeat_) onRepeat_(call);
+      return;
+    }
+    view_.call(paragraph, call);
+  }
+  void misfit(std::string_view paragraph, std::string_view reason, std::size_t number) override {
+    ++found_.misfits;
+    view_.misfit(paragraph, reason, number);
+  }
+  void flush() override { view_.flush(); }
+
+ private:
+  DocumentSink& view_;
+  FileFindings& found_;
+  CallRepeats* repeats_;
+  std::function<void(const CallEntry&)> onRepeat_;
+};
+
+// What a view of the documents of the command line works with, FILE after FILE.
+struct Showing {
+  const Request& request;
+  const ViewStreams& streams;
+  ViewOutput& output;
+  // Several documents, whose repeats are left out, unless --all keeps every copy.
+  std::optional<CallRepeats> repeats = {};
+  std::vector<FileFindings> findings = {};
+
+  bool severalDocuments() const { return request.files.size() > 1; }
+  Copies copies() const { return request.allCopies ? Copies::kEvery : Copies::kOnce; }
+};
+
+// The name of a FILE in the reports and the forms.
+std::string shownName(const std::string& file) {
+  return file == "-" ? std::string(kStandardInputName) : file;
+}
 
 // What to name instead of a folder: the document in it, where one stands there.
 std::string folderHint(const std::string& folder) {
@@ -268,33 +361,78 @@ std::string folderHint(const std::string& folder) {
          "VESTIBAR.DOC";
 }
 
-// Opens one FILE of the command line and reads it into `sink`; false when it was no finished
-// document, could not be read, or a paragraph did not fit. A VESTIBAR.DOC that a run which did
-// not finish left (its mark stands beside it) is reported with where the last finished document
-// is.
-bool readFile(const std::string& file, DocumentSink& sink, const ViewStreams& streams) {
+// Opens one FILE of the command line and reads it into `sink`, through what counts its findings
+// and leaves out its repeats; false when it was no finished document, could not be read, or a
+// paragraph did not fit. A VESTIBAR.DOC that a run which did not finish left (its mark stands
+// beside it) is reported with where the last finished document is.
+bool readFile(const std::string& file, DocumentSink& sink, Showing& showing,
+              std::function<void(const CallEntry&)> onRepeat = nullptr) {
+  const ViewStreams& streams = showing.streams;
+  showing.findings.push_back({shownName(file)});
+  ArchiveSink archive(sink, showing.findings.back(), showing.repeats ? &*showing.repeats : nullptr,
+                      std::move(onRepeat));
   const ReportLine reportLine = [&](std::string_view message) { report(streams.errors, message); };
-  if (file == "-") {
-    return readDocument(streams.input, std::string(kStandardInputName), sink, reportLine);
-  }
-  const std::string runNote = unfinishedRunNote(file);
-  std::error_code ignored;
-  if (std::filesystem::is_directory(utf8Path(file), ignored)) {
-    report(streams.errors, file + ": cannot open: " + errnoText(EISDIR) + folderHint(file));
+  try {
+    if (file == "-") {
+      return readDocument(streams.input, std::string(kStandardInputName), archive, reportLine);
+    }
+    const std::string runNote = unfinishedRunNote(file);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(utf8Path(file), ignored)) {
+      report(streams.errors, file + ": cannot open: " + errnoText(EISDIR) + folderHint(file));
+      return false;
+    }
+    errno = 0;
+    std::ifstream input(utf8Path(file), std::ios::binary);
+    if (!input) {
+      const int error = errno != 0 ? errno : ENOENT;
+      report(streams.errors,
+             file + ": cannot open: " + errnoText(error) +
+                 (error == ENOENT && !runNote.empty()
+                      ? "; a vestibar run that did not finish left its folder so: " + runNote
+                      : std::string()));
+      return false;
+    }
+    return readDocument(input, file, archive, reportLine, runNote);
+  } catch (const FatalError& failure) {
+    report(streams.errors, failure.what());
     return false;
   }
-  errno = 0;
-  std::ifstream input(utf8Path(file), std::ios::binary);
-  if (!input) {
-    const int error = errno != 0 ? errno : ENOENT;
-    report(streams.errors,
-           file + ": cannot open: " + errnoText(error) +
-               (error == ENOENT && !runNote.empty()
-                    ? "; a vestibar run that did not finish left its folder so: " + runNote
-                    : std::string()));
-    return false;
+}
+
+// The one line that repeats, at the end of a view on a terminal, what the reports above it said,
+// which the calls may have scrolled away; empty where they said nothing.
+std::string findingsLine(const std::vector<FileFindings>& findings) {
+  std::string line;
+  for (const FileFindings& found : findings) {
+    std::string what;
+    const bool unfinished = found.kind == DocumentKind::kUnfinished;
+    if (!found.read) {
+      what = " could not be read";
+    } else if (unfinished) {
+      what = " was left by a vestibar run that did not finish";
+      if (found.misfits > 0) {
+        what += ", and " + std::to_string(found.misfits) + " of its lines " +
+                (found.misfits == 1 ? "does" : "do") + " not fit";
+      }
+    } else if (found.misfits > 0) {
+      what = " has " + plural(found.misfits, "paragraph", "paragraphs") +
+             (found.misfits == 1 ? " that does not fit" : " that do not fit");
+    }
+    if (what.empty()) continue;
+    line += (line.empty() ? "" : "; ") + found.name + what;
   }
-  return readDocument(input, file, sink, reportLine, runNote);
+  return line.empty() ? line : "as reported above: " + line;
+}
+
+// Of several documents, what the forms that cannot say it themselves (the text, CSV, the
+// spreadsheet and the Word document) say on standard error of the repeats they left out.
+void reportRepeats(const Showing& showing) {
+  if (!showing.repeats || showing.repeats->repeats() == 0) return;
+  report(showing.streams.errors,
+         plural(showing.repeats->repeats(), "repeat", "repeats") +
+             " of earlier documents' calls left out, so that a call shows as often as the one "
+             "document that holds it most often holds it; --all keeps every copy");
 }
 
 // The summary and the page, as the calls are read: what they add up to and, for the page, the
@@ -357,8 +495,11 @@ std::string pageSizeNotice(const Request& request, std::size_t size) {
 // The forms that show every document at once: read them all, then write the whole form. The
 // spreadsheet and the Word document keep every call for it; the summary and the page keep what
 // they show. A Word document is made at `created`.
-bool showCollected(const Request& request, const ViewStreams& streams, ViewOutput& output,
-                   std::string_view version, WorkbookWriter workbooks, std::int64_t created) {
+bool showCollected(Showing& showing, std::string_view version, WorkbookWriter workbooks,
+                   std::int64_t created) {
+  const Request& request = showing.request;
+  const ViewStreams& streams = showing.streams;
+  ViewOutput& output = showing.output;
   const bool wholeCalls = request.form == Form::kXlsx || request.form == Form::kDocx;
   bool allFit = true;
   std::vector<DocumentEntries> documents;
@@ -367,35 +508,40 @@ bool showCollected(const Request& request, const ViewStreams& streams, ViewOutpu
   if (request.form == Form::kHtml) page.emplace();
   std::vector<std::string> names;
   for (const std::string& file : request.files) {
-    const std::string name = file == "-" ? std::string(kStandardInputName) : file;
+    const std::string name = shownName(file);
     DocumentCollector collected(name);
     TalliedView tallied(tally, page ? &*page : nullptr, name);
-    try {
+    if (wholeCalls) {
+      allFit = readFile(file, collected, showing) && allFit;
+    } else {
       allFit =
-          readFile(file, wholeCalls ? static_cast<DocumentSink&>(collected) : tallied, streams) &&
+          readFile(file, tallied, showing, [&](const CallEntry& call) { tally.addRepeat(call); }) &&
           allFit;
-    } catch (const FatalError& failure) {
-      report(streams.errors, failure.what());
-      allFit = false;
     }
-    if (collected.began()) documents.push_back(collected.take());
+    if (collected.began()) {
+      documents.push_back(collected.take());
+      documents.back().repeats = showing.findings.back().repeats;
+    }
     if (tallied.began()) names.push_back(name);
   }
   if (documents.empty() && names.empty()) return allFit;
   if (wholeCalls) {
     try {
-      output.write(request.form == Form::kXlsx ? workbooks(documents)
+      output.write(request.form == Form::kXlsx ? workbooks(documents, showing.severalDocuments())
                                                : wordDocument(documents, version, created));
     } catch (const FatalError& failure) {
       report(streams.errors, failure.what());
       return false;
     }
+    reportRepeats(showing);
     return allFit;
   }
   const CallSummary summary = tally.summary();
-  if (request.form == Form::kSummary) output.write(summaryText(names, summary));
+  if (request.form == Form::kSummary) {
+    output.write(summaryText(names, summary, showing.copies()));
+  }
   if (!page) return allFit;
-  std::vector<std::string> pieces = page->takePage(summary, version);
+  std::vector<std::string> pieces = page->takePage(summary, version, showing.copies());
   std::size_t size = 0;
   for (const std::string& piece : pieces) size += piece.size();
   if (size > kComfortablePageBytes) report(streams.errors, pageSizeNotice(request, size));
@@ -407,20 +553,19 @@ bool showCollected(const Request& request, const ViewStreams& streams, ViewOutpu
   return allFit;
 }
 
-bool showStreamed(const Request& request, const ViewStreams& streams, ViewOutput& output) {
+bool showStreamed(Showing& showing) {
+  const Request& request = showing.request;
   bool allFit = true;
   bool csvHeaderWritten = false;
   for (const std::string& file : request.files) {
-    if (output.failed()) break;
-    try {
-      StreamedView view(request.form, request.widths ? LineWidths::kDocument : LineWidths::kTrimmed,
-                        output, csvHeaderWritten);
-      allFit = readFile(file, view, streams) && allFit;
-    } catch (const FatalError& failure) {
-      report(streams.errors, failure.what());
-      allFit = false;
-    }
+    if (showing.output.failed()) break;
+    const std::string name = visibleText(shownName(file));
+    StreamedView view(request.form, request.widths ? LineWidths::kDocument : LineWidths::kTrimmed,
+                      showing.output, csvHeaderWritten,
+                      showing.severalDocuments() ? &name : nullptr);
+    allFit = readFile(file, view, showing) && allFit;
   }
+  reportRepeats(showing);
   return allFit;
 }
 
@@ -516,12 +661,18 @@ int view(const std::vector<std::string>& arguments, const ViewStreams& streams,
     if (request.usageLines) streams.errors << kUsage;
     return kViewUsage;
   }
-  std::ostream& personal = request.utf8 || streams.text == nullptr ? streams.output : *streams.text;
+  std::ostream& personal = request.utf8
+                               ? (streams.utf8Text != nullptr ? *streams.utf8Text : streams.output)
+                               : (streams.text != nullptr ? *streams.text : streams.output);
   if (request.help || request.version) {
     ViewOutput output(personal, nullptr);
-    output.write(request.help ? helpText()
-                              : std::string(kProgramName) + " " + std::string(version) + "\n");
-    output.finish();
+    try {
+      output.write(request.help ? helpText()
+                                : std::string(kProgramName) + " " + std::string(version) + "\n");
+      output.finish();
+    } catch (const ReaderGone&) {
+      return kViewReaderGone;
+    }
     if (!output.failed()) return kViewAllFit;
     report(streams.errors, output.failure());
     return kViewTrouble;
@@ -555,15 +706,30 @@ int view(const std::vector<std::string>& arguments, const ViewStreams& streams,
   }
 
   const bool forAPerson = request.form == Form::kText || request.form == Form::kSummary;
-  ViewOutput output(forAPerson ? personal : streams.output, target ? &*target : nullptr);
-  const bool allFit =
-      request.form == Form::kText || request.form == Form::kCsv
-          ? showStreamed(request, streams, output)
-          : showCollected(request, streams, output, version, workbooks, created.seconds);
-  output.finish();
+  // Person's text goes into the file of -o as the system writes it into a file (">").
+  const FileTextForm fileText{request.utf8 ? 0 : streams.fileText.codePage, streams.fileText.crLf};
+  ViewOutput output(forAPerson ? personal : streams.output, target ? &*target : nullptr,
+                    forAPerson ? &fileText : nullptr);
+  Showing showing{request, streams, output};
+  if (showing.severalDocuments() && !request.allCopies) showing.repeats.emplace();
+  bool allFit = false;
+  try {
+    allFit = request.form == Form::kText || request.form == Form::kCsv
+                 ? showStreamed(showing)
+                 : showCollected(showing, version, workbooks, created.seconds);
+    output.finish();
+  } catch (const ReaderGone&) {
+  }
+  // The reader that has gone was told the first warnings before it went.
+  if (output.readerGone()) return kViewReaderGone;
   if (output.failed()) {
     report(streams.errors, output.failure());
     return kViewTrouble;
+  }
+  if (streams.terminalOutput && output.standard()) {
+    if (const std::string line = findingsLine(showing.findings); !line.empty()) {
+      report(streams.errors, line);
+    }
   }
   return allFit ? kViewAllFit : kViewTrouble;
 }

@@ -38,6 +38,11 @@ std::string linesOf(const std::string& text, std::size_t count) {
   return text.substr(0, end);
 }
 
+// Lines `first` to `first + count - 1` of a text, counted from 0, their line ends included.
+std::string linesFrom(const std::string& text, std::size_t first, std::size_t count) {
+  return linesOf(text, first + count).substr(linesOf(text, first).size());
+}
+
 TEST(ViewTest, DocumentBecomesUtf8TextLineByLine) {
   const ViewRun run = view({}, kDocument);
   EXPECT_EQ(run.status, kViewAllFit) << run;
@@ -202,10 +207,10 @@ TEST(ViewTest, AnyFailureThatEscapesIsOneLineAndStatusOne) {
   };
   const std::vector<Case> cases = {
       {"no memory",
-       [](const std::vector<DocumentEntries>&) -> std::string { throw std::bad_alloc(); },
+       [](const std::vector<DocumentEntries>&, bool) -> std::string { throw std::bad_alloc(); },
        "vestibar-view: not enough memory\n"},
       {"another failure",
-       [](const std::vector<DocumentEntries>&) -> std::string {
+       [](const std::vector<DocumentEntries>&, bool) -> std::string {
          throw std::length_error("a text longer than a string holds");
        },
        "vestibar-view: a text longer than a string holds\n"},
@@ -363,6 +368,20 @@ TEST(ViewTest, EmptyFileIsReportedAsEmptyInEveryForm) {
   }
 }
 
+// The rows of CSV (the header row first) with each row's document in a last field, as the CSV of
+// several documents has it.
+std::string withDocument(const std::string& csv, const std::string& document) {
+  std::string rows;
+  std::size_t start = 0;
+  for (std::size_t end = csv.find("\r\n"); end != std::string::npos;
+       start = end + 2, end = csv.find("\r\n", start)) {
+    rows += csv.substr(start, end - start) + "," + (start == 0 ? "document" : document) + "\r\n";
+  }
+  return rows;
+}
+
+// Every file in turn (--all keeps the voice call that both documents hold), each row named by its
+// document, each problem by its file.
 TEST(ViewTest, EveryFileInTurnAndEachProblemNamedByItsFile) {
   TempFolder folder;
   folder.write("A.DOC", kDocument);
@@ -370,16 +389,15 @@ TEST(ViewTest, EveryFileInTurnAndEachProblemNamedByItsFile) {
   folder.write("B.DOC", headerParagraph() + kVoiceParagraph);
   std::filesystem::create_directory(folder / "OLD");
   const auto path = [&](const char* name) { return (folder / name).string(); };
-  const ViewRun run = view({"--csv", path("A.DOC"), path("MISSING.DOC"), path("KESTAL.LOG"),
-                            path("OLD"), path("B.DOC")});
+  const ViewRun run = view({"--csv", "--all", path("A.DOC"), path("MISSING.DOC"),
+                            path("KESTAL.LOG"), path("OLD"), path("B.DOC")});
+  const std::string voiceRow = linesFrom(kDocumentCsv, 2, 1);
   EXPECT_EQ(run.status, kViewTrouble);
-  EXPECT_EQ(run.out, kDocumentCsv +
-                         "1996-03-11,10:02:00,42.0,,V-OK,C:\\VORN\\VOICE\\V0000041.VOC "
-                         "C:\\VORN\\VOICE\\V0000042.,yes\r\n");
+  const std::string voiceRowOfB =
+      voiceRow.substr(0, voiceRow.size() - 2) + "," + path("B.DOC") + "\r\n";
+  EXPECT_EQ(run.out, withDocument(kDocumentCsv, path("A.DOC")) + voiceRowOfB);
   EXPECT_EQ(view({"--csv", path("KESTAL.LOG"), path("B.DOC")}).out,
-            linesOf(kDocumentCsv, 1) +
-                "1996-03-11,10:02:00,42.0,,V-OK,C:\\VORN\\VOICE\\V0000041.VOC "
-                "C:\\VORN\\VOICE\\V0000042.,yes\r\n")
+            withDocument(linesOf(kDocumentCsv, 1) + voiceRow, path("B.DOC")))
       << "the header row comes once, with the first document";
   EXPECT_EQ(run.err, "vestibar-view: " + path("MISSING.DOC") +
                          ": cannot open: No such file or directory\n"
@@ -399,11 +417,6 @@ TEST(ViewTest, DocumentsWrittenOneAfterTheOtherAreReadAsOne) {
                          "1996-03-11,10:02:00,42.0,,V-OK,C:\\VORN\\VOICE\\V0000041.VOC "
                          "C:\\VORN\\VOICE\\V0000042.,yes\r\n");
   EXPECT_EQ(view({}, kDocument + headerParagraph()).out, kDocumentText + kHeaderText);
-}
-
-// Lines `first` to `first + count - 1` of a text, counted from 0, their line ends included.
-std::string linesFrom(const std::string& text, std::size_t first, std::size_t count) {
-  return linesOf(text, first + count).substr(linesOf(text, first).size());
 }
 
 // What an unfinished run leaves in VESTIBAR.DOC: the record lines as the logs gave them, unsorted.
