@@ -171,11 +171,17 @@ TargetFile openAsItStands(const std::filesystem::path& path, const std::string& 
   return TargetFile(std::move(handle), name);
 }
 
-// The name is replaced in one step, a read-only file under it too, as POSIX replaces it.
+// The name is replaced in one step, a read-only file under it too, as POSIX replaces it. Windows
+// denies the access to a file that another program holds open, as Excel holds a workbook: that
+// is said in words of its own.
 void putInPlace(const std::filesystem::path& scratch, const std::filesystem::path& path,
                 const std::string& name) {
   const DWORD code = renameReplacing(scratch.c_str(), path.c_str());
-  if (code != 0) failWindows(name, "replace", code, path.c_str());
+  if (code == 0) return;
+  if ((isHeldElsewhere(code) || code == ERROR_ACCESS_DENIED) && isHeld(path.c_str())) {
+    failHeldElsewhere(name);
+  }
+  failWindows(name, "replace", code, path.c_str());
 }
 
 void removeScratchFile(const std::filesystem::path& scratch) noexcept {

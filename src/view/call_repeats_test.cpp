@@ -11,7 +11,8 @@ namespace {
 CallEntry call(char which) {
   CallEntry entry;
   entry.date = "1996-03-11";
-  entry.start = std::string("08:00:0") + which;
+  entry.start = "08:00:0";
+  entry.start += which;
   entry.duration = "60.0";
   entry.status = "V-OK";
   return entry;
@@ -76,7 +77,8 @@ TEST(CallRepeatsTest, EveryFieldTellsCallsApartAndTheTableGrows) {
   std::vector<CallEntry> many;
   for (int i = 0; i < 20000; ++i) {
     CallEntry entry = base;
-    entry.files = "F" + std::to_string(i);
+    entry.files = std::to_string(i);
+    entry.files.insert(0, 1, 'F');
     many.push_back(entry);
   }
   CallRepeats large;

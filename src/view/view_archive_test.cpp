@@ -186,7 +186,10 @@ TEST(ViewArchiveTest, TheSummaryThePageAndTheSpreadsheetCountEachCallOnce) {
   const auto workbook = [](const std::vector<DocumentEntries>& documents, bool documentColumn) {
     std::string rows = documentColumn ? "D" : "";
     for (const DocumentEntries& document : documents) {
-      rows += "[" + document.name.substr(document.name.size() - 3) + ":";
+      // Piece by piece: a concatenation onto a literal sets off GCC's false restrict warning.
+      rows += '[';
+      rows += document.name.substr(document.name.size() - 3);
+      rows += ':';
       for (const auto& row : document.rows)
         rows += std::holds_alternative<CallEntry>(row) ? 'c' : 'm';
       rows += "]";

@@ -16,6 +16,7 @@
 
 #include "host/command_line.h"
 #include "host/fatal_error.h"
+#include "host/held_file.h"
 #include "host/output_target.h"
 #include "host/standard_streams.h"
 #include "host/system_words.h"
@@ -386,6 +387,11 @@ bool readFile(const std::string& file, DocumentSink& sink, Showing& showing,
     std::ifstream input(utf8Path(file), std::ios::binary);
     if (!input) {
       const int error = errno != 0 ? errno : ENOENT;
+      // Word may hold the document open, on Windows.
+      if (const std::string held = heldFileReport(utf8Path(file), file); !held.empty()) {
+        report(streams.errors, held);
+        return false;
+      }
       report(streams.errors,
              file + ": cannot open: " + errnoText(error) +
                  (error == ENOENT && !runNote.empty()
