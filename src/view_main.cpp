@@ -29,9 +29,21 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = vestibar::commandLineArguments(argc, argv);
   const auto window = vestibar::makeStandardConsoleWindow();
   return vestibar::runInWindow(*window, *text, [&](bool ownWindow) {
-    // A double-click names no document: the help says how to name one.
-    const bool help = ownWindow && arguments.empty();
-    return vestibar::runView(help ? std::vector<std::string>{"--help"} : arguments, streams,
-                             vestibar::programVersion, vestibar::buildWorkbookWriter());
+    if (!ownWindow) {
+      return vestibar::runView(arguments, streams, vestibar::programVersion,
+                               vestibar::buildWorkbookWriter());
+    }
+    // Explorer's window of its own shows a document page by page, reports among its lines.
+    vestibar::ConsolePager pager(*window, *text->rdbuf(), *errors->rdbuf());
+    std::ostream pagedText(&pager.text());
+    std::ostream pagedErrors(&pager.errors());
+    pagedErrors.setf(std::ios::unitbuf);
+    vestibar::ViewStreams paged{std::cin, std::cout, pagedErrors, &pagedText, &pagedText};
+    paged.fileText = streams.fileText;
+    paged.terminalOutput = streams.terminalOutput;
+    const int status = vestibar::runViewInOwnWindow(arguments, paged, vestibar::programVersion,
+                                                    vestibar::buildWorkbookWriter());
+    pagedText.flush();
+    return status;
   });
 }

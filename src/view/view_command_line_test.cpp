@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "host/console_window.h"
+#include "host/test_console.h"
 #include "host/test_folder.h"
 #include "host/utf8_path.h"
 #include "view/document_fixtures.h"
@@ -351,6 +353,84 @@ TEST(ViewTest, SpreadsheetGoesIntoTheFileThatIsNamed) {
             kViewUsage);
   EXPECT_EQ(errorsWithoutFile.str(),
             "vestibar-view: --xlsx writes a spreadsheet file: name it with -o OUT\n");
+}
+
+// The current folder for as long as it stands, as Explorer starts a program in its own.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder)
+      : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(before_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path before_;
+};
+
+// A window of its own (a double-click) shows the folder's VESTIBAR.DOC, or a document dropped onto
+// the program, page by page in a window of 25 rows; where the folder holds none, it says in a few
+// lines what to do.
+TEST(ViewTest, AWindowOfItsOwnShowsTheDocumentPageByPage) {
+  TempFolder folder;
+  std::string document = kDocument;
+  for (int i = 0; i < 30; ++i) document += kFaxParagraph;
+  folder.write("VESTIBAR.DOC", document);
+  TempFolder empty;
+  empty.write("OTHER.DOC", kDocument);
+  struct Case {
+    std::string name;
+    const TempFolder& folder;
+    std::vector<std::string> arguments;
+    int status;
+    // The pages but the last. Of 25 rows the page shows 24: the header takes 4 (its rule, 80
+    // columns wide, 2), a fax call 3 (its first line is as wide), the voice call 2 and the long one
+    // 3, 102 rows in all.
+    std::size_t keys;
+  };
+  const std::vector<Case> cases = {
+      {"double-clicked beside VESTIBAR.DOC", folder, {}, kViewAllFit, 4},
+      {"a document dropped", empty, {(empty / "OTHER.DOC").string()}, kViewAllFit, 0},
+      {"double-clicked in a folder without VESTIBAR.DOC", empty, {}, kViewUsage, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const InFolder in(c.folder.path());
+    std::ostringstream screen;
+    std::ostringstream err;
+    TestConsoleWindow window(1);
+    window.setSize({25, 80}, &screen);
+    ConsolePager pager(window, *screen.rdbuf(), *err.rdbuf());
+    std::ostream text(&pager.text());
+    std::ostream errors(&pager.errors());
+    std::istringstream input;
+    std::ostringstream output;
+    const ViewStreams streams{input, output, errors, &text};
+    EXPECT_EQ(runViewInOwnWindow(c.arguments, streams, "2.00"), c.status);
+    text.flush();
+    EXPECT_EQ(window.waits(), static_cast<int>(c.keys));
+    EXPECT_EQ(err.str(), "");
+    if (c.status == kViewUsage) {
+      EXPECT_EQ(screen.str(),
+                "vestibar-view shows a VESTIBAR.DOC as text, and this folder holds none:\n  " +
+                    std::filesystem::current_path().string() +
+                    "\nDrop a document onto vestibar-view.exe to see it here, or open a Command\n"
+                    "Prompt in the folder of the document and type: vestibar-view VESTIBAR.DOC\n"
+                    "(vestibar-view --help tells more there).\n");
+    } else {
+      std::string shown = screen.str();
+      const std::string more =
+          std::string(kMorePrompt) + "[key]\r" + std::string(kMorePrompt.size(), ' ') + "\r";
+      for (std::size_t at = shown.find(more); at != std::string::npos; at = shown.find(more)) {
+        shown.erase(at, more.size());
+      }
+      EXPECT_EQ(
+          shown,
+          view({(c.folder / (c.arguments.empty() ? "VESTIBAR.DOC" : "OTHER.DOC")).string()}).out);
+    }
+  }
 }
 
 }  // namespace

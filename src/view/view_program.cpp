@@ -757,4 +757,22 @@ int runView(const std::vector<std::string>& arguments, const ViewStreams& stream
   return kViewTrouble;
 }
 
+int runViewInOwnWindow(const std::vector<std::string>& arguments, const ViewStreams& streams,
+                       std::string_view version, WorkbookWriter workbooks) {
+  if (!arguments.empty()) return runView(arguments, streams, version, workbooks);
+  std::error_code unknown;
+  if (std::filesystem::is_regular_file("VESTIBAR.DOC", unknown)) {
+    return runView({"VESTIBAR.DOC"}, streams, version, workbooks);
+  }
+  const std::filesystem::path folder = std::filesystem::current_path(unknown);
+  std::ostream& text = streams.text != nullptr ? *streams.text : streams.output;
+  text << "vestibar-view shows a VESTIBAR.DOC as text, and this folder holds none:\n  "
+       << visibleText(unknown ? std::string(".") : utf8Name(folder))
+       << "\nDrop a document onto vestibar-view.exe to see it here, or open a Command\n"
+          "Prompt in the folder of the document and type: vestibar-view VESTIBAR.DOC\n"
+          "(vestibar-view --help tells more there).\n"
+       << std::flush;
+  return kViewUsage;
+}
+
 }  // namespace vestibar

@@ -57,4 +57,12 @@ inline constexpr int kViewReaderGone = 141;
 int runView(const std::vector<std::string>& arguments, const ViewStreams& streams,
             std::string_view version, WorkbookWriter workbooks = nullptr);
 
+// What vestibar-view shows in a window of its own, which Explorer opens for a double-click and for
+// documents dropped onto the program: the documents named, as text (page by page, as the caller
+// pages `streams`), or where none is named, the VESTIBAR.DOC of the current folder (Explorer's is
+// the program's own); without one, a few lines that say what to do, and kViewUsage. Returns the
+// exit status.
+int runViewInOwnWindow(const std::vector<std::string>& arguments, const ViewStreams& streams,
+                       std::string_view version, WorkbookWriter workbooks = nullptr);
+
 }  // namespace vestibar
