@@ -156,7 +156,8 @@ std::optional<TargetFile> createScratchFile(const std::filesystem::path& path,
     if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return std::nullopt;
     if (code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT) {
       const std::filesystem::path folder = path.parent_path();
-      failWindows(shownFolder(folder.empty() ? "." : folder), "write in this folder", code);
+      failFileOperation(shownFolder(folder.empty() ? "." : folder), "write in this folder",
+                        windowsErrorText(code) + std::string(kUnwritableFolderHint));
     }
     failWindows(name, "create", code);
   }
