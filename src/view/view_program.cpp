@@ -49,8 +49,8 @@ constexpr std::string_view kHelp =
     "unsorted record lines that an unfinished vestibar run leaves there too, and\n"
     "documents whose line ends became LF or that were converted to UTF-8. With -\n"
     "or no FILE it reads standard input; with no FILE on a terminal, VESTIBAR.DOC.\n"
-    "Several FILEs are one archive: a call that several of them hold is shown and\n"
-    "counted once, and CSV and the spreadsheet name the document of each row.\n"
+    "Several FILEs are one archive: a call counts as often as the FILE that holds it\n"
+    "most often holds it, and CSV and the spreadsheet name the document of each row.\n"
     "\n"
     "  --all      with several FILEs, every copy of a call that several of them hold\n"
     "  --csv      one CSV row per call (RFC 4180: UTF-8, CR LF), after the header\n"
@@ -79,7 +79,7 @@ constexpr std::string_view kHelp =
     "error with its file and paragraph number, and its text is still written.\n"
     "Exit status: 0 when every paragraph fit; 1 when one did not, a file was no\n"
     "finished document or could not be read, or the output could not be written;\n"
-    "2 for a bad option.\n";
+    "2 for a bad option; 141 when the reader of the output went before its end.\n";
 
 // The help in the words of this system.
 std::string helpText() {
@@ -181,10 +181,10 @@ class ViewOutput {
   void write(std::string_view bytes) {
     if (!failure_.empty() || readerGone_ || bytes.empty()) return;
     try {
-      if (target_ != nullptr) {
-        return target_->write(fileText_ != nullptr ? fileTextOf(bytes, *fileText_)
-                                                   : std::string(bytes));
+      if (target_ != nullptr && fileText_ != nullptr) {
+        return target_->write(fileTextOf(bytes, *fileText_));
       }
+      if (target_ != nullptr) return target_->write(bytes);
       errno = 0;
       standardOutput_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
       if (!standardOutput_) failStandardOutput(errno);
