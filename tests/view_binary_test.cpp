@@ -399,6 +399,27 @@ TEST(BinaryViewTest, WarningComesBeforeTheFirstLineAndAReaderThatGoesEndsTheView
   }
 }
 
+// Text and reports that go to one place (a terminal, 2>&1) keep their order: a paragraph that
+// does not fit is reported right after its text, however much text the view buffered before.
+TEST(BinaryViewTest, AReportStandsRightAfterTheParagraphItIsAbout) {
+  TempFolder folder;
+  const std::string call = document_fixtures::callParagraph(
+      document_fixtures::recordLine("1996-03-11", "09:10:00", " 205.0", "+49 30 8812345",
+                                    "R-OK 14400 A4 1DH", "C:\\VORN\\FAX\\F0000012.FAX"));
+  std::string document = document_fixtures::headerParagraph() + call + call;
+  document += "MISFIT\r\n";
+  for (int i = 0; i < 500; ++i) document += call;
+  writeFile(folder / "VESTIBAR.DOC", document);
+  RunOptions options;
+  options.arguments = {"-c", "exec \"$0\" VESTIBAR.DOC 2>&1", kView};
+  const RunResult result = runIn(folder.path(), "/bin/sh", options);
+  EXPECT_EQ(result.exitStatus, 1) << result;
+  EXPECT_NE(result.out.find("\nMISFIT\nvestibar-view: VESTIBAR.DOC, paragraph 4: does not fit "
+                            "the document layout: it has 1 line, not 2\n1996-03-11 09:10:00"),
+            std::string::npos)
+      << result.out.substr(0, 200);
+}
+
 // A header followed by a quarter of a gigabyte without a CR LF (a sparse file) costs no more
 // memory than a small document: the paragraph is a misfit of its first 64 KiB, and the calls
 // after it are read.

@@ -193,6 +193,19 @@ class ViewOutput {
     }
   }
 
+  // What is buffered for standard output goes out now, so that a report that follows stands
+  // after it where both share a screen; the file of -o is written as it is.
+  void pass() {
+    if (!failure_.empty() || readerGone_ || target_ != nullptr) return;
+    try {
+      errno = 0;
+      standardOutput_.flush();
+      if (!standardOutput_) failStandardOutput(errno);
+    } catch (const FatalError& failure) {
+      failure_ = failure.what();
+    }
+  }
+
   // The last write: what is buffered goes out, and the target takes what was written.
   void finish() {
     if (!failure_.empty() || readerGone_) return;
@@ -276,6 +289,7 @@ class StreamedView final : public DocumentSink {
     const std::string out = std::move(out_);
     out_.clear();
     output_.write(out);
+    output_.pass();
   }
 
  private:
