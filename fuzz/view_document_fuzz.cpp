@@ -1,10 +1,11 @@
 // Fuzzes vestibar-view, runView, with the input bytes as the document on standard input, as text,
 // as CSV, as the HTML page and as the summary. Beyond the sanitizers it checks what the view
-// promises: exit status 0 or 1, a report for every status 1, the same reports in every form,
-// nothing written of an input that is no document, a whole page, no control character in any
-// form but the line ends, and otherwise every paragraph written, each line of it on a line of its
-// own.
+// promises: exit status 0 or 1, a report for every status 1 and none but the notice of a
+// document's LF line ends or UTF-8 text for status 0, the same reports in every form, nothing
+// written of an input that is no document, a whole page, no control character in any form but
+// the line ends, and otherwise every paragraph written, each line of it on a line of its own.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -41,18 +42,20 @@ View view(const std::string& document, std::vector<std::string> arguments) {
 
 std::size_t lineEndsIn(std::string_view paragraph) { return countOf(paragraph, "\x0B"); }
 
-// The line ends the text form must hold: one per paragraph (each ends at CR LF; a rest that is not
-// the lone end-of-file mark 0x1A is one more) and one per 0x0B in them. A line feed that is not
-// part of a CR LF is the glyph of a DOS screen, as every other control byte.
-std::size_t textLinesOf(std::string_view document) {
+// The line ends the text form must hold: one per paragraph (each ends at CR LF, or at LF where the
+// view found LF line ends; a rest that is not the lone end-of-file mark 0x1A is one more) and one
+// per 0x0B in them. A line feed that is not part of a line end is the glyph of a DOS screen, as
+// every other control byte.
+std::size_t textLinesOf(std::string_view document, bool lineFeeds) {
+  const std::string_view lineEnd = lineFeeds ? "\n" : "\r\n";
   std::size_t paragraphs = 0;
   std::size_t lines = 0;
   std::size_t begin = 0;
-  for (std::size_t end = document.find("\r\n"); end != std::string_view::npos;
-       end = document.find("\r\n", begin)) {
+  for (std::size_t end = document.find(lineEnd); end != std::string_view::npos;
+       end = document.find(lineEnd, begin)) {
     lines += lineEndsIn(document.substr(begin, end - begin));
     ++paragraphs;
-    begin = end + 2;
+    begin = end + lineEnd.size();
   }
   const std::string_view rest = document.substr(begin);
   if (!rest.empty() && rest != "\x1A") {
@@ -60,6 +63,23 @@ std::size_t textLinesOf(std::string_view document) {
     ++paragraphs;
   }
   return paragraphs + lines;
+}
+
+// The notice that the document's line ends are LF, or its text UTF-8: no trouble, said once.
+bool isFormNotice(std::string_view report) {
+  return report.find(": its line ends are LF, not CR LF") != std::string_view::npos ||
+         report.find(": its text is UTF-8, not code page 437") != std::string_view::npos;
+}
+
+// The reports beyond that notice.
+std::size_t troubleReportsIn(std::string_view errors) {
+  std::size_t reports = 0;
+  for (std::size_t begin = 0; begin < errors.size();) {
+    const std::size_t end = std::min(errors.find('\n', begin), errors.size());
+    if (!isFormNotice(errors.substr(begin, end - begin))) ++reports;
+    begin = end + 1;
+  }
+  return reports;
 }
 
 // Whether the text holds a byte that a terminal takes for a control character: any of C0 but
@@ -80,7 +100,9 @@ void check(const View& run, std::string_view form) {
   if (run.status != 0 && run.status != 1) {
     broken(name + ": exit status " + std::to_string(run.status));
   }
-  if ((run.status == 0) != run.err.empty()) broken(name + ": status and reports disagree");
+  if ((run.status == 0) != (troubleReportsIn(run.err) == 0)) {
+    broken(name + ": status and reports disagree");
+  }
   if (!run.err.empty() && !run.err.ends_with('\n')) broken(name + ": a report without line end");
   if (holdsAControl(run.out)) broken(name + ": a control character reaches the output");
   if (holdsAControl(run.err)) broken(name + ": a control character reaches a report");
@@ -116,6 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The record lines of an unfinished run come out as the paragraphs they stand for, two lines
   // each; only a finished document's paragraphs keep their own lines.
   if (text.err.find("did not finish") != std::string::npos) return 0;
-  if (countOf(text.out, "\n") != textLinesOf(document)) broken("text: lines dropped or made up");
+  const bool lineFeeds = text.err.find(": its line ends are LF") != std::string::npos;
+  if (countOf(text.out, "\n") != textLinesOf(document, lineFeeds)) {
+    broken("text: lines dropped or made up");
+  }
   return 0;
 }

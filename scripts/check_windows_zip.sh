@@ -3,7 +3,8 @@
 # Windows build and the zip it makes of a clean build of its own, in a temporary folder elsewhere,
 # must be the same bytes; and the zip holds the three programs, README.txt and the three text
 # manuals, the texts with Windows line ends, and each program its version resource and manifest
-# (VESTIBAR.EXE its icon too). Its last line gives the zip's size.
+# (VESTIBAR.EXE its icon too), and the manuals of vestibar-view and vestibar-sample-logs without
+# the words of POSIX systems. Its last line gives the zip's size.
 #
 #   scripts/check_windows_zip.sh WINDOWS_BUILD
 set -uo pipefail
@@ -39,6 +40,17 @@ if [ "$listed" != "$(echo "$expected" | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' 
   echo "FAILED: the zip holds $listed"
   status=1
 fi
+# The manuals of vestibar-view and vestibar-sample-logs speak of Windows alone: no word of a
+# POSIX system's (its locks, users, permission bits, temporary folder, tools).
+posix_words='flock|sudo|umask|sticky|setuid|setgid|TMPDIR|/tmp|df -i|ls -b|hard link|owner and group|/srv|less -S|grep|dos2unix|iconv|SIGPIPE|terminal'
+for page in vestibar-view vestibar-sample-logs; do
+  unzip -p "$zip" "$name/$page.txt" >"$work/$page.txt"
+  if grep -nE "$posix_words" "$work/$page.txt" >"$work/$page.posix"; then
+    echo "FAILED: $page.txt speaks of POSIX systems:"
+    head -5 "$work/$page.posix"
+    status=1
+  fi
+done
 unzip -p "$zip" "$name/README.txt" >"$work/README.txt"
 if grep -q $'[^\r]$' "$work/README.txt"; then
   echo "FAILED: README.txt has lines without a Windows line end"

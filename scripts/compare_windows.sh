@@ -163,6 +163,16 @@ make_cases() {
 # error and exit status are kept beside it. Standard input holds key presses, which end the pause
 # after a missing log at once.
 
+# Takes the CR off each line of a text that the Windows vestibar-view wrote, where every line
+# has one, as Windows text files have; otherwise it says so in the text, which then differs.
+without_crlf() {  # FILE
+  if grep -q $'[^\r]$' "$1" || grep -q '^$' "$1"; then
+    echo "a line without CR LF" >>"$1"
+  else
+    sed -i 's/\r$//' "$1"
+  fi
+}
+
 run_case() {  # NAME linux|windows
   local -
   set -f  # a command tail such as /? is no pattern of file names
@@ -204,13 +214,18 @@ run_case() {  # NAME linux|windows
         local arguments=()
         [ -n "$option" ] && arguments=("$option")
         [ "$option" = --docx ] && arguments+=(-o ../view.docx)
-        # The Windows text goes into a file in the console's code page, or in UTF-8 as asked.
+        # The Windows text goes into a file in the console's code page, or in UTF-8 as asked,
+        # and its lines, and those of the reports, end with CR LF, as Windows text files do.
         if [ "$system" = linux ]; then
           "$linux_build/vestibar-view" "${arguments[@]}" VESTIBAR.DOC
         else
           "$VESTIBAR_WINE" "$windows_build/vestibar-view.exe" --utf8 "${arguments[@]}" VESTIBAR.DOC
         fi >"$here/view$option.out" 2>"$here/view$option.err" </dev/null
         echo $? >"$here/view$option.status"
+        if [ "$system" = windows ]; then
+          without_crlf "$here/view$option.err"
+          [ -n "$option" ] || without_crlf "$here/view.out"
+        fi
       )
     done
   fi
@@ -264,19 +279,20 @@ compare_sample_tools() {
 }
 
 # What vestibar-view writes for a person into a file is the Linux text in the console's code page,
-# which Wine takes from the locale: 437 here.
+# which Wine takes from the locale (437 here), with CR LF.
 compare_code_page_text() {
   local generation status=0 option
   for generation in 2.23 3.00; do
     local folder="$cases/sample-$generation/linux/folder"
     for option in "" --summary; do
       # shellcheck disable=SC2086
-      "$linux_build/vestibar-view" $option "$folder/VESTIBAR.DOC" | iconv -f UTF-8 -t CP437 \
-        >"$work/code-page-linux.out"
+      "$linux_build/vestibar-view" $option "$folder/VESTIBAR.DOC" | iconv -f UTF-8 -t CP437 |
+        sed 's/$/\r/' >"$work/code-page-linux.out"
       # shellcheck disable=SC2086
       "$VESTIBAR_WINE" "$windows_build/vestibar-view.exe" $option "$folder/VESTIBAR.DOC" \
         </dev/null >"$work/code-page-windows.out" 2>/dev/null
-      sed -i 's/^Summary of .*$/Summary of/' "$work/code-page-linux.out" "$work/code-page-windows.out"
+      sed -i 's/^Summary of .*\r$/Summary of\r/' "$work/code-page-linux.out" \
+        "$work/code-page-windows.out"
       if ! cmp -s "$work/code-page-linux.out" "$work/code-page-windows.out"; then
         echo "vestibar-view $option of sample-$generation: the text in code page 437 differs"
         status=1
@@ -305,7 +321,12 @@ compare_view_help() {
     cmp -s "$work/view-help-$system-help.out" "$work/view-help-$system-slash.out" ||
       { echo "vestibar-view /? on $system: not its --help"; status=1; }
   done
-  sed -i 's/ as text: each$/ as UTF-8 text: each/' "$work/view-help-windows-help.out"
+  # The Windows help ends its lines with CR LF, as Windows text files do.
+  if grep -q $'[^\r]$' "$work/view-help-windows-help.out"; then
+    echo "vestibar-view --help on windows: a line without CR LF"
+    status=1
+  fi
+  sed -i -e 's/\r$//' -e 's/ as text: each$/ as UTF-8 text: each/' "$work/view-help-windows-help.out"
   cmp -s "$work/view-help-linux-help.out" "$work/view-help-windows-help.out" ||
     { echo "vestibar-view --help: the Windows text differs from the Linux one"; status=1; }
   return $status
@@ -348,7 +369,7 @@ compare_word_documents() {
   return $status
 }
 
-export -f run_case
+export -f run_case without_crlf
 export linux_build windows_build cases
 
 make_cases

@@ -2,8 +2,10 @@
 # Runs VESTIBAR.EXE under Wine in an 80x25 terminal (tmux) and looks at the screen as a user
 # would: the banner on row 1, the progress on row 3 blinking, the pause after a missing log that
 # a key ends, "Ready." in the quiet colours, and Ctrl+C between two steps, which ends the run with
-# exit status 130 and a report in the terminal's own colours. Wine draws the console itself, so
-# the screens are compared, not the bytes.
+# exit status 130 and a report in the terminal's own colours; and the other two programs started
+# as Explorer starts them: vestibar-view beside a VESTIBAR.DOC and with a document dropped onto
+# it, page by page, and without one, and vestibar-sample-logs, which writes its sample folders.
+# Wine draws the console itself, so the screens are compared, not the bytes.
 #
 #   scripts/console_windows.sh WINDOWS_BUILD
 #
@@ -105,18 +107,51 @@ windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 # Starts the program in the folder, in a fresh 80x25 terminal, from a Command Prompt (wine cmd)
 # that shares its console window; the shell then shows its status. With "own" it is started
 # alone, as Explorer starts it: Wine gives it a console of its own (VESTIBAR.EXE, or the program
-# named). With "batch" the Command Prompt runs the folder's commands.bat instead, with the
-# programs' folder on the PATH.
-start() {  # FOLDER [own [PROGRAM]|batch]
+# named, with the arguments after it, as a document dropped onto it is one). With "batch" the
+# Command Prompt runs the folder's commands.bat instead, with the programs' folder on the PATH.
+start() {  # FOLDER [own [PROGRAM [ARGUMENT...]]|batch]
   [ -n "$socket" ] && tmux -L "$socket" kill-server 2>/dev/null
   socket="vestibar-console-$$-${#sockets[@]}"
   sockets+=("$socket")
-  local program="'$wine' cmd /c '$(windows_path "$build")\\VESTIBAR.EXE'"
+  local program="'$wine' cmd /c '$(windows_path "$build")\\VESTIBAR.EXE'" argument
   [ "${2:-}" = own ] && program="'$wine' '$build/${3:-VESTIBAR.EXE}'"
+  for argument in "${@:4}"; do program+=" '$argument'"; done
   [ "${2:-}" = batch ] && program="'$wine' cmd /c '$(windows_path "$1")\\commands.bat'"
   tmux -L "$socket" new-session -d -s console -x 80 -y 25 \
     "cd '$1' && $program; echo \"status \$?\"; sleep 600" ||
     echo "tmux did not start a terminal" >&2
+}
+
+# Waits until the screen is no longer the one given.
+wait_for_change() {  # SCREEN [SECONDS]
+  local tries=$((${2:-30} * 20))
+  until [ "$(screen)" != "$1" ]; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.05
+  done
+  sleep 0.2  # the rest of the page
+}
+
+# Waits until the row no longer begins with the text.
+wait_for_change_of_row() {  # ROW TEXT [SECONDS]
+  local tries=$((${3:-30} * 20))
+  while starts_with "$(row "$1")" "$2"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.05
+  done
+}
+
+# Presses a key for each next page, until the window asks for the key that closes it.
+page_to_the_end() {
+  local page before
+  for page in $(seq 1 20); do
+    screen | grep -qF "Press any key to close this window." && return 0
+    before=$(screen)
+    tmux -L "$socket" send-keys -t console x
+    wait_for_change "$before" >/dev/null
+  done
 }
 
 now() { date +%s%N; }
@@ -181,18 +216,67 @@ check "the program waits for the key" not wait_for "status 1" 1
 tmux -L "$socket" send-keys -t console x
 check "the key ends the program with the failure's status" wait_for "status 1"
 
-# The other two programs, started without a word, say how to use them and wait too.
-mkdir -p "$work/own-window-tools"
-start "$work/own-window-tools" own vestibar-view.exe
-check "vestibar-view shows its help" wait_for "--version  show the version and exit"
-check "vestibar-view asks for a key after its help" wait_for "Press any key to close this window."
+echo "=== vestibar-view double-clicked: the document page by page, as more shows it"
+mkdir -p "$work/view-own"
+"$wine" "$build/vestibar-sample-logs.exe" --generation 2.23 --voice 30 --fax 30 "$work/view-own" \
+  </dev/null >/dev/null
+(cd "$work/view-own" && "$wine" "$build/VESTIBAR.EXE" </dev/null >/dev/null)
+# The text as vestibar-view writes it into a file, without its CR.
+shown_text=$(cd "$work/view-own" && "$wine" "$build/vestibar-view.exe" --utf8 VESTIBAR.DOC \
+  </dev/null | tr -d '\r')
+# Every line that the window showed, its history too, a line that Wine broke as one, without the
+# blanks at its end, up to the prompt that closes the window.
+window_history() {
+  tmux -L "$socket" capture-pane -p -J -S - -t console | sed -e 's/ *$//' -e '/^Press any key/,$d'
+}
+start "$work/view-own" own vestibar-view.exe
+check "the first page shows the document's header" wait_for "Faxnumber/Fax-ID:"
+check "the header stands on the first row" starts_with "$(row 1)" "Date:"
+check "the page waits below its last line" wait_for "-- More --"
+# A line as wide as the window takes two rows of a console that moves on after its last column,
+# one in Wine's: the page is full in either.
+check "the prompt stands below the page's lines, in the window" \
+  test "$(row_of "-- More --")" -ge 18
+check "the page waits for a key" not wait_for "Press any key" 1
+first_page=$(screen)
+tmux -L "$socket" send-keys -t console x
+check "a key shows the next page" wait_for_change "$first_page"
+check "the next page has no header" not starts_with "$(row 1)" "Date:"
+page_to_the_end
+check "the last page asks for the key that closes the window" \
+  wait_for "Press any key to close this window."
+check "every line of the document stood in the window, in order, and no prompt is left" \
+  test "$(window_history)" = "$shown_text"
 tmux -L "$socket" send-keys -t console x
 check "the key ends vestibar-view" wait_for "status 0"
-start "$work/own-window-tools" own vestibar-sample-logs.exe
-check "vestibar-sample-logs says what is missing" wait_for "--generation is missing"
-check "vestibar-sample-logs asks for a key after it" wait_for "Press any key to close this window."
+
+mkdir -p "$work/view-drop"
+cp "$work/view-own/VESTIBAR.DOC" "$work/view-drop/DROPPED.DOC"
+start "$work/view-drop" own vestibar-view.exe "$(windows_path "$work/view-drop")\\DROPPED.DOC"
+check "a document dropped onto vestibar-view shows" wait_for "Faxnumber/Fax-ID:"
+check "its first page waits for a key" wait_for "-- More --"
+tmux -L "$socket" send-keys -t console q
+check "the dropped document's second page shows" wait_for_change_of_row 1 "Date:"
+page_to_the_end
 tmux -L "$socket" send-keys -t console x
-check "the key ends vestibar-sample-logs with the status of bad arguments" wait_for "status 2"
+check "the key ends vestibar-view with the dropped document shown" wait_for "status 0"
+
+# Without a document, and vestibar-sample-logs without a word, say what to do and wait too.
+mkdir -p "$work/own-window-tools"
+start "$work/own-window-tools" own vestibar-view.exe
+check "vestibar-view without a document says so" wait_for "this folder holds none:"
+check "vestibar-view says how to show one" wait_for_joined "Drop a document onto vestibar-view.exe"
+check "vestibar-view asks for a key after it" wait_for "Press any key to close this window."
+check "what it says fits the window" test "$(row_of "Press any key")" -le 10
+tmux -L "$socket" send-keys -t console x
+check "the key ends vestibar-view with the status of no document" wait_for "status 2"
+start "$work/own-window-tools" own vestibar-sample-logs.exe
+check "vestibar-sample-logs writes the sample folders" wait_for_joined "into $(windows_path "$work/own-window-tools")\\sample-3.00"
+check "vestibar-sample-logs asks for a key after it" wait_for "Press any key to close this window."
+check "the 2.23 logs stand beside it" test -s "$work/own-window-tools/sample-2.23/KESTAL.LOG"
+check "the 3.00 logs stand beside it" test -s "$work/own-window-tools/sample-3.00/VORNOUT.LOG"
+tmux -L "$socket" send-keys -t console x
+check "the key ends vestibar-sample-logs" wait_for "status 0"
 
 echo "=== started from a Command Prompt: no waiting"
 mkdir -p "$work/command-prompt/VESTIBAR.TMP"

@@ -15,17 +15,35 @@ int main(int argc, char** argv) {
   vestibar::openClosedStandardDescriptors();
   vestibar::useBinaryStandardStreams();
   std::ios::sync_with_stdio(false);
-  // Made before the console shows UTF-8: a pipe gets the code page the console had.
-  const auto text = vestibar::makePersonTextStream(vestibar::StandardStream::kOutput);
-  const auto errors = vestibar::makePersonTextStream(vestibar::StandardStream::kError);
+  // Made before the console shows UTF-8: a pipe or a file gets the code page the console had,
+  // with the line ends of the system's text files.
+  constexpr auto kLineEnds = vestibar::TextLineEnds::kSystem;
+  const auto text = vestibar::makePersonTextStream(vestibar::StandardStream::kOutput, kLineEnds);
+  const auto utf8Text =
+      vestibar::makePersonTextStream(vestibar::StandardStream::kOutput, kLineEnds, true);
+  const auto errors = vestibar::makePersonTextStream(vestibar::StandardStream::kError, kLineEnds);
+  vestibar::ViewStreams streams{std::cin, std::cout, *errors, text.get(), utf8Text.get()};
+  streams.fileText = vestibar::systemFileTextForm(kLineEnds);
+  streams.terminalOutput = vestibar::standardOutputIsATerminal();
   vestibar::showUtf8OnConsole();
   const std::vector<std::string> arguments = vestibar::commandLineArguments(argc, argv);
-  const vestibar::ViewStreams streams{std::cin, std::cout, *errors, text.get()};
   const auto window = vestibar::makeStandardConsoleWindow();
   return vestibar::runInWindow(*window, *text, [&](bool ownWindow) {
-    // A double-click names no document: the help says how to name one.
-    const bool help = ownWindow && arguments.empty();
-    return vestibar::runView(help ? std::vector<std::string>{"--help"} : arguments, streams,
-                             vestibar::programVersion, vestibar::buildWorkbookWriter());
+    if (!ownWindow) {
+      return vestibar::runView(arguments, streams, vestibar::programVersion,
+                               vestibar::buildWorkbookWriter());
+    }
+    // Explorer's window of its own shows a document page by page, reports among its lines.
+    vestibar::ConsolePager pager(*window, *text->rdbuf(), *errors->rdbuf());
+    std::ostream pagedText(&pager.text());
+    std::ostream pagedErrors(&pager.errors());
+    pagedErrors.setf(std::ios::unitbuf);
+    vestibar::ViewStreams paged{std::cin, std::cout, pagedErrors, &pagedText, &pagedText};
+    paged.fileText = streams.fileText;
+    paged.terminalOutput = streams.terminalOutput;
+    const int status = vestibar::runViewInOwnWindow(arguments, paged, vestibar::programVersion,
+                                                    vestibar::buildWorkbookWriter());
+    pagedText.flush();
+    return status;
   });
 }

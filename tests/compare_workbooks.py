@@ -41,7 +41,7 @@ def compare(checks, name, linux_path, windows_path):
     checks.equal(ours.auto_filter.ref, theirs.auto_filter.ref, name + ": autofilter")
     checks.equal((ours.max_row, ours.max_column), (theirs.max_row, theirs.max_column),
                  name + ": rows and columns")
-    for letter in "ABCDEFG":
+    for letter in "ABCDEFGH":
         checks.equal(ours.column_dimensions[letter].width, theirs.column_dimensions[letter].width,
                      "%s: width of column %s" % (name, letter))
     cells = 0

@@ -59,12 +59,27 @@ TEST(BinarySampleLogsTest, BadArgumentsAreNamedBeforeTheUsageAndWriteNothing) {
        "--voice takes a count from 0 to 32767, not \"12x\""},
       {{"--generation", "3.00", "--fax-in", "20000", "--fax-out", "20000", "logs"},
        "--fax-in and --fax-out together may give at most 32767 records"},
-      {{"--foo"}, "unknown option --foo"},
-      {{"--generation", "2.23", "--colour", "red", "logs"}, "unknown option --colour"},
-      {{"-x", "--generation", "2.23", "logs"}, "unknown option -x"},
-      {{"--Version"}, "unknown option --Version"},
       {{"--generation", "2.23", "logs", "more"}, "only one FOLDER may be given"},
   };
+  // An option the tool does not know is answered as GNU programs answer it, without the usage.
+  const std::vector<Case> unknownOptions = {
+      {{"--foo"}, "unknown option '--foo'; see vestibar-sample-logs --help"},
+      {{"--generation", "2.23", "--colour", "red", "logs"},
+       "unknown option '--colour'; see vestibar-sample-logs --help"},
+      {{"-x", "--generation", "2.23", "logs"},
+       "unknown option '-x'; see vestibar-sample-logs --help"},
+      {{"--Version"}, "unknown option '--Version'; see vestibar-sample-logs --help"},
+      {{"--hlep\x1B[2J"}, "unknown option '--hlep\\033[2J'; see vestibar-sample-logs --help"},
+  };
+  for (const Case& c : unknownOptions) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    TempFolder folder;
+    const RunResult result = makeSampleLogs(folder.path(), c.arguments);
+    EXPECT_EQ(result.exitStatus, 2) << result;
+    EXPECT_EQ(result.err, "vestibar-sample-logs: " + c.report + "\n") << result;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
     TempFolder folder;
@@ -77,8 +92,8 @@ TEST(BinarySampleLogsTest, BadArgumentsAreNamedBeforeTheUsageAndWriteNothing) {
   }
 }
 
-// --help (or -h, or /?) and --version answer on standard output, wherever they stand among the
-// options, and write no log; the version is that of the other two programs.
+// --help (or -h, or /? and /h) and --version answer on standard output, wherever they stand
+// among the options, and write no log; the version is that of the other two programs.
 TEST(BinarySampleLogsTest, HelpAndVersionAnswerOnStandardOutputAndWriteNothing) {
   TempFolder versions;
   RunOptions askForVersion;
@@ -92,6 +107,8 @@ TEST(BinarySampleLogsTest, HelpAndVersionAnswerOnStandardOutputAndWriteNothing) 
       {"--help"},
       {"-h"},
       {"/?"},
+      {"/h"},
+      {"/H"},
       {"--generation", "2.23", "--help", "logs"},
       {"--voice", "3", "-h"},
       {"--generation", "3.00", "logs", "/?"}};

@@ -253,11 +253,47 @@ TEST(BinaryViewTest, FilesThatAreNoDocumentsAreNamed) {
   EXPECT_EQ(log.exitStatus, 1) << log;
   EXPECT_EQ(log.out, "");
   EXPECT_EQ(log.err,
-            "vestibar-view: KESTAL.LOG: not a VESTIBAR document: it does not begin with the column "
-            "header paragraph\n");
+            "vestibar-view: KESTAL.LOG: not a VESTIBAR document: it is binary data, not text: a "
+            "VORN log perhaps, which vestibar converts into a document\n");
   const RunResult missing = run(folder.path(), kView, {"VESTIBAR.DOC"});
   EXPECT_EQ(missing.exitStatus, 1) << missing;
   EXPECT_EQ(missing.err, "vestibar-view: VESTIBAR.DOC: cannot open: No such file or directory\n");
+}
+
+// A document as archives keep it: its line ends made LF as dos2unix makes them, its text made
+// UTF-8 by iconv, and both; each is read as the document it was, in every form, with one notice.
+TEST(BinaryViewTest, DocumentsThatDos2unixAndIconvChangedAreReadAsTheyWere) {
+  const Converted converted;
+  RunOptions change;
+  change.arguments = {"-c",
+                      "sed 's/\\r$//' VESTIBAR.DOC > LF.DOC && "
+                      "iconv -f CP437 -t UTF-8 VESTIBAR.DOC > UTF8.DOC && "
+                      "iconv -f CP437 -t UTF-8 LF.DOC > BOTH.DOC"};
+  const RunResult changed = runIn(converted.folder.path(), "/bin/sh", change);
+  ASSERT_EQ(changed.exitStatus, 0) << changed;
+  ASSERT_NE(readFile(converted / "UTF8.DOC"), converted.document);
+  ASSERT_EQ(readFile(converted / "LF.DOC").find('\r'), std::string::npos);
+  for (const char* form : {"--widths", "--csv", "--summary", "--html"}) {
+    SCOPED_TRACE(form);
+    const RunResult original = run(converted.folder.path(), kView, {form, "VESTIBAR.DOC"});
+    ASSERT_EQ(original.exitStatus, 0) << original;
+    for (const char* copy : {"LF.DOC", "UTF8.DOC", "BOTH.DOC"}) {
+      SCOPED_TRACE(copy);
+      const RunResult result = run(converted.folder.path(), kView, {form, copy});
+      EXPECT_EQ(result.exitStatus, 0) << result;
+      EXPECT_EQ(countOf(result.err, "\n"), 1u) << result;
+      EXPECT_NE(result.err.find("; it is read as the document it was\n"), std::string::npos)
+          << result;
+      if (std::string_view(form) == "--summary") {
+        EXPECT_EQ(result.out.substr(result.out.find('\n')),
+                  original.out.substr(original.out.find('\n')));
+      } else if (std::string_view(form) == "--html") {
+        EXPECT_EQ(countOf(result.out, "<tr class="), countOf(original.out, "<tr class="));
+      } else {
+        EXPECT_EQ(result.out, original.out);
+      }
+    }
+  }
 }
 
 TEST(BinaryViewTest, HelpVersionAndBadOptions) {
@@ -280,21 +316,14 @@ TEST(BinaryViewTest, HelpVersionAndBadOptions) {
 }
 
 // A run that stops at a damaged record leaves the lines of the records before it in VESTIBAR.DOC,
-// unsorted; the view shows them as the calls the next run will sort.
+// unsorted, and its mark beside it; the view shows them as the calls the next run will sort, and
+// says where the last finished document is: in VESTIBAR.SIK, where an earlier run made one.
 TEST(BinaryViewTest, UnfinishedRunsDocumentShowsItsCallsAndAsksForAnotherRun) {
   LogRecord later = voiceCall("C:\\V\\LATER.VOC", 30);
   later.day = 9;
   const LogRecord earlier = voiceCall("C:\\V\\EARLIER.VOC", 61);
   LogRecord damaged = voiceCall("C:\\V\\DAMAGED.VOC", 5);
   damaged.speed = 14;  // no speed has this code
-
-  TempFolder folder;
-  writeFile(folder / "KESTAL.LOG", voiceLog({later, earlier, damaged}));
-  writeFile(folder / "VORN.LOG", encodeLayoutBHeader(0));
-  const RunResult failed = run(folder.path(), kVestibar, {});
-  ASSERT_EQ(failed.exitStatus, 1) << failed;
-  ASSERT_NE(failed.err.find("KESTAL.LOG, record 3: speed code 14 has no name"), std::string::npos)
-      << failed;
 
   // The document that the two good records give once the run finishes.
   TempFolder good;
@@ -306,19 +335,89 @@ TEST(BinaryViewTest, UnfinishedRunsDocumentShowsItsCallsAndAsksForAnotherRun) {
 
   const std::string warning =
       "vestibar-view: VESTIBAR.DOC: left by a vestibar run that did not finish: the calls are "
-      "unsorted and have no header; run vestibar again in its folder\n";
-  const RunResult csv = run(folder.path(), kView, {"--csv", "VESTIBAR.DOC"});
-  EXPECT_EQ(csv.exitStatus, 1) << csv;
-  EXPECT_EQ(csv.err, warning);
-  EXPECT_EQ(csvRows(csv.out),
-            (std::vector<std::vector<std::string>>{kCsvHeader, finishedRows[2], finishedRows[1]}))
-      << "the calls in the order of the log";
+      "unsorted and have no header; ";
+  const std::string next = "the next vestibar run in its folder picks up where that run stopped\n";
+  // The first run of a folder, and a run after one that finished.
+  for (const bool earlierRun : {false, true}) {
+    SCOPED_TRACE(earlierRun ? "after a finished run" : "the first run");
+    TempFolder folder;
+    if (earlierRun) {
+      writeFile(folder / "KESTAL.LOG", voiceLog({earlier}));
+      convert(folder.path());
+    }
+    writeFile(folder / "KESTAL.LOG", voiceLog({later, earlier, damaged}));
+    writeFile(folder / "VORN.LOG", encodeLayoutBHeader(0));
+    const RunResult failed = run(folder.path(), kVestibar, {});
+    ASSERT_EQ(failed.exitStatus, 1) << failed;
+    ASSERT_NE(failed.err.find("KESTAL.LOG, record 3: speed code 14 has no name"), std::string::npos)
+        << failed;
+    ASSERT_TRUE(fs::exists(folder / "VESTIBAR.RUN"));
+    const std::string where =
+        earlierRun
+            ? "the last finished document is VESTIBAR.SIK, and " + next
+            : "no finished document was there before it (VESTIBAR.SIK is missing), and " + next;
 
-  const RunResult text = run(folder.path(), kView, {"VESTIBAR.DOC"});
-  EXPECT_EQ(text.exitStatus, 1) << text;
-  EXPECT_EQ(text.err, warning);
-  EXPECT_EQ(countOf(text.out, "\n"), 4u) << text;
-  EXPECT_NE(text.out.find("1996-01-09 08:00:00   30.0 "), std::string::npos) << text;
+    const RunResult csv = run(folder.path(), kView, {"--csv", "VESTIBAR.DOC"});
+    EXPECT_EQ(csv.exitStatus, 1) << csv;
+    EXPECT_EQ(csv.err, warning + where);
+    EXPECT_EQ(csvRows(csv.out),
+              (std::vector<std::vector<std::string>>{kCsvHeader, finishedRows[2], finishedRows[1]}))
+        << "the calls in the order of the log";
+
+    const RunResult text = run(folder.path(), kView, {"VESTIBAR.DOC"});
+    EXPECT_EQ(text.exitStatus, 1) << text;
+    EXPECT_EQ(text.err, warning + where);
+    EXPECT_EQ(countOf(text.out, "\n"), 4u) << text;
+    EXPECT_NE(text.out.find("1996-01-09 08:00:00   30.0 "), std::string::npos) << text;
+  }
+}
+
+// `vestibar-view VESTIBAR.DOC | head`, on the unsorted record lines of a run that did not
+// finish: the warning is on standard error before the first line, so before head has gone; then
+// the view ends quietly with the status a shell gives a program that SIGPIPE ended, where it
+// ignores SIGPIPE too.
+TEST(BinaryViewTest, WarningComesBeforeTheFirstLineAndAReaderThatGoesEndsTheViewQuietly) {
+  TempFolder folder;
+  std::string lines;
+  const std::string line =
+      document_fixtures::recordLine("1996-03-11", "09:10:00", " 205.0", "+49 30 8812345",
+                                    "R-OK 14400 A4 1DH", "C:\\VORN\\FAX\\F0000012.FAX");
+  for (int i = 0; i < 60000; ++i) lines += line + "\r\n";
+  writeFile(folder / "VESTIBAR.DOC", lines);
+  const std::string warning =
+      "vestibar-view: VESTIBAR.DOC: left by a vestibar run that did not finish: the calls are "
+      "unsorted and have no header; run vestibar again in its folder\n";
+  for (const std::string signal : {"", "trap '' PIPE; "}) {
+    SCOPED_TRACE(signal.empty() ? "SIGPIPE" : "SIGPIPE ignored");
+    RunOptions options;
+    options.arguments = {
+        "-c", signal + "{ \"$0\" VESTIBAR.DOC; echo \"view $?\" >&2; } | head -n 3", kView};
+    const RunResult result = runIn(folder.path(), "/bin/sh", options);
+    EXPECT_EQ(result.exitStatus, 0) << result;
+    EXPECT_EQ(result.err, warning + "view 141\n") << result;
+    EXPECT_EQ(countOf(result.out, "\n"), 3u) << result;
+  }
+}
+
+// Text and reports that go to one place (a terminal, 2>&1) keep their order: a paragraph that
+// does not fit is reported right after its text, however much text the view buffered before.
+TEST(BinaryViewTest, AReportStandsRightAfterTheParagraphItIsAbout) {
+  TempFolder folder;
+  const std::string call = document_fixtures::callParagraph(
+      document_fixtures::recordLine("1996-03-11", "09:10:00", " 205.0", "+49 30 8812345",
+                                    "R-OK 14400 A4 1DH", "C:\\VORN\\FAX\\F0000012.FAX"));
+  std::string document = document_fixtures::headerParagraph() + call + call;
+  document += "MISFIT\r\n";
+  for (int i = 0; i < 500; ++i) document += call;
+  writeFile(folder / "VESTIBAR.DOC", document);
+  RunOptions options;
+  options.arguments = {"-c", "exec \"$0\" VESTIBAR.DOC 2>&1", kView};
+  const RunResult result = runIn(folder.path(), "/bin/sh", options);
+  EXPECT_EQ(result.exitStatus, 1) << result;
+  EXPECT_NE(result.out.find("\nMISFIT\nvestibar-view: VESTIBAR.DOC, paragraph 4: does not fit "
+                            "the document layout: it has 1 line, not 2\n1996-03-11 09:10:00"),
+            std::string::npos)
+      << result.out.substr(0, 200);
 }
 
 // A header followed by a quarter of a gigabyte without a CR LF (a sparse file) costs no more

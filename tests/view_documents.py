@@ -152,14 +152,16 @@ def csv_rows(tools, files):
     if result.returncode not in (0, 1) or not result.stdout:
         raise AssertionError("--csv failed: %s" % result.stderr.decode(errors="replace"))
     rows = list(csv.reader(io.StringIO(result.stdout.decode("utf-8"), newline="")))
-    if rows[0] != ["date", "start", "duration", "remote", "status", "files", "files_cut"]:
+    # Of several documents each row names its document in a last field.
+    header = ["date", "start", "duration", "remote", "status", "files", "files_cut"]
+    if rows[0] != header + (["document"] if len(files) > 1 else []):
         raise AssertionError("--csv header row: %r" % rows[0])
     return rows[1:]
 
 
 def is_text_row(row):
-    """A paragraph that does not fit: its text in the first field, the others empty."""
-    return all(field == "" for field in row[1:])
+    """A paragraph that does not fit: its text in the first field, the others of the call empty."""
+    return all(field == "" for field in row[1:7])
 
 
 def cell_text(text):

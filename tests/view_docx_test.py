@@ -106,9 +106,11 @@ class Expected:
 
 
 def make_docx(tools, files, path):
+    """The Word document of the files, every copy of a call kept (--all), so that each section
+    holds its own file's paragraphs, as the expectations of each file have them."""
     environment = dict(os.environ, SOURCE_DATE_EPOCH=str(EPOCH))
-    made = subprocess.run([tools.view, "--docx", "-o", path] + files, stderr=subprocess.PIPE,
-                          env=environment)
+    made = subprocess.run([tools.view, "--docx", "--all", "-o", path] + files,
+                          stderr=subprocess.PIPE, env=environment)
     if made.returncode not in (0, 1) or not os.path.exists(path):
         raise AssertionError("no Word document of %s: %s" % (files, made.stderr.decode()))
 

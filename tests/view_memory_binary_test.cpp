@@ -69,19 +69,58 @@ std::vector<std::string> joined(std::vector<std::string> options,
 }
 
 // Six of the largest documents are summed up in the memory that one takes: the summary keeps
-// counts, not calls (it took some 300 bytes a call).
+// counts, not calls (it took some 300 bytes a call). The documents are copies of one, which
+// --all counts every copy of.
 TEST(BinaryViewMemoryTest, SummaryOfManyLargeDocumentsHoldsCountsNotCalls) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer holds freed memory back";
   TempFolder folder;
   const std::vector<std::string> names = largestDocuments(folder, 6);
   const RunResult one = run(folder.path(), kView, {"--summary", names.front()});
-  const RunResult six = run(folder.path(), kView, joined({"--summary"}, names));
+  const RunResult six = run(folder.path(), kView, joined({"--summary", "--all"}, names));
   ASSERT_EQ(one.exitStatus, 0) << one;
   ASSERT_EQ(six.exitStatus, 0) << six;
   EXPECT_TRUE(six.out.starts_with("Summary of 6 documents:\n")) << six;
   EXPECT_NE(six.out.find("\n393204 calls from "), std::string::npos) << "6 times 65534\n" << six;
   EXPECT_LT(six.peakMemoryKilobytes, one.peakMemoryKilobytes + 4 * 1024)
       << "one document took " << one.peakMemoryKilobytes << " KiB";
+}
+
+// Six copies of the largest document read as one archive hold the table that knows their 65534
+// calls beside what one document's view holds: 16 bytes a slot, 48 a call at most while the table
+// grows (2 to 3 MiB were measured, where the calls themselves would take some 20); and the calls
+// are counted, listed and exported once.
+TEST(BinaryViewMemoryTest, RepeatsOfSeveralDocumentsCostTheTableOfTheirCallsAlone) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer holds freed memory back";
+  TempFolder folder;
+  const std::vector<std::string> names = largestDocuments(folder, 6);
+  const long table = static_cast<long>(kLargestCalls * 48 / 1024);
+  // The page holds its rows beside, in pieces whose memory the allocator gives back as it likes:
+  // its peak moves by megabytes from one run to the next, so only the forms that hold nothing
+  // but counts are measured.
+  for (const char* form : {"--summary", "--csv"}) {
+    SCOPED_TRACE(form);
+    const RunResult one = run(folder.path(), kView, {form, names.front()});
+    const RunResult six = run(folder.path(), kView, joined({form}, names));
+    ASSERT_EQ(one.exitStatus, 0) << one;
+    ASSERT_EQ(six.exitStatus, 0) << six;
+    EXPECT_LT(six.peakMemoryKilobytes, one.peakMemoryKilobytes + table + 2048)
+        << "one document took " << one.peakMemoryKilobytes << " KiB, six "
+        << six.peakMemoryKilobytes << " KiB";
+    if (std::string_view(form) == "--summary") {
+      EXPECT_NE(six.out.find("\n65534 calls from "), std::string::npos) << six;
+      EXPECT_NE(six.out.find("\n327670 repeats of earlier documents' calls left out; --all counts "
+                             "them.\n"),
+                std::string::npos)
+          << six;
+    } else if (std::string_view(form) == "--csv") {
+      EXPECT_EQ(countOf(six.out, "\r\n"), countOf(one.out, "\r\n"));
+      EXPECT_EQ(
+          six.err,
+          "vestibar-view: 327670 repeats of earlier documents' calls left out, so that a call "
+          "shows as often as the one document that holds it most often holds it; --all "
+          "keeps every copy\n");
+    }
+  }
 }
 
 // The megabytes of a page as the warning gives them: one decimal, of 1048576 bytes.
@@ -91,12 +130,14 @@ std::string megabytes(std::size_t bytes) {
   return text;
 }
 
-// Three of the largest documents make a page of some 30 MB, more than a browser opens within a
-// couple of seconds: the view says how large, and writes it all the same.
+// Three of the largest documents, every copy shown (--all), make a page of some 30 MB, more than
+// a browser opens within a couple of seconds: the view says how large, and writes it all the
+// same.
 TEST(BinaryViewMemoryTest, PageLargerThanABrowserOpensAtEaseIsWrittenWithAWarning) {
   TempFolder folder;
   const std::vector<std::string> names = largestDocuments(folder, 3);
-  const RunResult page = run(folder.path(), kView, joined({"--html", "-o", "page.html"}, names));
+  const RunResult page =
+      run(folder.path(), kView, joined({"--html", "--all", "-o", "page.html"}, names));
   EXPECT_EQ(page.exitStatus, 0) << page;
   const std::string html = readFile(folder / "page.html");
   EXPECT_GT(html.size(), 25u << 20);
@@ -114,7 +155,8 @@ TEST(BinaryViewMemoryTest, PageLargerThanABrowserOpensAtEaseIsWrittenWithAWarnin
 
   // Standard output, a file here: the page is named as such.
   RunOptions redirected;
-  redirected.arguments = joined({"-c", "exec \"$0\" \"$@\" > shown.html", kView, "--html"}, names);
+  redirected.arguments =
+      joined({"-c", "exec \"$0\" \"$@\" > shown.html", kView, "--html", "--all"}, names);
   const RunResult shown = runIn(folder.path(), "/bin/sh", redirected);
   EXPECT_EQ(shown.exitStatus, 0);
   EXPECT_EQ(readFile(folder / "shown.html"), html);
@@ -123,9 +165,9 @@ TEST(BinaryViewMemoryTest, PageLargerThanABrowserOpensAtEaseIsWrittenWithAWarnin
                            "so many calls better); it is written all the same\n");
 }
 
-// Under a limit on memory (ulimit -v) that the page of six large documents does not fit in, the
-// view ends with one line and status 1, the page that stood under the name of -o whole; the
-// summary of the same documents fits.
+// Under a limit on memory (ulimit -v) that the page of six large documents, every copy shown, does
+// not fit in, the view ends with one line and status 1, the page that stood under the name of -o
+// whole; the summary of the same documents fits.
 TEST(BinaryViewMemoryTest, MemoryThatRunsOutEndsTheViewWithOneLineNeverAnAbort) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs an address space of its own";
   TempFolder folder;
@@ -134,14 +176,14 @@ TEST(BinaryViewMemoryTest, MemoryThatRunsOutEndsTheViewWithOneLineNeverAnAbort) 
   const FileSet before = filesIn(folder.path());
   RunOptions limited;
   limited.memoryLimit = 48u << 20;
-  limited.arguments = joined({"--html", "-o", "page.html"}, names);
+  limited.arguments = joined({"--html", "--all", "-o", "page.html"}, names);
   const RunResult page = runIn(folder.path(), kView, limited);
   EXPECT_EQ(page.signal, 0) << page;
   EXPECT_EQ(page.exitStatus, 1) << page;
   EXPECT_EQ(page.err, "vestibar-view: not enough memory\n");
   EXPECT_EQ(filesIn(folder.path()), before);
 
-  limited.arguments = joined({"--summary"}, names);
+  limited.arguments = joined({"--summary", "--all"}, names);
   const RunResult summary = runIn(folder.path(), kView, limited);
   EXPECT_EQ(summary.exitStatus, 0) << summary;
   EXPECT_EQ(summary.err, "");

@@ -212,7 +212,9 @@ TEST(BinaryViewTest, OutputIntoAFolderThatCannotBeWrittenNamesTheFolder) {
   }
   EXPECT_EQ(written.exitStatus, 1) << written;
   EXPECT_EQ(written.err, "vestibar-view: " + out.string() +
-                             ": cannot write in this folder: Permission denied\n");
+                             ": cannot write in this folder: Permission denied; the new file is "
+                             "made beside the one it replaces, so name a file in a folder that "
+                             "you may write\n");
   EXPECT_EQ(filesIn(out), (FileSet{{"calls.csv", "old bytes"}}));
 }
 

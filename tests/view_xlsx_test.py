@@ -64,16 +64,19 @@ def check_call(checks, where, cells, row):
         checks.equal(text_or_empty(cell.value), row[column], where + " " + HEADER[column])
 
 
-def check_workbook(checks, name, path, csv_rows):
+def check_workbook(checks, name, path, csv_rows, several):
+    """Of several documents each row names its document in a last column, as --csv does."""
     import openpyxl
 
     workbook = openpyxl.load_workbook(path)
     checks.equal(workbook.sheetnames, ["Calls"], name + ": sheets")
     sheet = workbook["Calls"]
     checks.equal(sheet.freeze_panes, "A2", name + ": frozen panes")
-    checks.equal(sheet.auto_filter.ref, "A1:G%d" % (len(csv_rows) + 1), name + ": autofilter")
+    header = HEADER + (["document"] if several else [])
+    checks.equal(sheet.auto_filter.ref, "A1:%s%d" % ("H" if several else "G", len(csv_rows) + 1),
+                 name + ": autofilter")
     rows = list(sheet.iter_rows())
-    checks.equal([cell.value for cell in rows[0]], HEADER, name + ": header row")
+    checks.equal([cell.value for cell in rows[0]], header, name + ": header row")
     checks.expect(all(cell.font.b for cell in rows[0]), name + ": header row not bold")
     checks.equal(len(rows) - 1, len(csv_rows), name + ": rows against --csv rows")
     for number, (cells, row) in enumerate(zip(rows[1:], csv_rows), start=2):
@@ -81,9 +84,11 @@ def check_workbook(checks, name, path, csv_rows):
         if view_documents.is_text_row(row):
             checks.equal(cells[0].value, view_documents.cell_text(row[0]),
                          where + " (a misfit's text)")
-            checks.equal([cell.value for cell in cells[1:]], [None] * 6, where + " after a misfit")
+            checks.equal([cell.value for cell in cells[1:7]], [None] * 6, where + " after a misfit")
         else:
             check_call(checks, where, cells, row)
+        if several:
+            checks.equal(cells[7].value, row[7], where + " document")
     check_cell_lengths(checks, name, rows)
 
 
@@ -124,7 +129,7 @@ def main():
                              "%s: no workbook: %s" % (name, made.stderr.decode())):
             continue
         csv_rows = view_documents.csv_rows(tools, files)
-        check_workbook(checks, name, path, csv_rows)
+        check_workbook(checks, name, path, csv_rows, len(files) > 1)
         print("%s: %d rows checked in %s" % (name, len(csv_rows), path))
     for failure in checks.failures:
         print("FAILED: " + failure)

@@ -30,6 +30,7 @@
 #include "host/standard_streams.h"
 #include "host/standard_text.h"
 #include "host/utf8_path.h"
+#include "host/visible_text.h"
 #include "text/program_version.h"
 #include "tools/call_generator.h"
 #include "tools/hand_picked_calls.h"
@@ -65,10 +66,13 @@ std::string help(const std::string& name) {
          "  --fax-in N    3.00: N generated calls in the log of incoming faxes\n"
          "  --fax-out N   3.00: N generated calls in the log of outgoing faxes\n"
          "  --seed S      S, a whole number, picks another sequence of generated calls\n"
-         "  --help, /?    show this help and exit\n"
+         "  -h, --help    show this help and exit (/? and /h ask for it too)\n"
          "  --version     show the version and exit\n"
          "\n"
          "A count is 0 to 32767; the two 3.00 fax logs together hold at most 32767 calls.\n"
+         "Started without a word in a window of its own, as a double-click starts it on\n"
+         "Windows, it writes the hand-picked logs of each generation into the folders\n"
+         "sample-2.23 and sample-3.00 of the folder it is started in.\n"
          "Exit status: 0 when the logs are written, 1 when the folder or a log cannot be\n"
          "written, 2 for bad arguments.\n";
 }
@@ -101,13 +105,18 @@ struct Options {
   std::string folder;
 };
 
+// What is wrong with the command line; the usage lines follow its report, but for an option that
+// the tool does not know, whose report names --help instead.
 class UsageError {
  public:
-  explicit UsageError(std::string message) : message_(std::move(message)) {}
+  explicit UsageError(std::string message, bool usageLines = true)
+      : message_(std::move(message)), usageLines_(usageLines) {}
   const std::string& message() const { return message_; }
+  bool usageLines() const { return usageLines_; }
 
  private:
   std::string message_;
+  bool usageLines_;
 };
 
 bool parseWhole(std::string_view text, std::uint64_t largest, std::uint64_t& value) {
@@ -137,19 +146,19 @@ bool takesAValue(std::string_view option) {
   return false;
 }
 
-// The words in order; --help (or -h, or /? as Windows programs are asked) and --version end the
-// scan and ask for nothing else.
-Options parseOptions(const std::vector<std::string>& words) {
+// The words in order; --help (or -h, or /? and /h as Windows programs are asked) and --version
+// end the scan and ask for nothing else.
+Options parseOptions(const std::string& name, const std::vector<std::string>& words) {
   Options options;
   const std::size_t count = words.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view word = words[i];
-    if (word == "--help" || word == "-h" || word == "/?" || word == "--version") {
+    if (asksForHelp(word) || word == "--version") {
       options.request = word == "--version" ? Request::kVersion : Request::kHelp;
       return options;
     }
     if (word.size() > 1 && word[0] == '-') {
-      if (!takesAValue(word)) throw UsageError("unknown option " + std::string(word));
+      if (!takesAValue(word)) throw UsageError(unknownOptionReport(name, word), false);
       if (i + 1 >= count) throw UsageError(std::string(word) + " needs a value");
       const std::string_view value = words[++i];
       if (word == "--generation") {
@@ -233,10 +242,34 @@ std::string writeSampleLogs(const Options& options) {
   return writtenLine(logs, options.folder);
 }
 
-int run(const std::string& name, const std::vector<std::string>& words, std::ostream& out,
-        std::ostream& errors) {
+// The hand-picked logs of each generation in a folder of their own, sample-2.23 and sample-3.00 of
+// the current folder (a double-click's is the program's own), each named with its whole path,
+// and what to do with them.
+std::string writeSampleFolders() {
+  std::string written;
+  for (const char* generation : {"2.23", "3.00"}) {
+    Options options;
+    options.generation = generation;
+    const std::filesystem::path folder = std::string("sample-") + generation;
+    std::error_code unknown;
+    const std::filesystem::path whole = std::filesystem::absolute(folder, unknown);
+    options.folder = utf8Name(unknown ? folder : whole);
+    written += writeSampleLogs(options);
+  }
+  return written +
+         "To try the converter, copy VESTIBAR.EXE into one of these folders and\n"
+         "double-click it there.\n";
+}
+
+// A window of the tool's own without a word (Explorer's double-click) writes the sample folders.
+int run(const std::string& name, const std::vector<std::string>& words, bool ownWindow,
+        std::ostream& out, std::ostream& errors) {
   try {
-    const Options options = parseOptions(words);
+    if (ownWindow && words.empty()) {
+      out << writeSampleFolders();
+      return 0;
+    }
+    const Options options = parseOptions(name, words);
     switch (options.request) {
       case Request::kHelp:
         out << help(name);
@@ -249,7 +282,8 @@ int run(const std::string& name, const std::vector<std::string>& words, std::ost
         break;
     }
   } catch (const UsageError& error) {
-    errors << name << ": " << error.message() << "\n" << usage(name);
+    errors << name << ": " << visibleText(error.message()) << "\n";
+    if (error.usageLines()) errors << usage(name);
     return kExitUsage;
   } catch (const FatalError& failure) {
     errors << name << ": " << failure.what() << "\n";
@@ -266,8 +300,8 @@ int main(int argc, char** argv) {
   const auto out = vestibar::makePersonTextStream(vestibar::StandardStream::kOutput);
   const auto errors = vestibar::makePersonTextStream(vestibar::StandardStream::kError);
   const auto window = vestibar::makeStandardConsoleWindow();
-  return vestibar::runInWindow(*window, *out, [&](bool) {
+  return vestibar::runInWindow(*window, *out, [&](bool ownWindow) {
     return vestibar::run(vestibar::toolName(argc > 0 ? argv[0] : nullptr),
-                         vestibar::commandLineArguments(argc, argv), *out, *errors);
+                         vestibar::commandLineArguments(argc, argv), ownWindow, *out, *errors);
   });
 }

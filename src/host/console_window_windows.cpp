@@ -38,6 +38,16 @@ class StandardConsoleWindow final : public ConsoleWindow {
     SetConsoleMode(input_, mode);
   }
 
+  Size size() override {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(output_, &info)) return {};
+    const auto extent = [](SHORT first, SHORT last) {
+      return last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
+    };
+    return {extent(info.srWindow.Top, info.srWindow.Bottom),
+            extent(info.srWindow.Left, info.srWindow.Right)};
+  }
+
  private:
   HANDLE input_;
   HANDLE output_;

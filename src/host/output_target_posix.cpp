@@ -91,7 +91,8 @@ std::optional<TargetFile> createScratchFile(const std::filesystem::path& path,
   if (descriptor < 0 && errno == EEXIST) return std::nullopt;
   if (descriptor < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     const std::filesystem::path folder = path.parent_path();
-    failFileOperation(shownFolder(folder.empty() ? "." : folder), "write in this folder", errno);
+    failFileOperation(shownFolder(folder.empty() ? "." : folder), "write in this folder",
+                      errnoText(errno) + std::string(kUnwritableFolderHint));
   }
   if (descriptor < 0) failFileOperation(name, "create", errno);
   TargetFile file(SystemHandle(descriptor), name);

@@ -368,7 +368,7 @@ TEST(OutputTargetPosixTest, RootKeepsTheOwnerAndTheGroupOfTheOldFile) {
 }
 
 // A user who may write the file but not its folder cannot replace it: the failure names the
-// folder, where the new file could not be made, and the file keeps its bytes.
+// folder, where the new file could not be made, and what to do, and the file keeps its bytes.
 TEST(OutputTargetPosixTest, FolderThatCannotBeWrittenLeavesTheFileAsItWas) {
   TempFolder folder;
   folder.write("calls.csv", "old bytes");
@@ -377,7 +377,8 @@ TEST(OutputTargetPosixTest, FolderThatCannotBeWrittenLeavesTheFileAsItWas) {
     if (::chmod(folder.path().c_str(), 0555) != 0) return "cannot close the folder";
     OutputTarget target(folder / "calls.csv");
     const std::string failure = failureOf([&] { target.write("new bytes"); });
-    if (failure != folder.path().string() + ": cannot write in this folder: Permission denied") {
+    if (failure != folder.path().string() + ": cannot write in this folder: Permission denied" +
+                       std::string(kUnwritableFolderHint)) {
       return failure;
     }
     return "";

@@ -77,12 +77,17 @@ std::string identityOfFileToRead(const std::filesystem::path& path);
 // The identity of the file open on the process's standard input; empty where there is none.
 std::string identityOfStandardInput();
 
+// What the report of a folder that refuses the new file says to do.
+inline constexpr std::string_view kUnwritableFolderHint =
+    "; the new file is made beside the one it replaces, so name a file in a folder that you may "
+    "write";
+
 // A new file made exclusively under `path`, never through a symbolic link. Where `old` is a
 // regular file the new one gets its permission bits exactly (and, where the system lets it, its
 // owner and group), otherwise those that the umask allows. None where something stands under the
 // name already. Where the folder refuses a new name (it may not be written, or it is on a
-// read-only disk), the failure names the folder, "FOLDER: cannot write in this folder: ...", as
-// the file under `name` may well be writable itself.
+// read-only disk), the failure names the folder, "FOLDER: cannot write in this folder: ..." and
+// kUnwritableFolderHint, as the file under `name` may well be writable itself.
 std::optional<TargetFile> createScratchFile(const std::filesystem::path& path,
                                             const std::string& name, const TargetFacts& old);
 

@@ -156,7 +156,8 @@ std::optional<TargetFile> createScratchFile(const std::filesystem::path& path,
     if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return std::nullopt;
     if (code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT) {
       const std::filesystem::path folder = path.parent_path();
-      failWindows(shownFolder(folder.empty() ? "." : folder), "write in this folder", code);
+      failFileOperation(shownFolder(folder.empty() ? "." : folder), "write in this folder",
+                        windowsErrorText(code) + std::string(kUnwritableFolderHint));
     }
     failWindows(name, "create", code);
   }
@@ -171,11 +172,17 @@ TargetFile openAsItStands(const std::filesystem::path& path, const std::string& 
   return TargetFile(std::move(handle), name);
 }
 
-// The name is replaced in one step, a read-only file under it too, as POSIX replaces it.
+// The name is replaced in one step, a read-only file under it too, as POSIX replaces it. Windows
+// denies the access to a file that another program holds open, as Excel holds a workbook: that
+// is said in words of its own.
 void putInPlace(const std::filesystem::path& scratch, const std::filesystem::path& path,
                 const std::string& name) {
   const DWORD code = renameReplacing(scratch.c_str(), path.c_str());
-  if (code != 0) failWindows(name, "replace", code, path.c_str());
+  if (code == 0) return;
+  if ((isHeldElsewhere(code) || code == ERROR_ACCESS_DENIED) && isHeld(path.c_str())) {
+    failHeldElsewhere(name);
+  }
+  failWindows(name, "replace", code, path.c_str());
 }
 
 void removeScratchFile(const std::filesystem::path& scratch) noexcept {

@@ -18,4 +18,8 @@ void showUtf8OnConsole();
 // gives: only the process's standard input, std::cin, can; any other stream is none.
 bool readsATerminal(const std::istream& stream);
 
+// Whether standard output is a terminal (on Windows a console), where a person reads what the
+// program writes as it scrolls by.
+bool standardOutputIsATerminal();
+
 }  // namespace vestibar

@@ -15,4 +15,6 @@ bool readsATerminal(const std::istream& stream) {
   return &stream == &std::cin && isatty(STDIN_FILENO) == 1;
 }
 
+bool standardOutputIsATerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 }  // namespace vestibar

@@ -3,6 +3,8 @@
 #include <memory>
 #include <ostream>
 #include <streambuf>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace vestibar {
@@ -30,13 +32,37 @@ class TextStream final : public std::ostream {
   std::unique_ptr<std::streambuf> owned_;
 };
 
-// The stream of person's text onto one of the standard streams. It is made before anything
-// changes the console's code page (showUtf8OnConsole), whose code page it keeps. The one onto
-// standard error passes each write on at once, as std::cerr does.
-std::unique_ptr<TextStream> makePersonTextStream(StandardStream stream);
+// How the lines of person's text end in a pipe or a file: as the program writes them (a line
+// feed), or as the system's own text files end them, so that its editors show them as lines:
+// CR LF on Windows, where Notepad before Windows 10 1809 shows a file of line feeds as one line.
+enum class TextLineEnds { kAsWritten, kSystem };
+
+// How person's text is written into a file or a pipe: in a code page, or in UTF-8 as it is, and
+// with which line ends.
+struct FileTextForm {
+  unsigned codePage = 0;  // 0 for UTF-8 as the program makes it
+  bool crLf = false;
+};
+
+// The form that this system gives a pipe or a file (">") of person's text with these line ends:
+// on POSIX systems UTF-8 with line feeds; on Windows the console's output code page (the OEM code
+// page where there is no console), or UTF-8 where `utf8` asks for it, with CR LF for kSystem. It
+// is taken before anything changes the console's code page (showUtf8OnConsole).
+FileTextForm systemFileTextForm(TextLineEnds lineEnds, bool utf8 = false);
+
+// UTF-8 text in that form; a character that the code page lacks becomes "?".
+std::string fileTextOf(std::string_view utf8, const FileTextForm& form);
+
+// The stream of person's text onto one of the standard streams, in the system's form of it (in
+// UTF-8 where `utf8` asks for it) with these line ends in a pipe or a file. It is made before
+// anything changes the console's code page (showUtf8OnConsole), whose code page it keeps. The one
+// onto standard error passes each write on at once, as std::cerr does.
+std::unique_ptr<TextStream> makePersonTextStream(StandardStream stream,
+                                                 TextLineEnds lineEnds = TextLineEnds::kAsWritten,
+                                                 bool utf8 = false);
 
 // The system's own stream of person's text, which makePersonTextStream sets up
 // (standard_text_posix.cpp, standard_text_windows.cpp).
-std::unique_ptr<TextStream> makeSystemTextStream(StandardStream stream);
+std::unique_ptr<TextStream> makeSystemTextStream(StandardStream stream, const FileTextForm& form);
 
 }  // namespace vestibar

@@ -18,10 +18,15 @@ std::size_t terminalColumns(int descriptor) {
 
 }  // namespace
 
+// POSIX text files are UTF-8 with line feeds, as the programs make them.
+FileTextForm systemFileTextForm(TextLineEnds, bool) { return {}; }
+
+std::string fileTextOf(std::string_view utf8, const FileTextForm&) { return std::string(utf8); }
+
 // The standard streams' own buffers: the same bytes, in the same order as everything else the
 // program writes there. Reports on a terminal break between words, one column short of its
 // width, where the terminal would wrap them inside one.
-std::unique_ptr<TextStream> makeSystemTextStream(StandardStream stream) {
+std::unique_ptr<TextStream> makeSystemTextStream(StandardStream stream, const FileTextForm&) {
   if (stream == StandardStream::kOutput) return std::make_unique<TextStream>(std::cout.rdbuf());
   const std::size_t columns = terminalColumns(STDERR_FILENO);
   if (columns < 2) return std::make_unique<TextStream>(std::cerr.rdbuf());

@@ -69,9 +69,24 @@ std::string codePageOf(std::wstring_view text, UINT codePage) {
   return bytes;
 }
 
+// UTF-8 text in a form of a file: its line ends, then its code page.
+std::string bytesInForm(std::string_view utf8, const FileTextForm& form) {
+  std::string text;
+  if (form.crLf) {
+    text.reserve(utf8.size() + utf8.size() / 32);
+    for (const char c : utf8) {
+      if (c == '\n') text += '\r';
+      text += c;
+    }
+    utf8 = text;
+  }
+  if (form.codePage == 0 || form.codePage == CP_UTF8) return std::string(utf8);
+  return codePageOf(utf16Of(utf8), form.codePage);
+}
+
 class TextBuffer final : public std::streambuf {
  public:
-  TextBuffer(HANDLE handle, UINT codePage) : handle_(handle), codePage_(codePage) {
+  TextBuffer(HANDLE handle, const FileTextForm& form) : handle_(handle), form_(form) {
     DWORD mode = 0;
     console_ = handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
   }
@@ -97,9 +112,11 @@ class TextBuffer final : public std::streambuf {
   // Writes the first `size` bytes of what waits.
   bool writeOut(std::size_t size) {
     if (size == 0) return true;
-    const std::wstring wide = utf16Of(std::string_view(pending_).substr(0, size));
+    const std::string_view text = std::string_view(pending_).substr(0, size);
+    const bool written =
+        console_ ? writeConsole(utf16Of(text)) : writeBytes(bytesInForm(text, form_));
     pending_.erase(0, size);
-    return console_ ? writeConsole(wide) : writeBytes(codePageOf(wide, codePage_));
+    return written;
   }
 
   bool writeConsole(std::wstring_view text) {
@@ -132,7 +149,7 @@ class TextBuffer final : public std::streambuf {
   }
 
   HANDLE handle_;
-  UINT codePage_;
+  FileTextForm form_;
   bool console_ = false;
   std::string pending_;
 };
@@ -149,18 +166,28 @@ UINT systemOemCodePage() {
 
 }  // namespace
 
-std::unique_ptr<std::streambuf> makeTextBuffer(void* handle, unsigned codePage) {
-  return std::make_unique<TextBuffer>(handle, codePage);
+std::unique_ptr<std::streambuf> makeTextBuffer(void* handle, const FileTextForm& form) {
+  return std::make_unique<TextBuffer>(handle, form);
+}
+
+FileTextForm systemFileTextForm(TextLineEnds lineEnds, bool utf8) {
+  const UINT consoleCodePage = GetConsoleOutputCP();
+  FileTextForm form;
+  form.codePage = utf8 ? 0 : consoleCodePage != 0 ? consoleCodePage : systemOemCodePage();
+  form.crLf = lineEnds == TextLineEnds::kSystem;
+  return form;
+}
+
+std::string fileTextOf(std::string_view utf8, const FileTextForm& form) {
+  return bytesInForm(utf8, form);
 }
 
 // Reports in a console window break between words, one column short of its width, where the
 // console would wrap them inside one.
-std::unique_ptr<TextStream> makeSystemTextStream(StandardStream stream) {
-  const UINT consoleCodePage = GetConsoleOutputCP();
+std::unique_ptr<TextStream> makeSystemTextStream(StandardStream stream, const FileTextForm& form) {
   const HANDLE handle =
       GetStdHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-  auto buffer =
-      makeTextBuffer(handle, consoleCodePage != 0 ? consoleCodePage : systemOemCodePage());
+  auto buffer = makeTextBuffer(handle, form);
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (stream == StandardStream::kOutput || !GetConsoleScreenBufferInfo(handle, &info)) {
     return std::make_unique<TextStream>(std::move(buffer));

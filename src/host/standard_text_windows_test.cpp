@@ -25,6 +25,7 @@ TEST(StandardTextWindowsTest, AFileGetsTheTextInTheCodePageItIsGiven) {
     unsigned codePage;
     std::vector<std::string> pieces;  // each written and flushed in turn
     std::string bytes;
+    bool crLf = false;
   };
   const std::vector<Case> cases = {
       {"a folder at 437",
@@ -54,6 +55,17 @@ TEST(StandardTextWindowsTest, AFileGetsTheTextInTheCodePageItIsGiven) {
        "?\xA2"
        "d?\n"},
       {"UTF-8 itself", CP_UTF8, {"J\xC3\xB6rg \xE2\x94\x80\n"}, "J\xC3\xB6rg \xE2\x94\x80\n"},
+      // vestibar-view's text ends its lines as Windows text files do.
+      {"CR LF at 437",
+       437,
+       {"J\xC3\xB6rg\n", "\nM\xC3\xBC", "ller\n"},
+       "J\x94rg\r\n\r\nM\x81ller\r\n",
+       true},
+      {"CR LF in UTF-8",
+       0,
+       {"J\xC3\xB6rg\n\xE2\x94\x80\n"},
+       "J\xC3\xB6rg\r\n\xE2\x94\x80\r\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,13 +75,33 @@ TEST(StandardTextWindowsTest, AFileGetsTheTextInTheCodePageItIsGiven) {
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     {
-      TextStream text(makeTextBuffer(file, c.codePage));
+      TextStream text(makeTextBuffer(file, FileTextForm{c.codePage, c.crLf}));
       for (const std::string& piece : c.pieces) text << piece << std::flush;
       EXPECT_TRUE(text.good());
     }
     CloseHandle(file);
     EXPECT_EQ(readBytes(path), c.bytes);
+    // The same bytes for a file that the program writes by name.
+    std::string whole;
+    for (const std::string& piece : c.pieces) whole += piece;
+    EXPECT_EQ(fileTextOf(whole, FileTextForm{c.codePage, c.crLf}), c.bytes);
   }
+}
+
+// The form of person's text in a file: the console's code page, or UTF-8 where asked for, and the
+// line ends that the program asks for.
+TEST(StandardTextWindowsTest, TheFormOfAFileIsTheConsolesCodePageOrUtf8) {
+  const UINT console = GetConsoleOutputCP();
+  const FileTextForm system = systemFileTextForm(TextLineEnds::kSystem);
+  EXPECT_TRUE(system.crLf);
+  if (console != 0) {
+    EXPECT_EQ(system.codePage, console);
+  }
+  EXPECT_NE(system.codePage, 0u);
+  const FileTextForm utf8 = systemFileTextForm(TextLineEnds::kSystem, true);
+  EXPECT_EQ(utf8.codePage, 0u);
+  EXPECT_TRUE(utf8.crLf);
+  EXPECT_FALSE(systemFileTextForm(TextLineEnds::kAsWritten).crLf);
 }
 
 // A reader that has gone fails the stream with the errno text the POSIX build would give.
@@ -79,7 +111,7 @@ TEST(StandardTextWindowsTest, APipeWhoseReaderHasGoneFailsTheStream) {
   ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 0));
   CloseHandle(read);
   {
-    TextStream text(makeTextBuffer(write, 437));
+    TextStream text(makeTextBuffer(write, FileTextForm{437, false}));
     errno = 0;
     text << "J\xC3\xB6rg\n" << std::flush;
     EXPECT_TRUE(text.bad());

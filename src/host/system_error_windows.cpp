@@ -81,11 +81,31 @@ bool isHeldElsewhere(DWORD code) {
          code == ERROR_USER_MAPPED_FILE;
 }
 
-void failHeldElsewhere(std::string_view name) {
-  const bool document = name.ends_with(".DOC");
-  throw FatalError(std::string(name) + " is open in another program" +
-                   (document ? " (Word?)" : "") + "; close it there and run again");
+namespace {
+
+// Whether the name ends in the extension, in any letter case.
+bool hasExtension(std::string_view name, std::string_view extension) {
+  if (name.size() < extension.size()) return false;
+  const std::string_view end = name.substr(name.size() - extension.size());
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] - 'A' + 'a') : end[i];
+    if (c != extension[i]) return false;
+  }
+  return true;
 }
+
+}  // namespace
+
+std::string heldElsewhereText(std::string_view name) {
+  const std::string_view holder =
+      hasExtension(name, ".doc") || hasExtension(name, ".docx")   ? " (Word?)"
+      : hasExtension(name, ".xlsx") || hasExtension(name, ".csv") ? " (Excel?)"
+                                                                  : "";
+  return std::string(name) + " is open in another program" + std::string(holder) +
+         "; close it there and run again";
+}
+
+void failHeldElsewhere(std::string_view name) { throw FatalError(heldElsewhereText(name)); }
 
 void failWindows(std::string_view name, std::string_view operation, DWORD code,
                  const wchar_t* path) {

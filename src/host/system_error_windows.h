@@ -26,8 +26,12 @@ std::string windowsErrorText(DWORD code);
 // or lock violation), as Word holds a document: a cause that only Windows has.
 bool isHeldElsewhere(DWORD code);
 
-// Throws the FatalError that says so, and what to do: "VESTIBAR.DOC is open in another program
-// (Word?); close it there and run again".
+// The words that say so, and what to do, naming the program that holds such a file most often:
+// "VESTIBAR.DOC is open in another program (Word?); close it there and run again", Word for a
+// .doc or .docx, Excel for an .xlsx or .csv, in any letter case.
+std::string heldElsewhereText(std::string_view name);
+
+// Throws the FatalError of heldElsewhereText.
 [[noreturn]] void failHeldElsewhere(std::string_view name);
 
 }  // namespace vestibar

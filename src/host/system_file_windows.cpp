@@ -25,13 +25,6 @@ constexpr std::size_t kLargestPiece = 1u << 30;
 
 bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
-// Whether another program holds the file open so that it cannot be deleted or replaced now.
-bool isHeld(const wchar_t* path) {
-  const SystemHandle handle = systemHandleOf(CreateFileW(
-      path, DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return !handle.isOpen() && isHeldElsewhere(GetLastError());
-}
-
 struct Identity {
   DWORD volume = 0;
   std::uint64_t index = 0;
@@ -351,9 +344,8 @@ void renameName(const std::filesystem::path& from, const std::filesystem::path& 
 
 // MoveFileExW without MOVEFILE_REPLACE_EXISTING refuses a name that is taken, in one step.
 bool renameIfFree(const std::filesystem::path& from, const std::filesystem::path& to) {
-  const DWORD code = retryWhileHeld([&]() -> DWORD {
-    return MoveFileExW(from.c_str(), to.c_str(), 0) ? 0 : GetLastError();
-  });
+  const DWORD code = retryWhileHeld(
+      [&]() -> DWORD { return MoveFileExW(from.c_str(), to.c_str(), 0) ? 0 : GetLastError(); });
   if (code == 0) return true;
   if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return false;
   if (isHeldElsewhere(code)) failHeldElsewhere(displayName(from));

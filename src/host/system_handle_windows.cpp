@@ -49,6 +49,12 @@ SystemHandle openToExamine(const wchar_t* path, bool follow) {
       CreateFileW(path, FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
 }
 
+bool isHeld(const wchar_t* path) {
+  const SystemHandle handle = systemHandleOf(CreateFileW(
+      path, DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return !handle.isOpen() && isHeldElsewhere(GetLastError());
+}
+
 bool isLinkTag(DWORD tag) {
   // The last one is the symbolic link that the Windows Subsystem for Linux makes.
   return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT || tag == 0xA000001D;

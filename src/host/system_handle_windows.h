@@ -40,6 +40,9 @@ SystemHandle openToExamine(const wchar_t* path, bool follow);
 // Whether a reparse tag makes a link to another name: a symbolic link or a junction.
 bool isLinkTag(DWORD tag);
 
+// Whether another program holds the file open so that it cannot be deleted or replaced now.
+bool isHeld(const wchar_t* path);
+
 // Tries `attempt` (which returns 0 or a Windows error code) again for about a second while the
 // file is held by someone else, as a virus scanner or an indexer holds a file for a moment.
 template <typename Attempt>

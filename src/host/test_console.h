@@ -103,7 +103,8 @@ class TestKeyboard final : public Keyboard {
 };
 
 // A console window for tests, shared by as many processes as it is told; a wait for a key returns
-// at once and is counted (and logged as "wait for key" in the console's events).
+// at once and is counted (and logged as "wait for key" in the console's events, and as a line
+// "[key]" in `text`, where one is given). Its size is none unless it is given one.
 class TestConsoleWindow final : public ConsoleWindow {
  public:
   explicit TestConsoleWindow(unsigned processes, TestConsole* log = nullptr)
@@ -113,14 +114,23 @@ class TestConsoleWindow final : public ConsoleWindow {
   void waitForKey() override {
     ++waits_;
     if (log_ != nullptr) log_->recordEvent("wait for key");
+    if (keys_ != nullptr) *keys_ << "[key]";
   }
+  Size size() override { return size_; }
 
   int waits() const { return waits_; }
+  // The window shows `size`, and each key is marked in `keys`.
+  void setSize(Size size, std::ostream* keys = nullptr) {
+    size_ = size;
+    keys_ = keys;
+  }
 
  private:
   unsigned processes_;
   TestConsole* log_;
   int waits_ = 0;
+  Size size_;
+  std::ostream* keys_ = nullptr;
 };
 
 }  // namespace vestibar

@@ -156,9 +156,24 @@ std::size_t CallSummary::Month::total() const {
 
 void CallTally::addDocument(DocumentKind kind) {
   if (kind == DocumentKind::kUnfinished) ++totals_.unfinishedDocuments;
+  totals_.documents.emplace_back();
+}
+
+void CallTally::countInDocument(const CallEntry& call) {
+  if (totals_.documents.empty()) totals_.documents.emplace_back();
+  CallSummary::Document& document = totals_.documents.back();
+  if (document.calls++ == 0 || call.date < document.firstDate) document.firstDate = call.date;
+  if (call.date > document.lastDate) document.lastDate = call.date;
+}
+
+void CallTally::addRepeat(const CallEntry& call) {
+  countInDocument(call);
+  ++totals_.documents.back().repeats;
+  ++totals_.repeats;
 }
 
 void CallTally::addCall(const CallEntry& call) {
+  countInDocument(call);
   const CallKind kind = kindOf(call);
   totals_.all.add(call);
   totals_.byKind[static_cast<std::size_t>(kind)].add(call);
@@ -221,13 +236,51 @@ std::string minutesText(double seconds) {
   return std::string(text, result.ptr);
 }
 
-std::string summaryText(const std::vector<std::string>& names, const CallSummary& summary) {
+namespace {
+
+// What one of several documents holds: "52760 calls from 1996-03-11 to 2006-02-20, 52758 of
+// them repeats left out".
+std::string documentLine(const CallSummary::Document& document) {
+  if (document.calls == 0) return "no calls";
+  std::string line = plural(document.calls, "call", "calls") +
+                     (document.firstDate == document.lastDate
+                          ? " on " + document.firstDate
+                          : " from " + document.firstDate + " to " + document.lastDate);
+  if (document.repeats == document.calls) {
+    return line + (document.calls == 1 ? ", a repeat left out" : ", all of them repeats left out");
+  }
+  if (document.repeats > 0) {
+    line += ", " + std::to_string(document.repeats) + " of them " +
+            (document.repeats == 1 ? "a repeat" : "repeats") + " left out";
+  }
+  return line;
+}
+
+// How the calls that several documents hold were counted.
+std::string copiesLine(const CallSummary& summary, Copies copies) {
+  if (copies == Copies::kEvery) {
+    return "Every copy of a call that several documents hold is counted (--all).\n";
+  }
+  if (summary.repeats == 0) return "No document repeats a call of the documents before it.\n";
+  return plural(summary.repeats, "repeat", "repeats") +
+         " of earlier documents' calls left out; --all counts them.\n";
+}
+
+}  // namespace
+
+std::string summaryText(const std::vector<std::string>& names, const CallSummary& summary,
+                        Copies copies) {
   std::string out;
+  // Each document's own calls, where the tally counted them document by document.
+  const bool spans = names.size() == summary.documents.size();
   if (names.size() == 1) {
     out += "Summary of " + visibleText(names.front()) + "\n";
   } else {
     out += "Summary of " + plural(names.size(), "document", "documents") + ":\n";
-    for (const std::string& name : names) out += "  " + visibleText(name) + "\n";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      out += "  " + visibleText(names[i]) + "\n";
+      if (spans) out += "    " + documentLine(summary.documents[i]) + "\n";
+    }
   }
   if (summary.all.calls == 0) {
     out += "No calls.\n";
@@ -240,6 +293,8 @@ std::string summaryText(const std::vector<std::string>& names, const CallSummary
     out += "Failed faxes: " + std::to_string(summary.failedFaxes) + " of " + std::to_string(faxes) +
            "\n";
   }
+  if (names.size() > 1 && summary.all.calls + summary.repeats > 0)
+    out += copiesLine(summary, copies);
   if (summary.unfinishedDocuments > 0) {
     const bool one = summary.unfinishedDocuments == 1;
     out += plural(summary.unfinishedDocuments, "document was", "documents were") +

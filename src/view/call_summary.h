@@ -84,7 +84,24 @@ struct CallSummary {
   // the months are months of the calendar and span at most 50 years; otherwise the months that
   // have calls, in order.
   std::vector<Month> months;
+
+  // Each document in the order it was read: the calls it holds, its repeats among them, and the
+  // first and the last date of them all.
+  struct Document {
+    std::size_t calls = 0;
+    // The calls that repeat calls of the documents before it (call_repeats.h), left out of
+    // every other count.
+    std::size_t repeats = 0;
+    std::string firstDate;
+    std::string lastDate;
+  };
+  std::vector<Document> documents;
+  std::size_t repeats = 0;  // of all documents
 };
+
+// How a view of several documents counts a call that several of them hold: as often as the
+// document that holds it most often (call_repeats.h), or every copy of it (--all).
+enum class Copies { kOnce, kEvery };
 
 inline constexpr std::size_t kTopRemotes = 10;
 
@@ -100,12 +117,18 @@ class CallTally {
   // A document taken for one, before its calls.
   void addDocument(DocumentKind kind);
   void addCall(const CallEntry& call);
+  // A call of the document that repeats one of the documents before it: it counts for the
+  // document's own calls and dates alone.
+  void addRepeat(const CallEntry& call);
   // A paragraph, or a record line, that does not fit the layout.
   void addMisfit();
   // The summary of everything added so far.
   CallSummary summary() const;
 
  private:
+  // The call among the calls and dates of the document being read.
+  void countInDocument(const CallEntry& call);
+
   CallSummary totals_;  // the counts and the dates; summary() makes the lists
   std::map<std::pair<CallKind, std::string>, Tally> byResult_;
   std::map<std::string, Tally> byRemote_;
@@ -118,7 +141,10 @@ CallSummary summarize(const std::vector<DocumentEntries>& documents);
 std::string minutesText(double seconds);
 
 // The summary of the documents of these names as text for a terminal, in UTF-8 lines of at most
-// 80 columns. A name shows its control characters as escapes (host/visible_text.h).
-std::string summaryText(const std::vector<std::string>& names, const CallSummary& summary);
+// 80 columns. Of several documents it gives each one's calls and dates, and how many repeats it
+// left out, or that it counts every copy. A name shows its control characters as escapes
+// (host/visible_text.h).
+std::string summaryText(const std::vector<std::string>& names, const CallSummary& summary,
+                        Copies copies = Copies::kOnce);
 
 }  // namespace vestibar

@@ -196,9 +196,69 @@ TEST(CallSummaryTest, TextOfSeveralDocumentsAndOfNoCalls) {
   EXPECT_EQ(summaryText(namesOf(documents), summarize(documents)),
             "Summary of 2 documents:\n"
             "  OLD/VESTIBAR.SIK\n"
+            "    no calls\n"
             "  VESTIBAR.DOC\n"
+            "    no calls\n"
             "No calls.\n"
             "1 document was left by an unfinished vestibar run; its calls are unsorted.\n");
+}
+
+// Several documents as one archive: each one's own calls and dates, its repeats of the documents
+// before it among them; the counts hold the calls once, and the text says how many repeats it
+// left out, or that it counts every copy.
+TEST(CallSummaryTest, SeveralDocumentsCountTheirRepeatsApart) {
+  const CallEntry march = call("1996-03-11", "R-OK 14400 A4 1DH", "120.0", "+49 30 8812345");
+  const CallEntry april = call("1996-04-02", "V-OK", "60.0");
+  const CallEntry june = call("1996-06-30", "T-BUSY", "6.0", "0211 334455");
+  CallTally tally;
+  tally.addDocument(DocumentKind::kFinished);
+  tally.addCall(march);
+  tally.addCall(april);
+  tally.addDocument(DocumentKind::kFinished);
+  tally.addRepeat(march);
+  tally.addRepeat(april);
+  tally.addCall(june);
+  tally.addDocument(DocumentKind::kFinished);
+  tally.addRepeat(june);
+  const CallSummary summary = tally.summary();
+  EXPECT_EQ(summary.all.calls, 3u);
+  EXPECT_EQ(summary.repeats, 3u);
+  ASSERT_EQ(summary.documents.size(), 3u);
+  EXPECT_EQ(summary.documents[1].calls, 3u);
+  EXPECT_EQ(summary.documents[1].repeats, 2u);
+  const std::string counts =
+      "3 calls from 1996-03-11 to 1996-06-30, 3.1 minutes in all\n"
+      "Failed faxes: 1 of 2\n";
+  const std::string documents =
+      "Summary of 3 documents:\n"
+      "  OLD/VESTIBAR.SIK\n"
+      "    2 calls from 1996-03-11 to 1996-04-02\n"
+      "  VESTIBAR.SIK\n"
+      "    3 calls from 1996-03-11 to 1996-06-30, 2 of them repeats left out\n"
+      "  VESTIBAR.DOC\n"
+      "    1 call on 1996-06-30, a repeat left out\n";
+  const std::vector<std::string> names = {"OLD/VESTIBAR.SIK", "VESTIBAR.SIK", "VESTIBAR.DOC"};
+  const std::string text = summaryText(names, summary);
+  EXPECT_EQ(
+      text.substr(0, text.find("\n\nKind")),
+      documents + counts + "3 repeats of earlier documents' calls left out; --all counts them.");
+  EXPECT_NE(text.find("\nall                        3        3.1\n"), std::string::npos) << text;
+
+  CallTally none;
+  for (const CallEntry& entry : {march, april}) {
+    none.addDocument(DocumentKind::kFinished);
+    none.addCall(entry);
+  }
+  const std::string apart = summaryText({"A.DOC", "B.DOC"}, none.summary());
+  EXPECT_NE(apart.find("\nNo document repeats a call of the documents before it.\n"),
+            std::string::npos)
+      << apart;
+  const std::string every = summaryText({"A.DOC", "B.DOC"}, none.summary(), Copies::kEvery);
+  EXPECT_NE(every.find("\nEvery copy of a call that several documents hold is counted (--all).\n"),
+            std::string::npos)
+      << every;
+  EXPECT_EQ(summaryText({"A.DOC"}, none.summary()).find("repeat"), std::string::npos)
+      << "one document has no repeats to speak of";
 }
 
 // The names of the command line show their control characters as escapes, and a remote

@@ -1,6 +1,10 @@
 #include "view/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace vestibar {
 namespace {
@@ -50,6 +54,50 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  //
 };
 
+// The length of the well-formed UTF-8 character that begins at `at`, and the character; 0 where
+// none begins there (a stray byte, a cut or overlong sequence, a surrogate, a code point past
+// U+10FFFF).
+std::size_t utf8CharacterAt(std::string_view text, std::size_t at, char32_t& character) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) {
+    character = lead;
+    return 1;
+  }
+  const std::size_t length = lead < 0xC2   ? 0
+                             : lead < 0xE0 ? 2
+                             : lead < 0xF0 ? 3
+                             : lead < 0xF5 ? 4
+                                           : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  character = lead & (0x3Fu >> (length - 1));
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    character = character << 6 | (byte(i) & 0x3Fu);
+  }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (character < kLeast[length] || character > 0x10FFFF ||
+      (character >= 0xD800 && character <= 0xDFFF)) {
+    return 0;
+  }
+  return length;
+}
+
+// Each character beyond ASCII that code page 437 has, with its byte, in the order of the
+// characters: the upper half and the glyphs of the control bytes.
+const std::vector<std::pair<char32_t, unsigned char>>& bytesOfCharacters() {
+  static const std::vector<std::pair<char32_t, unsigned char>> table = [] {
+    std::vector<std::pair<char32_t, unsigned char>> bytes;
+    for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+      const char32_t character = cp437Character(static_cast<unsigned char>(byte));
+      if (character >= 0x80) bytes.emplace_back(character, static_cast<unsigned char>(byte));
+    }
+    std::sort(bytes.begin(), bytes.end());
+    return bytes;
+  }();
+  return table;
+}
+
 }  // namespace
 
 char32_t cp437Character(unsigned char byte) {
@@ -85,6 +133,52 @@ std::string cp437AsUtf8(std::string_view cp437Text) {
   std::string text;
   appendCp437AsUtf8(text, cp437Text);
   return text;
+}
+
+std::optional<unsigned char> cp437ByteOf(char32_t character) {
+  if (character < 0x80) return static_cast<unsigned char>(character);
+  const auto& bytes = bytesOfCharacters();
+  const auto found = std::lower_bound(bytes.begin(), bytes.end(),
+                                      std::pair<char32_t, unsigned char>{character, 0});
+  if (found == bytes.end() || found->first != character) return std::nullopt;
+  return found->second;
+}
+
+std::string utf8AsCp437(std::string_view utf8Text, std::string& why) {
+  std::string bytes;
+  bytes.reserve(utf8Text.size());
+  for (std::size_t at = 0; at < utf8Text.size();) {
+    char32_t character = 0;
+    const std::size_t length = utf8CharacterAt(utf8Text, at, character);
+    const std::optional<unsigned char> byte =
+        length > 0 ? cp437ByteOf(character) : std::optional<unsigned char>();
+    if (byte) {
+      bytes += static_cast<char>(*byte);
+    } else {
+      bytes += '?';
+      if (why.empty() && length == 0) {
+        why = "its byte " + std::to_string(at + 1) + " is no part of a UTF-8 character";
+      } else if (why.empty()) {
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
+        why = "it holds " + std::string(name) + ", which code page 437 lacks";
+      }
+    }
+    at += length > 0 ? length : 1;
+  }
+  return bytes;
+}
+
+bool isUtf8BeyondAscii(std::string_view text) {
+  bool beyond = false;
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t character = 0;
+    const std::size_t length = utf8CharacterAt(text, at, character);
+    if (length == 0) return false;
+    beyond = beyond || length > 1;
+    at += length;
+  }
+  return beyond;
 }
 
 }  // namespace vestibar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,21 @@ void appendCp437AsUtf8(std::string& out, std::string_view cp437Text);
 
 // The UTF-8 form of text in code page 437.
 std::string cp437AsUtf8(std::string_view cp437Text);
+
+// The byte of code page 437 that a Unicode character stands for, as a document converted to UTF-8
+// (iconv -f cp437) holds it: U+0000 to U+007F for the bytes below 0x80 as they are, the letters,
+// box drawing and symbols of the upper half for theirs, and the glyphs of cp437Character for the
+// control bytes they show; none for a character that the code page lacks.
+std::optional<unsigned char> cp437ByteOf(char32_t character);
+
+// The code page 437 bytes of UTF-8 text, each character the byte it stands for. Where the text is
+// no well-formed UTF-8 or holds a character that code page 437 lacks, `why` says so of the first
+// such place ("its byte 12 is no part of a UTF-8 character", "it holds U+20AC, which code page
+// 437 lacks"), and that place becomes "?"; `why` stays empty where all is well.
+std::string utf8AsCp437(std::string_view utf8Text, std::string& why);
+
+// Whether the text is well-formed UTF-8 that holds a character beyond ASCII, as no document
+// written in code page 437 is: its rule of 0xC4 bytes and its 0xFF blanks are no UTF-8.
+bool isUtf8BeyondAscii(std::string_view text);
 
 }  // namespace vestibar

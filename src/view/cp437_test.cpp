@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "view/document_fixtures.h"
+
 namespace vestibar {
 namespace {
 
@@ -113,6 +115,55 @@ TEST(Cp437Test, TextKeepsItsOrder) {
   EXPECT_EQ(cp437AsUtf8("K\x99HN \xC4-"), "K\xC3\x96HN \xE2\x94\x80-");
   EXPECT_EQ(cp437AsUtf8("\x1B]0;X\x07"), "\xE2\x86\x90]0;X\xE2\x80\xA2");
   EXPECT_EQ(cp437AsUtf8(""), "");
+}
+
+// Every byte comes back from the UTF-8 that iconv makes of it, and from the glyph this program
+// shows for it, as the text view writes a document.
+TEST(Cp437Test, Utf8ComesBackAsTheBytesItStandsFor) {
+  for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+    SCOPED_TRACE(byte);
+    const std::string cp437(1, static_cast<char>(byte));
+    std::string why;
+    EXPECT_EQ(utf8AsCp437(document_fixtures::asUtf8(cp437), why), cp437);
+    EXPECT_EQ(why, "");
+    // The glyph of 0x00 is the blank, which is 0x20 itself.
+    if (byte != 0) {
+      EXPECT_EQ(utf8AsCp437(cp437AsUtf8(cp437), why), cp437);
+    }
+  }
+  std::string why;
+  EXPECT_EQ(utf8AsCp437("Gr\xC3\xBC\xC3\x9F \xE2\x94\x80", why), "Gr\x81\xE1 \xC4");
+  EXPECT_TRUE(isUtf8BeyondAscii("Gr\xC3\xBC\xC3\x9F"));
+  EXPECT_FALSE(isUtf8BeyondAscii("Gruss"));
+  EXPECT_FALSE(isUtf8BeyondAscii("Gr\x81\xE1")) << "code page 437 is no UTF-8";
+}
+
+// What is no UTF-8, or no character of code page 437, is said of its first place, which becomes
+// "?" as every later one does.
+TEST(Cp437Test, WhatUtf8CannotGiveIsSaid) {
+  struct Case {
+    std::string utf8;
+    std::string cp437;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"5 \xE2\x82\xAC", "5 ?", "it holds U+20AC, which code page 437 lacks"},
+      {"a\x81"
+       "b",
+       "a?b", "its byte 2 is no part of a UTF-8 character"},
+      {"\xC3", "?", "its byte 1 is no part of a UTF-8 character"},
+      {"\xE2\x94", "??", "its byte 1 is no part of a UTF-8 character"},
+      {"\xC0\x80", "??", "its byte 1 is no part of a UTF-8 character"},       // overlong
+      {"\xED\xA0\x80", "???", "its byte 1 is no part of a UTF-8 character"},  // a surrogate
+      {"\xF0\x9F\x98\x80 \xE2\x82\xAC", "? ?", "it holds U+1F600, which code page 437 lacks"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    std::string why;
+    EXPECT_EQ(utf8AsCp437(c.utf8, why), c.cp437);
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(isUtf8BeyondAscii(c.utf8), !c.why.starts_with("its byte"));
+  }
 }
 
 TEST(Utf8Test, EachCharacterTakesTheBytesOfItsRange) {

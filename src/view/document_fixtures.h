@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "view/cp437.h"
+
 namespace vestibar::document_fixtures {
 
 inline std::string padded(std::string_view text, std::size_t width) {
@@ -41,6 +43,28 @@ inline std::string callParagraph(std::string_view line) {
   const std::string_view mark = columns(130, 3);
   return std::string(columns(0, 80)) + '\x0B' + std::string(27, ' ') + padded(columns(80, 50), 50) +
          (mark == "   " ? "   " : "...") + "\r\n";
+}
+
+// A document as archives and copies change it. dos2unix: each CR LF becomes LF.
+inline std::string withLineFeeds(std::string bytes) {
+  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at)) {
+    bytes.erase(at, 1);
+  }
+  return bytes;
+}
+
+// iconv -f cp437 -t utf-8: the bytes below 0x80 as they are, the others as their characters.
+inline std::string asUtf8(std::string_view cp437) {
+  std::string utf8;
+  for (const char c : cp437) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      appendUtf8(utf8, cp437Character(byte));
+    }
+  }
+  return utf8;
 }
 
 }  // namespace vestibar::document_fixtures

@@ -97,6 +97,20 @@ bool isStatus(std::string_view status) {
   return dash != std::string_view::npos && dash <= 1;
 }
 
+// Where the labels of a call's fields begin in the first line of a header, in their order.
+using LabelColumns = std::array<std::size_t, kCallLabels.size()>;
+
+std::optional<LabelColumns> labelColumns(std::string_view line) {
+  LabelColumns at{};
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < kCallLabels.size(); ++i) {
+    at[i] = line.find(kCallLabels[i], from);
+    if (at[i] == std::string_view::npos) return std::nullopt;
+    from = at[i] + kCallLabels[i].size();
+  }
+  return at;
+}
+
 }  // namespace
 
 bool hasShape(std::string_view text, std::string_view pattern) {
@@ -117,27 +131,24 @@ std::vector<std::string_view> paragraphLines(std::string_view paragraph) {
   }
 }
 
+bool holdsCallLabels(std::string_view line) { return labelColumns(line).has_value(); }
+
 std::optional<DocumentColumns> readHeaderColumns(std::string_view paragraph) {
   const std::vector<std::string_view> lines = paragraphLines(paragraph);
   if (lines.size() != 3) return std::nullopt;
-  std::array<std::size_t, kCallLabels.size()> at{};
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < kCallLabels.size(); ++i) {
-    at[i] = lines[0].find(kCallLabels[i], from);
-    if (at[i] == std::string_view::npos) return std::nullopt;
-    from = at[i] + kCallLabels[i].size();
-  }
+  const std::optional<LabelColumns> at = labelColumns(lines[0]);
+  if (!at) return std::nullopt;
   const std::size_t fileNames = lines[1].find(kFileNamesLabel);
   if (fileNames == std::string_view::npos ||
       lines[1].size() < fileNames + kFileNamesLabel.size() + kMarkWidth) {
     return std::nullopt;
   }
   DocumentColumns columns;
-  columns.date = at[0];
-  columns.start = at[1];
-  columns.duration = at[2];
-  columns.remote = at[3];
-  columns.status = at[4];
+  columns.date = (*at)[0];
+  columns.start = (*at)[1];
+  columns.duration = (*at)[2];
+  columns.remote = (*at)[3];
+  columns.status = (*at)[4];
   columns.fileNames = fileNames;
   columns.firstLineWidth = lines[0].size();
   columns.secondLineWidth = lines[1].size();

@@ -80,6 +80,9 @@ std::vector<std::string_view> paragraphLines(std::string_view paragraph);
 // columns of the cut mark after it.
 std::optional<DocumentColumns> readHeaderColumns(std::string_view paragraph);
 
+// Whether a line holds the labels of the header's first line, "Date:" to "Note:", in their order.
+bool holdsCallLabels(std::string_view line);
+
 // The call that a paragraph (given without its CR LF) shows in the given columns, or why it does
 // not fit them.
 std::variant<CallEntry, Misfit> readCallParagraph(std::string_view paragraph,

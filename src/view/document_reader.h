@@ -46,11 +46,15 @@ class DocumentSink {
 using ReportLine = std::function<void(std::string_view message)>;
 
 // Reads one file, named `name` in reports, into `sink`, and reports what is wrong: an empty file,
-// a file that is no document (nothing then reaches the sink), each paragraph that does not fit,
-// and, after its calls, that an unfinished run left the document. Returns true for a finished
-// document whose paragraphs all fit. A read that fails throws FatalError.
+// a file that is no document and why (nothing then reaches the sink), each paragraph that does
+// not fit where it is met, and, before its first call, that an unfinished run left the document.
+// A document whose line ends became LF or whose text became UTF-8 is read as the document it was,
+// and that is said once, before anything of it. `runNote`, where the file is a VESTIBAR.DOC that a
+// run which did not finish left, says where the last finished document is and what to do; it
+// follows the report of an empty file or of the unfinished run's record lines. Returns true for a
+// finished document whose paragraphs all fit. A read that fails throws FatalError.
 bool readDocument(std::istream& input, const std::string& name, DocumentSink& sink,
-                  const ReportLine& report);
+                  const ReportLine& report, std::string_view runNote = {});
 
 // The paragraph, without its CR LF, that the finished document holds for a record line given
 // without its line end: columns 1 to 80, 0x0B, then the file names of columns 81 to 130 in the
@@ -72,6 +76,9 @@ struct DocumentEntries {
   // lines, which have none.
   std::string header;
   std::vector<std::variant<CallEntry, MisfitEntry>> rows;  // in the order of the file
+  // Of several documents, the calls that repeat calls of the documents before it, left out of
+  // `rows` (call_repeats.h).
+  std::size_t repeats = 0;
 };
 
 // A sink that keeps what it is given.

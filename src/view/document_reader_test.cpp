@@ -148,7 +148,8 @@ TEST(DocumentReaderTest, OverLongParagraphIsAMisfitOfItsFirstBytesAndTheReadingG
     const Reading reading = read(c.bytes);
     EXPECT_FALSE(reading.allFit);
     ASSERT_FALSE(reading.reports.empty());
-    EXPECT_EQ(reading.reports[0], c.report);
+    // Record lines have the warning of the unfinished run before.
+    EXPECT_EQ(reading.reports.back(), c.report);
     std::size_t calls = 0;
     std::vector<std::string> misfits;
     for (const auto& row : reading.entries.rows) {
@@ -174,7 +175,9 @@ TEST(DocumentReaderTest, WhatIsNoDocumentReachesNoSink) {
       {"the end-of-file mark alone", "\x1A", "VESTIBAR.DOC: the file is empty"},
       {"a date without its 0xFF", "1996-03-11 09:10:00\r\n", noDocument},
       {"a paragraph that begins as a record line",
-       callParagraph(kLines[0].line) + headerParagraph(), noDocument},
+       callParagraph(kLines[0].line) + headerParagraph(),
+       "VESTIBAR.DOC: not a VESTIBAR document: it begins with the paragraph of a call: the column "
+       "header paragraph before it is missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -82,12 +82,36 @@ std::string countBox(std::string_view label, std::string_view value) {
   return tag("div", tag("dt", label) + tag("dd", value));
 }
 
+// "Calls from 1996-03-11 to 2006-02-28", or "No calls".
+std::string rangeHtml(std::size_t calls, const std::string& first, const std::string& last) {
+  if (calls == 0) return "No calls";
+  return "Calls from " + tag("time", cp437Html(first)) + " to " + tag("time", cp437Html(last));
+}
+
+// Of several documents, each one's name, its calls and the span they cover, and its repeats of
+// the documents before it.
+std::string documentsHtml(const std::vector<HtmlPageBuilder::Document>& documents,
+                          const CallSummary& summary) {
+  std::string html;
+  for (std::size_t i = 0; i < documents.size() && i < summary.documents.size(); ++i) {
+    const CallSummary::Document& document = summary.documents[i];
+    std::string line =
+        namesHtml(documents[i].name) + ": " + plural(document.calls, "call", "calls");
+    if (document.calls > 0) {
+      line += " from " + tag("time", cp437Html(document.firstDate)) + " to " +
+              tag("time", cp437Html(document.lastDate));
+    }
+    if (document.repeats > 0) {
+      line += ", " + plural(document.repeats, "repeat", "repeats") + " of earlier ones left out";
+    }
+    html += tag("p", line, "range");
+  }
+  return html;
+}
+
 void appendHeader(std::string& out, const std::vector<HtmlPageBuilder::Document>& documents,
-                  const CallSummary& summary) {
-  const std::string range =
-      summary.all.calls == 0
-          ? "No calls"
-          : "Calls from " + tag("time", summary.firstDate) + " to " + tag("time", summary.lastDate);
+                  const CallSummary& summary, Copies copies) {
+  const std::string range = rangeHtml(summary.all.calls, summary.firstDate, summary.lastDate);
   const auto kind = [&](CallKind which) {
     return summary.byKind[static_cast<std::size_t>(which)].calls;
   };
@@ -99,14 +123,30 @@ void appendHeader(std::string& out, const std::vector<HtmlPageBuilder::Document>
   if (kind(CallKind::kOther) > 0) counts += countBox("Other", count(kind(CallKind::kOther)));
   counts += countBox("Minutes", minutesText(summary.all.seconds));
   if (summary.misfits > 0) counts += countBox("Misfits", count(summary.misfits));
+  const bool several = documents.size() > 1;
+  if (several && copies == Copies::kOnce) {
+    counts += countBox("Repeats left out", count(summary.repeats));
+  }
   out += tag("header",
              tag("p", "VESTIBAR call log", "kicker") + tag("h1", namesHtml(namesOf(documents))) +
-                 tag("p", range, "range") + tag("dl", counts, "counts"),
+                 tag("p", range, "range") + (several ? documentsHtml(documents, summary) : "") +
+                 tag("dl", counts, "counts"),
              "top");
 }
 
 void appendNotices(std::string& out, const std::vector<HtmlPageBuilder::Document>& documents,
-                   const CallSummary& summary) {
+                   const CallSummary& summary, Copies copies) {
+  if (documents.size() > 1) {
+    out += tag("p",
+               copies == Copies::kEvery
+                   ? tag("strong", "Every copy of a call that several documents hold is shown.") +
+                         " The documents are read with --all."
+                   : tag("strong", plural(summary.repeats, "repeat", "repeats") +
+                                       " of earlier documents' calls left out.") +
+                         " A call shows as often as the one document that holds it most often "
+                         "holds it; --all shows every copy.",
+               "notice");
+  }
   for (const HtmlPageBuilder::Document& document : documents) {
     if (document.kind != DocumentKind::kUnfinished) continue;
     out += tag("p",
@@ -369,7 +409,7 @@ void HtmlPageBuilder::closePart() {
 }
 
 std::vector<std::string> HtmlPageBuilder::takePage(const CallSummary& summary,
-                                                   std::string_view version) {
+                                                   std::string_view version, Copies copies) {
   closePart();
   std::vector<std::string> page;
   std::string out;
@@ -389,9 +429,9 @@ std::vector<std::string> HtmlPageBuilder::takePage(const CallSummary& summary,
   out += "</title>\n<style>\n";
   out += kPageCss;
   out += "</style>\n</head>\n<body>\n";
-  appendHeader(out, documents_, summary);
+  appendHeader(out, documents_, summary, copies);
   out += "\n<main>\n";
-  appendNotices(out, documents_, summary);
+  appendNotices(out, documents_, summary, copies);
   out += "<section id=\"chart\"><h2>Calls per month</h2>";
   if (summary.months.empty()) {
     out += "<p class=\"none\">The document holds no calls.</p>";

@@ -34,7 +34,11 @@ class HtmlPageBuilder {
   void addCall(const CallEntry& call);
   void addMisfit(const MisfitEntry& misfit);
   // The whole page, in pieces to be written one after the other; the builder gives up its parts.
-  std::vector<std::string> takePage(const CallSummary& summary, std::string_view version);
+  // Of several documents its header gives each one's calls, their span and its repeats (in the
+  // summary's documents), and a notice says how many repeats it left out, or that it shows every
+  // copy.
+  std::vector<std::string> takePage(const CallSummary& summary, std::string_view version,
+                                    Copies copies = Copies::kOnce);
 
  private:
   void closePart();

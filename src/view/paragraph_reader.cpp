@@ -31,14 +31,21 @@ bool ParagraphReader::readMore() {
   return count > 0;
 }
 
+std::string_view ParagraphReader::peek(std::size_t size) {
+  while (buffer_.size() - begin_ < size && readMore()) {
+  }
+  return std::string_view(buffer_).substr(begin_, size);
+}
+
 // Only the unread bytes stay buffered, and a CR that ends them, whose LF may come with the next
 // read: the skipped bytes take no more memory than one read.
 bool ParagraphReader::skipRest() {
   skipping_ = false;
+  const std::string_view lineEnd = lineFeeds_ ? std::string_view("\n") : kLineEnd;
   for (;;) {
-    const std::size_t found = buffer_.find(kLineEnd, begin_);
+    const std::size_t found = buffer_.find(lineEnd, begin_);
     if (found != std::string::npos) {
-      begin_ = found + kLineEnd.size();
+      begin_ = found + lineEnd.size();
       return true;
     }
     begin_ =
@@ -55,11 +62,16 @@ bool ParagraphReader::next(std::string& paragraph, ParagraphEnd& end, std::size_
   // Searching goes on from where the last search stopped; one byte back, since a CR at the end of
   // the buffered bytes may be followed by the LF still unread.
   std::size_t searchFrom = begin_;
+  const std::string_view lineEnd = lineFeeds_ ? std::string_view("\n") : kLineEnd;
   for (;;) {
-    const std::size_t found = buffer_.find(kLineEnd, searchFrom);
-    if (found != std::string::npos && found - begin_ <= longest) {
-      paragraph.assign(buffer_, begin_, found - begin_);
-      begin_ = found + kLineEnd.size();
+    const std::size_t found = buffer_.find(lineEnd, searchFrom);
+    // A CR before an LF belongs to the line end, as it does in every document.
+    const bool carriageReturn =
+        lineFeeds_ && found != std::string::npos && found > begin_ && buffer_[found - 1] == '\r';
+    const std::size_t length = found - begin_ - (carriageReturn ? 1 : 0);
+    if (found != std::string::npos && length <= longest) {
+      paragraph.assign(buffer_, begin_, length);
+      begin_ = found + lineEnd.size();
       end = ParagraphEnd::kLineEnd;
       return true;
     }

@@ -4,6 +4,7 @@
 #include <istream>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace vestibar {
 
@@ -17,14 +18,23 @@ enum class ParagraphEnd {
 };
 
 // Reads a document paragraph by paragraph, holding one paragraph at a time, and of a paragraph
-// no more than the longest length asked for. A paragraph ends at CR LF. A single byte 0x1A after
-// the last CR LF is the end-of-file mark of DOS editors and ends the input quietly. A read that
-// fails throws FatalError, named by `name`.
+// no more than the longest length asked for. A paragraph ends at CR LF, or at LF where the reader
+// is told so (a document whose line ends became LF). A single byte 0x1A after the last line end is
+// the end-of-file mark of DOS editors and ends the input quietly. A read that fails throws
+// FatalError, named by `name`.
 class ParagraphReader {
  public:
   ParagraphReader(std::istream& input, std::string name);
 
-  // The next paragraph without its CR LF, and how it ended; false once the input has ended.
+  // Up to `size` of the bytes not yet given, read ahead as far as that takes and kept for next();
+  // fewer where the input ends first.
+  std::string_view peek(std::size_t size);
+
+  // From now on a paragraph ends at LF, whether a CR stands before it or not (a document whose
+  // line ends became LF, and maybe not all of them).
+  void endParagraphsAtLineFeeds() { lineFeeds_ = true; }
+
+  // The next paragraph without its line end, and how it ended; false once the input has ended.
   bool next(std::string& paragraph, ParagraphEnd& end,
             std::size_t longest = std::numeric_limits<std::size_t>::max());
 
@@ -40,7 +50,8 @@ class ParagraphReader {
   std::string buffer_;
   std::size_t begin_ = 0;  // where the next paragraph starts in buffer_
   bool atEnd_ = false;
-  bool skipping_ = false;  // the last paragraph given was too long, and its rest is still unread
+  bool skipping_ = false;   // the last paragraph given was too long, and its rest is still unread
+  bool lineFeeds_ = false;  // a paragraph ends at LF, not only at CR LF
 };
 
 }  // namespace vestibar

@@ -26,9 +26,11 @@ void PrintTo(const Paragraph& p, std::ostream* out) {
 }
 
 std::vector<Paragraph> paragraphsOf(const std::string& bytes,
-                                    std::size_t longest = std::numeric_limits<std::size_t>::max()) {
+                                    std::size_t longest = std::numeric_limits<std::size_t>::max(),
+                                    bool lineFeeds = false) {
   std::istringstream input(bytes);
   ParagraphReader reader(input, "VESTIBAR.DOC");
+  if (lineFeeds) reader.endParagraphsAtLineFeeds();
   std::vector<Paragraph> paragraphs;
   Paragraph p;
   while (reader.next(p.text, p.end, longest)) paragraphs.push_back(p);
@@ -76,6 +78,59 @@ TEST(ParagraphReaderTest, ParagraphsEndAtCrLf) {
   for (const Case& c : cases) {
     EXPECT_EQ(paragraphsOf(c.bytes), c.paragraphs) << c.name;
   }
+}
+
+// A document whose CR LF became LF: a paragraph ends at LF, and a CR before it is part of the line
+// end, as where only some CR LF became LF.
+TEST(ParagraphReaderTest, ParagraphsEndAtLineFeedsWhereTheReaderIsToldSo) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::size_t longest;
+    std::vector<Paragraph> paragraphs;
+  };
+  const std::size_t any = std::numeric_limits<std::size_t>::max();
+  const std::vector<Case> cases = {
+      {"two paragraphs",
+       "a\x0B"
+       "b\nc\n",
+       any,
+       {{"a\x0B"
+         "b",
+         kLineEnd},
+        {"c", kLineEnd}}},
+      {"CR LF among them", "a\r\nb\n", any, {{"a", kLineEnd}, {"b", kLineEnd}}},
+      {"a lone CR stays", "a\rb\n", any, {{"a\rb", kLineEnd}}},
+      {"empty paragraphs", "\n\r\n", any, {{"", kLineEnd}, {"", kLineEnd}}},
+      {"the input ends inside a paragraph", "a\nbc", any, {{"a", kLineEnd}, {"bc", kInputEnd}}},
+      {"the end-of-file mark of DOS", "a\n\x1A", any, {{"a", kLineEnd}}},
+      {"too long, the rest passed over to its LF",
+       "abcdef\nf\n",
+       4,
+       {{"abcd", ParagraphEnd::kTooLong}, {"f", kLineEnd}}},
+      {"just fits with its CR", "abcd\r\nf\n", 4, {{"abcd", kLineEnd}, {"f", kLineEnd}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(paragraphsOf(c.bytes, c.longest, true), c.paragraphs) << c.name;
+  }
+}
+
+// A look ahead takes nothing away: the paragraphs that follow are those of the whole input, and
+// it gives no more than the input holds.
+TEST(ParagraphReaderTest, PeekLeavesTheBytesForTheParagraphs) {
+  const std::string text(70000, 'x');
+  std::istringstream input(text + "\r\nend\r\n");
+  ParagraphReader reader(input, "VESTIBAR.DOC");
+  EXPECT_EQ(reader.peek(3), "xxx");
+  EXPECT_EQ(reader.peek(70002).substr(69998), "xx\r\n");
+  EXPECT_EQ(reader.peek(1000000).size(), text.size() + 7);
+  Paragraph p;
+  ASSERT_TRUE(reader.next(p.text, p.end));
+  EXPECT_EQ(p, (Paragraph{text, kLineEnd}));
+  EXPECT_EQ(reader.peek(100), "end\r\n");
+  ASSERT_TRUE(reader.next(p.text, p.end));
+  EXPECT_EQ(p, (Paragraph{"end", kLineEnd}));
+  EXPECT_FALSE(reader.next(p.text, p.end));
 }
 
 TEST(ParagraphReaderTest, ParagraphsLongerThanOneReadAndCrLfAcrossTwoReads) {

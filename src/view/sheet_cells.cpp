@@ -125,8 +125,9 @@ std::optional<double> sheetDay(std::string_view date) {
   return static_cast<double>(days);
 }
 
-SheetRow sheetRow(const std::variant<CallEntry, MisfitEntry>& row) {
+SheetRow sheetRow(const std::variant<CallEntry, MisfitEntry>& row, const std::string* document) {
   SheetRow cells;
+  if (document != nullptr) cells[kSheetColumns.size() - 1] = textCell(*document);
   if (const MisfitEntry* misfit = std::get_if<MisfitEntry>(&row)) {
     cells[0] = textCell(paragraphUtf8(misfit->paragraph));
     return cells;

@@ -24,13 +24,20 @@ struct SheetColumn {
   double width;           // in characters of the default font
 };
 
-inline constexpr std::array<SheetColumn, 7> kSheetColumns = {{{"date", 11},
+// The last, "document", only in a sheet of several documents, as --csv has it.
+inline constexpr std::array<SheetColumn, 8> kSheetColumns = {{{"date", 11},
                                                               {"start", 9},
                                                               {"duration", 10},
                                                               {"remote", 29},
                                                               {"status", 19},
                                                               {"files", 52},
-                                                              {"files_cut", 10}}};
+                                                              {"files_cut", 10},
+                                                              {"document", 24}}};
+
+// How many of the columns a sheet has: all of them where each row names its document.
+inline constexpr std::size_t sheetColumnCount(bool documentColumn) {
+  return documentColumn ? kSheetColumns.size() : kSheetColumns.size() - 1;
+}
 
 // The number formats of the typed cells.
 inline constexpr std::string_view kDateFormat = "yyyy-mm-dd";
@@ -51,8 +58,10 @@ struct SheetCell {
 using SheetRow = std::array<SheetCell, kSheetColumns.size()>;
 
 // The cells of one row of the document: a call's typed cells, or a misfit's text in the first
-// cell. A date or time that is none of the calendar or the clock stays text.
-SheetRow sheetRow(const std::variant<CallEntry, MisfitEntry>& row);
+// cell, and where `document` is given (a sheet of several documents) its name in the last. A date
+// or time that is none of the calendar or the clock stays text.
+SheetRow sheetRow(const std::variant<CallEntry, MisfitEntry>& row,
+                  const std::string* document = nullptr);
 
 // The rows of the sheet of these documents, the header row among them. A FatalError where they
 // are more than a sheet holds.

@@ -71,9 +71,21 @@ TEST(SheetCellsTest, ACallsCellsAreTypedWhereTheyCanBeAndTextOtherwise) {
       "2";
   cells = sheetRow(misfit);
   EXPECT_EQ(cells[0].text, "B\xC3\x9CRO\n2");
-  for (int column = 1; column < 7; ++column) {
+  for (int column = 1; column < 8; ++column) {
     EXPECT_EQ(cells[column].kind, SheetCell::Kind::kEmpty) << column;
   }
+
+  // Of several documents the last cell names the row's document, a misfit's too; of one it is
+  // no column of the sheet.
+  const std::string document = "C:\\FAX\\VESTIBAR.SIK";
+  EXPECT_EQ(sheetColumnCount(false), 7u);
+  EXPECT_EQ(sheetColumnCount(true), 8u);
+  EXPECT_EQ(kSheetColumns[7].name, "document");
+  for (const SheetRow& named : {sheetRow(call, &document), sheetRow(misfit, &document)}) {
+    EXPECT_EQ(named[7].kind, SheetCell::Kind::kText);
+    EXPECT_EQ(named[7].text, document);
+  }
+  EXPECT_EQ(sheetRow(call)[7].kind, SheetCell::Kind::kEmpty);
 }
 
 // The characters of UTF-8 text, as a spreadsheet counts them: every text of a document is in code

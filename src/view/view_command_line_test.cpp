@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -11,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "host/console_window.h"
+#include "host/test_console.h"
 #include "host/test_folder.h"
 #include "host/utf8_path.h"
 #include "view/document_fixtures.h"
@@ -83,22 +86,41 @@ TEST(ViewTest, HelpVersionAndBadOptions) {
   EXPECT_NE(help.out.find("--version"), std::string::npos) << help;
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(view({"--csv", "--help", "MISSING.DOC"}).out, help.out) << "help reads no file";
-  EXPECT_EQ(view({"/?"}).out, help.out) << "the Windows way of asking";
-  EXPECT_EQ(view({"/?", "MISSING.DOC"}).out, help.out);
-  EXPECT_EQ(view({"--", "/?"}).err.rfind("vestibar-view: /?: cannot open: ", 0), 0u)
-      << "a file's name after --";
+  // Every way of asking, the Windows ways among them, and wherever it stands before "--".
+  for (const char* request : {"-h", "/?", "/h", "/H"}) {
+    SCOPED_TRACE(request);
+    EXPECT_EQ(view({request}).out, help.out);
+    EXPECT_EQ(view({"MISSING.DOC", request}).out, help.out);
+    EXPECT_EQ(view({"--", request})
+                  .err.rfind("vestibar-view: " + std::string(request) + ": cannot open: ", 0),
+              0u)
+        << "a file's name after --";
+  }
 
   const ViewRun version = view({"--version"});
   EXPECT_EQ(version.status, kViewAllFit);
   EXPECT_EQ(version.out, "vestibar-view 2.00\n");
   EXPECT_EQ(version.err, "");
 
-  for (const char* option : {"-x", "--CSV", "--cs", "-csv"}) {
-    SCOPED_TRACE(option);
-    const ViewRun bad = view({option}, kDocument);
+  // An option the view does not know gets the answer of GNU programs, which names --help instead
+  // of the usage lines; its control characters show as escapes.
+  struct Unknown {
+    const char* option;
+    std::string shown;
+  };
+  for (const Unknown& c : std::vector<Unknown>{{"--hlep", "--hlep"},
+                                               {"-x", "-x"},
+                                               {"--CSV", "--CSV"},
+                                               {"--cs", "--cs"},
+                                               {"-csv", "-csv"},
+                                               {"--all=no", "--all=no"},
+                                               {"--x\x1B[2J", "--x\\033[2J"}}) {
+    SCOPED_TRACE(c.option);
+    const ViewRun bad = view({c.option}, kDocument);
     EXPECT_EQ(bad.status, kViewUsage);
     EXPECT_EQ(bad.out, "");
-    EXPECT_EQ(bad.err, "vestibar-view: unknown option " + std::string(option) + "\n" + kUsageLine);
+    EXPECT_EQ(bad.err,
+              "vestibar-view: unknown option '" + c.shown + "'; see vestibar-view --help\n");
   }
   const ViewRun afterDashes = view({"--", "--csv"});
   EXPECT_EQ(afterDashes.status, kViewTrouble);
@@ -120,6 +142,79 @@ TEST(ViewTest, OutputThatCannotBeWrittenIsReported) {
   const ViewStreams streams{in, out, err};
   EXPECT_EQ(runView({}, streams, "2.00"), kViewTrouble);
   EXPECT_EQ(err.str(), "vestibar-view: cannot write the output\n");
+}
+
+// On a terminal the calls scroll the reports away: one line at the end repeats what they said,
+// file by file. Into a pipe, a file or the file of -o the reports stand as they are.
+TEST(ViewTest, OnATerminalTheLastLineRepeatsWhatTheReportsSaid) {
+  TempFolder folder;
+  const std::string misfit = callParagraph(std::string("B").append(52, ' '));
+  folder.write("A.DOC", kDocument + misfit + misfit);
+  folder.write("LINES.DOC", kVoiceLine + "\r\n" + kFaxLine.substr(0, 60) + "\r\n");
+  folder.write("GOOD.DOC", kDocument);
+  const auto path = [&](const char* name) { return (folder / name).string(); };
+  const auto onTerminal = [](const std::vector<std::string>& arguments) {
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    ViewStreams streams{in, out, err};
+    streams.terminalOutput = true;
+    runView(arguments, streams, "2.00");
+    const std::string errors = err.str();
+    const std::size_t last = errors.rfind('\n', errors.size() - 2);
+    return errors.substr(last == std::string::npos ? 0 : last + 1);
+  };
+  EXPECT_EQ(
+      onTerminal(
+          {"--all", path("A.DOC"), path("LINES.DOC"), path("GOOD.DOC"), path("MISSING.DOC")}),
+      "vestibar-view: as reported above: " + path("A.DOC") + " has 2 paragraphs that do not fit; " +
+          path("LINES.DOC") +
+          " was left by a vestibar run that did not finish, and 1 of its lines does not fit; " +
+          path("MISSING.DOC") + " could not be read\n");
+  EXPECT_EQ(onTerminal({"--csv", path("LINES.DOC")}),
+            "vestibar-view: as reported above: " + path("LINES.DOC") +
+                " was left by a vestibar run that did not finish, and 1 of its lines does not "
+                "fit\n");
+  EXPECT_EQ(onTerminal({"--csv", path("GOOD.DOC")}), "") << "nothing to repeat";
+  const std::string out = (folder / "out.txt").string();
+  EXPECT_EQ(onTerminal({"-o", out, path("A.DOC")}).find("as reported above"), std::string::npos)
+      << "a file of -o is no terminal";
+  const ViewRun pipe = view({path("A.DOC")});
+  EXPECT_EQ(pipe.err.find("as reported above"), std::string::npos) << pipe;
+}
+
+// An output stream whose reader has gone, as a pipe whose reader ended (| head).
+class ClosedPipeBuffer final : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override {
+    errno = EPIPE;
+    return traits_type::eof();
+  }
+  std::streamsize xsputn(const char*, std::streamsize) override {
+    errno = EPIPE;
+    return 0;
+  }
+};
+
+// A reader that has gone is no failure to report: the view ends quietly, with the status of a
+// program that SIGPIPE ended, after the warnings it said before its first line.
+TEST(ViewTest, AReaderThatHasGoneEndsTheViewQuietly) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {}, {"--csv"}, {"--summary"}, {"--html"}, {"--help"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    ClosedPipeBuffer closed;
+    std::ostream out(&closed);
+    std::istringstream in(kVoiceLine + "\r\n" + kFaxLine + "\r\n");
+    std::ostringstream err;
+    ViewStreams streams{in, out, err};
+    streams.terminalOutput = true;
+    EXPECT_EQ(runView(arguments, streams, "2.00"), kViewReaderGone);
+    const bool reads = arguments.empty() || arguments[0] != "--help";
+    EXPECT_EQ(err.str(), reads ? "vestibar-view: standard input: left by a vestibar run that did "
+                                 "not finish: the calls are unsorted and have no header; run "
+                                 "vestibar again in its folder\n"
+                               : "");
+  }
 }
 
 TEST(ViewTest, OutputFileTakesTheFormAndIsMadeOnlyForADocument) {
@@ -230,9 +325,10 @@ TEST(ViewTest, CommandLinesThatCannotBeCarriedOut) {
   }
 }
 
-// Stands for the build's writer: the rows it was given, one letter each.
-std::string fakeWorkbook(const std::vector<DocumentEntries>& documents) {
-  std::string rows = "workbook:";
+// Stands for the build's writer: the rows it was given, one letter each, after a D where each row
+// names its document.
+std::string fakeWorkbook(const std::vector<DocumentEntries>& documents, bool documentColumn) {
+  std::string rows = documentColumn ? "workbook:D" : "workbook:";
   for (const DocumentEntries& document : documents) {
     for (const auto& row : document.rows)
       rows += std::holds_alternative<CallEntry>(row) ? 'c' : 'm';
@@ -257,6 +353,84 @@ TEST(ViewTest, SpreadsheetGoesIntoTheFileThatIsNamed) {
             kViewUsage);
   EXPECT_EQ(errorsWithoutFile.str(),
             "vestibar-view: --xlsx writes a spreadsheet file: name it with -o OUT\n");
+}
+
+// The current folder for as long as it stands, as Explorer starts a program in its own.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder)
+      : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(before_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path before_;
+};
+
+// A window of its own (a double-click) shows the folder's VESTIBAR.DOC, or a document dropped onto
+// the program, page by page in a window of 25 rows; where the folder holds none, it says in a few
+// lines what to do.
+TEST(ViewTest, AWindowOfItsOwnShowsTheDocumentPageByPage) {
+  TempFolder folder;
+  std::string document = kDocument;
+  for (int i = 0; i < 30; ++i) document += kFaxParagraph;
+  folder.write("VESTIBAR.DOC", document);
+  TempFolder empty;
+  empty.write("OTHER.DOC", kDocument);
+  struct Case {
+    std::string name;
+    const TempFolder& folder;
+    std::vector<std::string> arguments;
+    int status;
+    // The pages but the last. Of 25 rows the page shows 24: the header takes 4 (its rule, 80
+    // columns wide, 2), a fax call 3 (its first line is as wide), the voice call 2 and the long one
+    // 3, 102 rows in all.
+    std::size_t keys;
+  };
+  const std::vector<Case> cases = {
+      {"double-clicked beside VESTIBAR.DOC", folder, {}, kViewAllFit, 4},
+      {"a document dropped", empty, {(empty / "OTHER.DOC").string()}, kViewAllFit, 0},
+      {"double-clicked in a folder without VESTIBAR.DOC", empty, {}, kViewUsage, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const InFolder in(c.folder.path());
+    std::ostringstream screen;
+    std::ostringstream err;
+    TestConsoleWindow window(1);
+    window.setSize({25, 80}, &screen);
+    ConsolePager pager(window, *screen.rdbuf(), *err.rdbuf());
+    std::ostream text(&pager.text());
+    std::ostream errors(&pager.errors());
+    std::istringstream input;
+    std::ostringstream output;
+    const ViewStreams streams{input, output, errors, &text};
+    EXPECT_EQ(runViewInOwnWindow(c.arguments, streams, "2.00"), c.status);
+    text.flush();
+    EXPECT_EQ(window.waits(), static_cast<int>(c.keys));
+    EXPECT_EQ(err.str(), "");
+    if (c.status == kViewUsage) {
+      EXPECT_EQ(screen.str(),
+                "vestibar-view shows a VESTIBAR.DOC as text, and this folder holds none:\n  " +
+                    std::filesystem::current_path().string() +
+                    "\nDrop a document onto vestibar-view.exe to see it here, or open a Command\n"
+                    "Prompt in the folder of the document and type: vestibar-view VESTIBAR.DOC\n"
+                    "(vestibar-view --help tells more there).\n");
+    } else {
+      std::string shown = screen.str();
+      const std::string more =
+          std::string(kMorePrompt) + "[key]\r" + std::string(kMorePrompt.size(), ' ') + "\r";
+      for (std::size_t at = shown.find(more); at != std::string::npos; at = shown.find(more)) {
+        shown.erase(at, more.size());
+      }
+      EXPECT_EQ(
+          shown,
+          view({(c.folder / (c.arguments.empty() ? "VESTIBAR.DOC" : "OTHER.DOC")).string()}).out);
+    }
+  }
 }
 
 }  // namespace

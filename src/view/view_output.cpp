@@ -50,20 +50,33 @@ std::string csvField(std::string_view utf8Text) {
   return field;
 }
 
-void appendCsvRow(std::string& out, const CallEntry& call) {
+namespace {
+
+// The end of a row: the document's field where there is one, and CR LF.
+void endCsvRow(std::string& out, const std::string* document) {
+  if (document != nullptr) {
+    out += ',';
+    out += csvField(*document);
+  }
+  out += kLineEnd;
+}
+
+}  // namespace
+
+void appendCsvRow(std::string& out, const CallEntry& call, const std::string* document) {
   for (const std::string* text :
        {&call.date, &call.start, &call.duration, &call.remote, &call.status, &call.files}) {
     out += csvField(cp437AsUtf8(*text));
     out += ',';
   }
   out += call.filesCut ? "yes" : "no";
-  out += kLineEnd;
+  endCsvRow(out, document);
 }
 
-void appendCsvTextRow(std::string& out, std::string_view paragraph) {
+void appendCsvTextRow(std::string& out, std::string_view paragraph, const std::string* document) {
   out += csvField(paragraphUtf8(paragraph));
   out += ",,,,,,";
-  out += kLineEnd;
+  endCsvRow(out, document);
 }
 
 }  // namespace vestibar

@@ -28,16 +28,22 @@ void appendParagraphText(std::string& out, std::string_view paragraph, LineWidth
 // The first row of the CSV form.
 inline constexpr std::string_view kCsvHeaderRow =
     "date,start,duration,remote,status,files,files_cut\r\n";
+// The first row of the CSV form of several documents, whose rows name each its document.
+inline constexpr std::string_view kCsvDocumentsHeaderRow =
+    "date,start,duration,remote,status,files,files_cut,document\r\n";
 
 // One field of a CSV row: the text as it stands, or within double quotes, each quote doubled, when
 // it holds a comma, a quote or a line end.
 std::string csvField(std::string_view utf8Text);
 
-// A call as one CSV row, ended by CR LF; files_cut is "yes" or "no".
-void appendCsvRow(std::string& out, const CallEntry& call);
+// A call as one CSV row, ended by CR LF; files_cut is "yes" or "no". Where `document` is given
+// (several documents), the row ends with it, the name of the document that holds the call.
+void appendCsvRow(std::string& out, const CallEntry& call, const std::string* document = nullptr);
 
 // A paragraph that is no call as one CSV row: its whole text, lines ended by "\n", in the first
-// field, and the other fields empty. Nothing in it is taken for a field it may not be.
-void appendCsvTextRow(std::string& out, std::string_view paragraph);
+// field, and the other fields empty. Nothing in it is taken for a field it may not be. `document`
+// as for appendCsvRow.
+void appendCsvTextRow(std::string& out, std::string_view paragraph,
+                      const std::string* document = nullptr);
 
 }  // namespace vestibar

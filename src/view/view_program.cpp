@@ -7,21 +7,26 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <istream>
 #include <new>
 #include <optional>
 #include <ostream>
 #include <utility>
 
+#include "host/command_line.h"
 #include "host/fatal_error.h"
+#include "host/held_file.h"
 #include "host/output_target.h"
 #include "host/standard_streams.h"
 #include "host/system_words.h"
 #include "host/utf8_path.h"
 #include "host/visible_text.h"
+#include "view/call_repeats.h"
 #include "view/call_summary.h"
 #include "view/document_reader.h"
 #include "view/html_page.h"
+#include "view/run_leftovers.h"
 #include "view/unnamed_input.h"
 #include "view/view_output.h"
 #include "view/word_document.h"
@@ -41,9 +46,13 @@ constexpr std::string_view kHelp =
     "                     [FILE...]\n"
     "Shows VESTIBAR.DOC documents, written in DOS code page 437, as %text: each\n"
     "line of a paragraph on a line of its own, the byte 0xFF as a blank. It reads the\n"
-    "unsorted record lines that an unfinished vestibar run leaves there too. With -\n"
+    "unsorted record lines that an unfinished vestibar run leaves there too, and\n"
+    "documents whose line ends became LF or that were converted to UTF-8. With -\n"
     "or no FILE it reads standard input; with no FILE on a terminal, VESTIBAR.DOC.\n"
+    "Several FILEs are one archive: a call counts as often as the FILE that holds it\n"
+    "most often holds it, and CSV and the spreadsheet name the document of each row.\n"
     "\n"
+    "  --all      with several FILEs, every copy of a call that several of them hold\n"
     "  --csv      one CSV row per call (RFC 4180: UTF-8, CR LF), after the header\n"
     "             row date,start,duration,remote,status,files,files_cut\n"
     "  --docx     a Word document of the calls, laid out as in VESTIBAR.DOC, into\n"
@@ -63,14 +72,14 @@ constexpr std::string_view kHelp =
     "             it stands; a symbolic link, a folder or a file read is refused\n"
     "  --utf8     write the text, the summary and the help in UTF-8 even where\n"
     "             the system writes them otherwise for a pipe or a file\n"
-    "  --help, /? show this help and exit\n"
+    "  -h, --help show this help and exit (/? and /h ask for it too)\n"
     "  --version  show the version and exit\n"
     "\n"
     "A paragraph that does not fit the document layout is reported on standard\n"
     "error with its file and paragraph number, and its text is still written.\n"
     "Exit status: 0 when every paragraph fit; 1 when one did not, a file was no\n"
     "finished document or could not be read, or the output could not be written;\n"
-    "2 for a bad option.\n";
+    "2 for a bad option; 141 when the reader of the output went before its end.\n";
 
 // The help in the words of this system.
 std::string helpText() {
@@ -88,7 +97,9 @@ struct Request {
   bool help = false;
   bool version = false;
   bool utf8 = false;       // the text for a person in UTF-8 whatever the system writes otherwise
+  bool allCopies = false;  // every copy of a call that several documents hold
   std::string usageError;  // what is wrong with the command line, when something is
+  bool usageLines = true;  // whether the usage lines follow the report of what is wrong
   std::optional<std::string> output;
   std::vector<std::string> files;
 };
@@ -105,8 +116,10 @@ std::optional<Form> formOf(std::string_view option) {
 // Options come before "--"; "-" alone is standard input. No FILE leaves `files` empty.
 Request readArguments(const std::vector<std::string>& arguments) {
   Request request;
-  const auto wrong = [&](std::string message) {
-    if (request.usageError.empty()) request.usageError = std::move(message);
+  const auto wrong = [&](std::string message, bool usageLines = true) {
+    if (!request.usageError.empty()) return;
+    request.usageError = std::move(message);
+    request.usageLines = usageLines;
   };
   bool options = true;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -121,20 +134,22 @@ Request readArguments(const std::vector<std::string>& arguments) {
       request.formOption = argument;
     } else if (options && argument == "--widths") {
       request.widths = true;
+    } else if (options && argument == "--all") {
+      request.allCopies = true;
     } else if (options && argument == "-o") {
       if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
         wrong("-o needs the name of the file to write");
       } else {
         request.output = arguments[++i];
       }
-    } else if (options && (argument == "--help" || argument == "/?")) {
+    } else if (options && asksForHelp(argument)) {
       request.help = true;
     } else if (options && argument == "--utf8") {
       request.utf8 = true;
     } else if (options && argument == "--version") {
       request.version = true;
     } else if (options && argument.size() > 1 && argument[0] == '-') {
-      wrong("unknown option " + argument);
+      wrong(unknownOptionReport(kProgramName, argument), false);
     } else {
       request.files.push_back(argument);
     }
@@ -148,17 +163,27 @@ void report(std::ostream& errors, std::string_view message) {
   errors << kProgramName << ": " << visibleText(message) << '\n' << std::flush;
 }
 
+// The reader of standard output has gone (| head, | more that was quit): nothing more is worth
+// writing, and the view ends quietly.
+struct ReaderGone {};
+
 // Where the view writes: standard output, or the target of -o, which is opened at the first
-// write, so that input that gives nothing makes no file. The first failure is kept, and nothing
-// is written after it; a file that would have replaced the target's then goes with the target.
+// write, so that input that gives nothing makes no file; person's text goes into that file in
+// `fileText`'s form, where one is given. The first failure is kept, and nothing is written after
+// it; a file that would have replaced the target's then goes with the target. A reader of
+// standard output that has gone throws ReaderGone.
 class ViewOutput {
  public:
-  ViewOutput(std::ostream& standardOutput, OutputTarget* target)
-      : standardOutput_(standardOutput), target_(target) {}
+  ViewOutput(std::ostream& standardOutput, OutputTarget* target,
+             const FileTextForm* fileText = nullptr)
+      : standardOutput_(standardOutput), target_(target), fileText_(fileText) {}
 
   void write(std::string_view bytes) {
-    if (!failure_.empty() || bytes.empty()) return;
+    if (!failure_.empty() || readerGone_ || bytes.empty()) return;
     try {
+      if (target_ != nullptr && fileText_ != nullptr) {
+        return target_->write(fileTextOf(bytes, *fileText_));
+      }
       if (target_ != nullptr) return target_->write(bytes);
       errno = 0;
       standardOutput_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -168,9 +193,22 @@ class ViewOutput {
     }
   }
 
+  // What is buffered for standard output goes out now, so that a report that follows stands
+  // after it where both share a screen; the file of -o is written as it is.
+  void pass() {
+    if (!failure_.empty() || readerGone_ || target_ != nullptr) return;
+    try {
+      errno = 0;
+      standardOutput_.flush();
+      if (!standardOutput_) failStandardOutput(errno);
+    } catch (const FatalError& failure) {
+      failure_ = failure.what();
+    }
+  }
+
   // The last write: what is buffered goes out, and the target takes what was written.
   void finish() {
-    if (!failure_.empty()) return;
+    if (!failure_.empty() || readerGone_) return;
     try {
       if (target_ != nullptr) target_->finish();
       errno = 0;
@@ -183,24 +221,39 @@ class ViewOutput {
 
   bool failed() const { return !failure_.empty(); }
   const std::string& failure() const { return failure_; }
+  bool readerGone() const { return readerGone_; }
+  // Whether the output is standard output, not a file of -o.
+  bool standard() const { return target_ == nullptr; }
 
  private:
-  [[noreturn]] static void failStandardOutput(int error) {
+  void failStandardOutput(int error) {
+    if (error == EPIPE) {
+      readerGone_ = true;
+      throw ReaderGone();
+    }
     throw FatalError(error != 0 ? "cannot write the output: " + errnoText(error)
                                 : "cannot write the output");
   }
 
   std::ostream& standardOutput_;
   OutputTarget* target_;
+  const FileTextForm* fileText_;
   std::string failure_;
+  bool readerGone_ = false;
 };
 
 // The text and the CSV form, written as the paragraphs come. The CSV header row goes out with the
-// first document, so that a file that is refused gives no row at all.
+// first document, so that a file that is refused gives no row at all; of several documents each
+// row names its document, as `document` gives it.
 class StreamedView final : public DocumentSink {
  public:
-  StreamedView(Form form, LineWidths widths, ViewOutput& output, bool& csvHeaderWritten)
-      : form_(form), widths_(widths), output_(output), csvHeaderWritten_(csvHeaderWritten) {}
+  StreamedView(Form form, LineWidths widths, ViewOutput& output, bool& csvHeaderWritten,
+               const std::string* document)
+      : form_(form),
+        widths_(widths),
+        output_(output),
+        csvHeaderWritten_(csvHeaderWritten),
+        document_(document) {}
 
   // What was read before a failed read still goes out. Where the failure is a lack of memory,
   // even that may fail, and the view ends without it.
@@ -208,6 +261,7 @@ class StreamedView final : public DocumentSink {
     try {
       flush();
     } catch (const std::exception&) {
+    } catch (const ReaderGone&) {
     }
   }
   StreamedView(const StreamedView&) = delete;
@@ -215,7 +269,7 @@ class StreamedView final : public DocumentSink {
 
   void begin(DocumentKind) override {
     if (form_ == Form::kCsv && !csvHeaderWritten_) {
-      out_ += kCsvHeaderRow;
+      out_ += document_ != nullptr ? kCsvDocumentsHeaderRow : kCsvHeaderRow;
       csvHeaderWritten_ = true;
     }
   }
@@ -224,16 +278,18 @@ class StreamedView final : public DocumentSink {
   }
   void call(std::string_view paragraph, const CallEntry& call) override {
     if (form_ == Form::kText) appendParagraphText(out_, paragraph, widths_);
-    if (form_ == Form::kCsv) appendCsvRow(out_, call);
+    if (form_ == Form::kCsv) appendCsvRow(out_, call, document_);
     if (out_.size() >= kOutputBlock) flush();
   }
   void misfit(std::string_view paragraph, std::string_view, std::size_t) override {
     if (form_ == Form::kText) appendParagraphText(out_, paragraph, widths_);
-    if (form_ == Form::kCsv) appendCsvTextRow(out_, paragraph);
+    if (form_ == Form::kCsv) appendCsvTextRow(out_, paragraph, document_);
   }
   void flush() override {
-    output_.write(out_);
+    const std::string out = std::move(out_);
     out_.clear();
+    output_.write(out);
+    output_.pass();
   }
 
  private:
@@ -241,28 +297,162 @@ class StreamedView final : public DocumentSink {
   LineWidths widths_;
   ViewOutput& output_;
   bool& csvHeaderWritten_;
+  const std::string* document_;
   std::string out_;
 };
 
-// Opens one FILE of the command line and reads it into `sink`; false when it was no finished
-// document, could not be read, or a paragraph did not fit.
-bool readFile(const std::string& file, DocumentSink& sink, const ViewStreams& streams) {
+// What reading one FILE found, for the line that repeats it at the end of a view on a terminal.
+struct FileFindings {
+  std::string name;
+  bool read = false;  // taken for a document
+  DocumentKind kind = DocumentKind::kFinished;
+  std::size_t misfits = 0;
+  std::size_t repeats = 0;  // of the documents before it, left out
+};
+
+// Between the reader and a view: counts what the file holds, and, of several documents, leaves
+// out the calls that repeat those of the documents before it, which `onRepeat` is told of.
+class ArchiveSink final : public DocumentSink {
+ public:
+  ArchiveSink(DocumentSink& view, FileFindings& found, CallRepeats* repeats,
+              std::function<void(const CallEntry&)> onRepeat)
+      : view_(view), found_(found), repeats_(repeats), onRepeat_(std::move(onRepeat)) {}
+
+  void begin(DocumentKind kind) override {
+    found_.read = true;
+    found_.kind = kind;
+    if (repeats_ != nullptr) repeats_->beginDocument();
+    view_.begin(kind);
+  }
+  void header(std::string_view paragraph) override { view_.header(paragraph); }
+  void call(std::string_view paragraph, const CallEntry& call) override {
+    if (repeats_ != nullptr && !repeats_->isNew(call)) {
+      ++found_.repeats;
+      if (onRepeat_) onRepeat_(call);
+      return;
+    }
+    view_.call(paragraph, call);
+  }
+  void misfit(std::string_view paragraph, std::string_view reason, std::size_t number) override {
+    ++found_.misfits;
+    view_.misfit(paragraph, reason, number);
+  }
+  void flush() override { view_.flush(); }
+
+ private:
+  DocumentSink& view_;
+  FileFindings& found_;
+  CallRepeats* repeats_;
+  std::function<void(const CallEntry&)> onRepeat_;
+};
+
+// What a view of the documents of the command line works with, FILE after FILE.
+struct Showing {
+  const Request& request;
+  const ViewStreams& streams;
+  ViewOutput& output;
+  // Several documents, whose repeats are left out, unless --all keeps every copy.
+  std::optional<CallRepeats> repeats = {};
+  std::vector<FileFindings> findings = {};
+
+  bool severalDocuments() const { return request.files.size() > 1; }
+  Copies copies() const { return request.allCopies ? Copies::kEvery : Copies::kOnce; }
+};
+
+// The name of a FILE in the reports and the forms.
+std::string shownName(const std::string& file) {
+  return file == "-" ? std::string(kStandardInputName) : file;
+}
+
+// What to name instead of a folder: the document in it, where one stands there.
+std::string folderHint(const std::string& folder) {
+  std::error_code unknown;
+  if (!std::filesystem::is_regular_file(utf8Path(folder) / "VESTIBAR.DOC", unknown)) {
+    return "; name a document, not a folder";
+  }
+  const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+  const bool separated = folder.ends_with('/') || folder.ends_with(separator);
+  return "; name the document in it, " + folder + (separated ? "" : std::string(1, separator)) +
+         "VESTIBAR.DOC";
+}
+
+// Opens one FILE of the command line and reads it into `sink`, through what counts its findings
+// and leaves out its repeats; false when it was no finished document, could not be read, or a
+// paragraph did not fit. A VESTIBAR.DOC that a run which did not finish left (its mark stands
+// beside it) is reported with where the last finished document is.
+bool readFile(const std::string& file, DocumentSink& sink, Showing& showing,
+              std::function<void(const CallEntry&)> onRepeat = nullptr) {
+  const ViewStreams& streams = showing.streams;
+  showing.findings.push_back({shownName(file)});
+  ArchiveSink archive(sink, showing.findings.back(), showing.repeats ? &*showing.repeats : nullptr,
+                      std::move(onRepeat));
   const ReportLine reportLine = [&](std::string_view message) { report(streams.errors, message); };
-  if (file == "-") {
-    return readDocument(streams.input, std::string(kStandardInputName), sink, reportLine);
-  }
-  std::error_code ignored;
-  if (std::filesystem::is_directory(utf8Path(file), ignored)) {
-    report(streams.errors, file + ": cannot open: " + errnoText(EISDIR));
+  try {
+    if (file == "-") {
+      return readDocument(streams.input, std::string(kStandardInputName), archive, reportLine);
+    }
+    const std::string runNote = unfinishedRunNote(file);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(utf8Path(file), ignored)) {
+      report(streams.errors, file + ": cannot open: " + errnoText(EISDIR) + folderHint(file));
+      return false;
+    }
+    errno = 0;
+    std::ifstream input(utf8Path(file), std::ios::binary);
+    if (!input) {
+      const int error = errno != 0 ? errno : ENOENT;
+      // Word may hold the document open, on Windows.
+      if (const std::string held = heldFileReport(utf8Path(file), file); !held.empty()) {
+        report(streams.errors, held);
+        return false;
+      }
+      report(streams.errors,
+             file + ": cannot open: " + errnoText(error) +
+                 (error == ENOENT && !runNote.empty()
+                      ? "; a vestibar run that did not finish left its folder so: " + runNote
+                      : std::string()));
+      return false;
+    }
+    return readDocument(input, file, archive, reportLine, runNote);
+  } catch (const FatalError& failure) {
+    report(streams.errors, failure.what());
     return false;
   }
-  errno = 0;
-  std::ifstream input(utf8Path(file), std::ios::binary);
-  if (!input) {
-    report(streams.errors, file + ": cannot open: " + errnoText(errno != 0 ? errno : ENOENT));
-    return false;
+}
+
+// The one line that repeats, at the end of a view on a terminal, what the reports above it said,
+// which the calls may have scrolled away; empty where they said nothing.
+std::string findingsLine(const std::vector<FileFindings>& findings) {
+  std::string line;
+  for (const FileFindings& found : findings) {
+    std::string what;
+    const bool unfinished = found.kind == DocumentKind::kUnfinished;
+    if (!found.read) {
+      what = " could not be read";
+    } else if (unfinished) {
+      what = " was left by a vestibar run that did not finish";
+      if (found.misfits > 0) {
+        what += ", and " + std::to_string(found.misfits) + " of its lines " +
+                (found.misfits == 1 ? "does" : "do") + " not fit";
+      }
+    } else if (found.misfits > 0) {
+      what = " has " + plural(found.misfits, "paragraph", "paragraphs") +
+             (found.misfits == 1 ? " that does not fit" : " that do not fit");
+    }
+    if (what.empty()) continue;
+    line += (line.empty() ? "" : "; ") + found.name + what;
   }
-  return readDocument(input, file, sink, reportLine);
+  return line.empty() ? line : "as reported above: " + line;
+}
+
+// Of several documents, what the forms that cannot say it themselves (the text, CSV, the
+// spreadsheet and the Word document) say on standard error of the repeats they left out.
+void reportRepeats(const Showing& showing) {
+  if (!showing.repeats || showing.repeats->repeats() == 0) return;
+  report(showing.streams.errors,
+         plural(showing.repeats->repeats(), "repeat", "repeats") +
+             " of earlier documents' calls left out, so that a call shows as often as the one "
+             "document that holds it most often holds it; --all keeps every copy");
 }
 
 // The summary and the page, as the calls are read: what they add up to and, for the page, the
@@ -325,8 +515,11 @@ std::string pageSizeNotice(const Request& request, std::size_t size) {
 // The forms that show every document at once: read them all, then write the whole form. The
 // spreadsheet and the Word document keep every call for it; the summary and the page keep what
 // they show. A Word document is made at `created`.
-bool showCollected(const Request& request, const ViewStreams& streams, ViewOutput& output,
-                   std::string_view version, WorkbookWriter workbooks, std::int64_t created) {
+bool showCollected(Showing& showing, std::string_view version, WorkbookWriter workbooks,
+                   std::int64_t created) {
+  const Request& request = showing.request;
+  const ViewStreams& streams = showing.streams;
+  ViewOutput& output = showing.output;
   const bool wholeCalls = request.form == Form::kXlsx || request.form == Form::kDocx;
   bool allFit = true;
   std::vector<DocumentEntries> documents;
@@ -335,35 +528,40 @@ bool showCollected(const Request& request, const ViewStreams& streams, ViewOutpu
   if (request.form == Form::kHtml) page.emplace();
   std::vector<std::string> names;
   for (const std::string& file : request.files) {
-    const std::string name = file == "-" ? std::string(kStandardInputName) : file;
+    const std::string name = shownName(file);
     DocumentCollector collected(name);
     TalliedView tallied(tally, page ? &*page : nullptr, name);
-    try {
+    if (wholeCalls) {
+      allFit = readFile(file, collected, showing) && allFit;
+    } else {
       allFit =
-          readFile(file, wholeCalls ? static_cast<DocumentSink&>(collected) : tallied, streams) &&
+          readFile(file, tallied, showing, [&](const CallEntry& call) { tally.addRepeat(call); }) &&
           allFit;
-    } catch (const FatalError& failure) {
-      report(streams.errors, failure.what());
-      allFit = false;
     }
-    if (collected.began()) documents.push_back(collected.take());
+    if (collected.began()) {
+      documents.push_back(collected.take());
+      documents.back().repeats = showing.findings.back().repeats;
+    }
     if (tallied.began()) names.push_back(name);
   }
   if (documents.empty() && names.empty()) return allFit;
   if (wholeCalls) {
     try {
-      output.write(request.form == Form::kXlsx ? workbooks(documents)
+      output.write(request.form == Form::kXlsx ? workbooks(documents, showing.severalDocuments())
                                                : wordDocument(documents, version, created));
     } catch (const FatalError& failure) {
       report(streams.errors, failure.what());
       return false;
     }
+    reportRepeats(showing);
     return allFit;
   }
   const CallSummary summary = tally.summary();
-  if (request.form == Form::kSummary) output.write(summaryText(names, summary));
+  if (request.form == Form::kSummary) {
+    output.write(summaryText(names, summary, showing.copies()));
+  }
   if (!page) return allFit;
-  std::vector<std::string> pieces = page->takePage(summary, version);
+  std::vector<std::string> pieces = page->takePage(summary, version, showing.copies());
   std::size_t size = 0;
   for (const std::string& piece : pieces) size += piece.size();
   if (size > kComfortablePageBytes) report(streams.errors, pageSizeNotice(request, size));
@@ -375,20 +573,19 @@ bool showCollected(const Request& request, const ViewStreams& streams, ViewOutpu
   return allFit;
 }
 
-bool showStreamed(const Request& request, const ViewStreams& streams, ViewOutput& output) {
+bool showStreamed(Showing& showing) {
+  const Request& request = showing.request;
   bool allFit = true;
   bool csvHeaderWritten = false;
   for (const std::string& file : request.files) {
-    if (output.failed()) break;
-    try {
-      StreamedView view(request.form, request.widths ? LineWidths::kDocument : LineWidths::kTrimmed,
-                        output, csvHeaderWritten);
-      allFit = readFile(file, view, streams) && allFit;
-    } catch (const FatalError& failure) {
-      report(streams.errors, failure.what());
-      allFit = false;
-    }
+    if (showing.output.failed()) break;
+    const std::string name = visibleText(shownName(file));
+    StreamedView view(request.form, request.widths ? LineWidths::kDocument : LineWidths::kTrimmed,
+                      showing.output, csvHeaderWritten,
+                      showing.severalDocuments() ? &name : nullptr);
+    allFit = readFile(file, view, showing) && allFit;
   }
+  reportRepeats(showing);
   return allFit;
 }
 
@@ -481,15 +678,21 @@ int view(const std::vector<std::string>& arguments, const ViewStreams& streams,
   Request request = readArguments(arguments);
   if (!request.usageError.empty()) {
     report(streams.errors, request.usageError);
-    streams.errors << kUsage;
+    if (request.usageLines) streams.errors << kUsage;
     return kViewUsage;
   }
-  std::ostream& personal = request.utf8 || streams.text == nullptr ? streams.output : *streams.text;
+  std::ostream& personal = request.utf8
+                               ? (streams.utf8Text != nullptr ? *streams.utf8Text : streams.output)
+                               : (streams.text != nullptr ? *streams.text : streams.output);
   if (request.help || request.version) {
     ViewOutput output(personal, nullptr);
-    output.write(request.help ? helpText()
-                              : std::string(kProgramName) + " " + std::string(version) + "\n");
-    output.finish();
+    try {
+      output.write(request.help ? helpText()
+                                : std::string(kProgramName) + " " + std::string(version) + "\n");
+      output.finish();
+    } catch (const ReaderGone&) {
+      return kViewReaderGone;
+    }
     if (!output.failed()) return kViewAllFit;
     report(streams.errors, output.failure());
     return kViewTrouble;
@@ -523,15 +726,30 @@ int view(const std::vector<std::string>& arguments, const ViewStreams& streams,
   }
 
   const bool forAPerson = request.form == Form::kText || request.form == Form::kSummary;
-  ViewOutput output(forAPerson ? personal : streams.output, target ? &*target : nullptr);
-  const bool allFit =
-      request.form == Form::kText || request.form == Form::kCsv
-          ? showStreamed(request, streams, output)
-          : showCollected(request, streams, output, version, workbooks, created.seconds);
-  output.finish();
+  // Person's text goes into the file of -o as the system writes it into a file (">").
+  const FileTextForm fileText{request.utf8 ? 0 : streams.fileText.codePage, streams.fileText.crLf};
+  ViewOutput output(forAPerson ? personal : streams.output, target ? &*target : nullptr,
+                    forAPerson ? &fileText : nullptr);
+  Showing showing{request, streams, output};
+  if (showing.severalDocuments() && !request.allCopies) showing.repeats.emplace();
+  bool allFit = false;
+  try {
+    allFit = request.form == Form::kText || request.form == Form::kCsv
+                 ? showStreamed(showing)
+                 : showCollected(showing, version, workbooks, created.seconds);
+    output.finish();
+  } catch (const ReaderGone&) {
+  }
+  // The reader that has gone was told the first warnings before it went.
+  if (output.readerGone()) return kViewReaderGone;
   if (output.failed()) {
     report(streams.errors, output.failure());
     return kViewTrouble;
+  }
+  if (streams.terminalOutput && output.standard()) {
+    if (const std::string line = findingsLine(showing.findings); !line.empty()) {
+      report(streams.errors, line);
+    }
   }
   return allFit ? kViewAllFit : kViewTrouble;
 }
@@ -551,6 +769,24 @@ int runView(const std::vector<std::string>& arguments, const ViewStreams& stream
     report(streams.errors, failure.what());
   }
   return kViewTrouble;
+}
+
+int runViewInOwnWindow(const std::vector<std::string>& arguments, const ViewStreams& streams,
+                       std::string_view version, WorkbookWriter workbooks) {
+  if (!arguments.empty()) return runView(arguments, streams, version, workbooks);
+  std::error_code unknown;
+  if (std::filesystem::is_regular_file("VESTIBAR.DOC", unknown)) {
+    return runView({"VESTIBAR.DOC"}, streams, version, workbooks);
+  }
+  const std::filesystem::path folder = std::filesystem::current_path(unknown);
+  std::ostream& text = streams.text != nullptr ? *streams.text : streams.output;
+  text << "vestibar-view shows a VESTIBAR.DOC as text, and this folder holds none:\n  "
+       << visibleText(unknown ? std::string(".") : utf8Name(folder))
+       << "\nDrop a document onto vestibar-view.exe to see it here, or open a Command\n"
+          "Prompt in the folder of the document and type: vestibar-view VESTIBAR.DOC\n"
+          "(vestibar-view --help tells more there).\n"
+       << std::flush;
+  return kViewUsage;
 }
 
 }  // namespace vestibar

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/standard_text.h"
 #include "view/workbook.h"
 
 namespace vestibar {
@@ -20,6 +21,15 @@ struct ViewStreams {
   std::ostream& output;
   std::ostream& errors;
   std::ostream* text = nullptr;
+  // Standard output for what a person reads in UTF-8 (--utf8), where the system writes that
+  // otherwise than `output` (with CR LF on Windows); null where it is `output` itself.
+  std::ostream* utf8Text = nullptr;
+  // How what a person reads goes into the file of -o: as the system writes it into a file (">"),
+  // in its code page and with its line ends; --utf8 keeps the UTF-8.
+  FileTextForm fileText = {};
+  // Whether standard output is a terminal (on Windows a console): the view then ends with one
+  // line that repeats what its reports said, which the calls may have scrolled away.
+  bool terminalOutput = false;
 };
 
 inline constexpr int kViewAllFit = 0;
@@ -28,6 +38,9 @@ inline constexpr int kViewAllFit = 0;
 inline constexpr int kViewTrouble = 1;
 // A bad option, or a form this build does not have; nothing is read.
 inline constexpr int kViewUsage = 2;
+// The reader of standard output went before all was written (| head): the view ends quietly, with
+// the status a shell gives a program that SIGPIPE ended, 128 + 13.
+inline constexpr int kViewReaderGone = 141;
 
 // The whole program. `arguments` are the words after the program's name, `version` the version it
 // shows for --version, `workbooks` the build's writer of --xlsx (null where it has none). The text
@@ -43,5 +56,13 @@ inline constexpr int kViewUsage = 2;
 // exit status.
 int runView(const std::vector<std::string>& arguments, const ViewStreams& streams,
             std::string_view version, WorkbookWriter workbooks = nullptr);
+
+// What vestibar-view shows in a window of its own, which Explorer opens for a double-click and for
+// documents dropped onto the program: the documents named, as text (page by page, as the caller
+// pages `streams`), or where none is named, the VESTIBAR.DOC of the current folder (Explorer's is
+// the program's own); without one, a few lines that say what to do, and kViewUsage. Returns the
+// exit status.
+int runViewInOwnWindow(const std::vector<std::string>& arguments, const ViewStreams& streams,
+                       std::string_view version, WorkbookWriter workbooks = nullptr);
 
 }  // namespace vestibar

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/test_folder.h"
@@ -34,6 +36,11 @@ std::string linesOf(const std::string& text, std::size_t count) {
   std::size_t end = 0;
   for (std::size_t i = 0; i < count; ++i) end = text.find('\n', end) + 1;
   return text.substr(0, end);
+}
+
+// Lines `first` to `first + count - 1` of a text, counted from 0, their line ends included.
+std::string linesFrom(const std::string& text, std::size_t first, std::size_t count) {
+  return linesOf(text, first + count).substr(linesOf(text, first).size());
 }
 
 TEST(ViewTest, DocumentBecomesUtf8TextLineByLine) {
@@ -200,10 +207,10 @@ TEST(ViewTest, AnyFailureThatEscapesIsOneLineAndStatusOne) {
   };
   const std::vector<Case> cases = {
       {"no memory",
-       [](const std::vector<DocumentEntries>&) -> std::string { throw std::bad_alloc(); },
+       [](const std::vector<DocumentEntries>&, bool) -> std::string { throw std::bad_alloc(); },
        "vestibar-view: not enough memory\n"},
       {"another failure",
-       [](const std::vector<DocumentEntries>&) -> std::string {
+       [](const std::vector<DocumentEntries>&, bool) -> std::string {
          throw std::length_error("a text longer than a string holds");
        },
        "vestibar-view: a text longer than a string holds\n"},
@@ -258,9 +265,14 @@ TEST(ViewTest, DocumentCutAtEveryLengthKeepsWhatItHolds) {
     if (length < headerFrom) {
       EXPECT_EQ(text.status, kViewTrouble);
       EXPECT_EQ(text.out, "");
-      EXPECT_EQ(text.err, length == 0 ? "vestibar-view: standard input: the file is empty\n"
-                                      : "vestibar-view: standard input: not a VESTIBAR document: "
-                                        "it does not begin with the column header paragraph\n");
+      const std::string why =
+          length < 5
+              ? "it does not begin with the column header paragraph"
+              : "it ends inside the column header paragraph it begins with: it was cut short";
+      EXPECT_EQ(text.err,
+                length == 0
+                    ? "vestibar-view: standard input: the file is empty\n"
+                    : "vestibar-view: standard input: not a VESTIBAR document: " + why + "\n");
       EXPECT_EQ(csv.out, "") << "no header row for a file that is refused";
       continue;
     }
@@ -291,21 +303,42 @@ TEST(ViewTest, DocumentCutAtEveryLengthKeepsWhatItHolds) {
   }
 }
 
+// A file that is no document is refused by name, with what it is instead, and nothing of it is
+// written.
 TEST(ViewTest, InputWithoutTheHeaderParagraphIsNoDocument) {
-  std::string lfOnly = kDocument;
-  for (std::size_t at = lfOnly.find("\r\n"); at != std::string::npos; at = lfOnly.find("\r\n")) {
-    lfOnly.erase(at, 1);
+  std::string headerLines = headerParagraph();
+  for (std::size_t at = headerLines.find('\x0B'); at != std::string::npos;
+       at = headerLines.find('\x0B')) {
+    headerLines.replace(at, 1, "\r\n");
   }
+  const std::string noHeader = "it does not begin with the column header paragraph";
+  const std::string aCall =
+      "it begins with the paragraph of a call: the column header paragraph before it is missing";
   struct Case {
     std::string name;
     std::string bytes;
+    std::string why;
   };
   const std::vector<Case> cases = {
-      {"calls alone", kFaxParagraph + kVoiceParagraph},
-      {"a log", std::string("\x02\x00\x00\x00", 4) + std::string(300, '\0')},
-      {"line feeds alone", lfOnly},
-      {"the header second", kFaxParagraph + headerParagraph()},
-      {"a long first paragraph", std::string(100000, 'x') + "\r\n" + headerParagraph()},
+      {"calls alone", kFaxParagraph + kVoiceParagraph, aCall},
+      {"the header second", kFaxParagraph + headerParagraph(), aCall},
+      {"a log", std::string("\x02\x00\x00\x00", 4) + std::string(300, '\0'),
+       "it is binary data, not text: a VORN log perhaps, which vestibar converts into a "
+       "document"},
+      {"a long first paragraph", std::string(100000, 'x') + "\r\n" + headerParagraph(),
+       noHeader + ": its first 4096 bytes hold no line end"},
+      {"the header's lines as paragraphs", headerLines + kFaxParagraph,
+       "it begins with the labels of the column header, but not with the whole header "
+       "paragraph, three lines joined by the byte 0x0B (a word processor may have changed it)"},
+      {"UTF-16 text",
+       std::string("\xFF\xFE"
+                   "D\0a\0t\0e\0:\0",
+                   12),
+       noHeader +
+           ": it is UTF-16 text (a Unicode text file, as Notepad or PowerShell write them), not "
+           "the bytes of code page 437 that vestibar writes; copy the document itself, as copy, "
+           "cp or Explorer do"},
+      {"another text", "Dear Sir,\r\nthe calls of March:\r\n", noHeader},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,9 +348,7 @@ TEST(ViewTest, InputWithoutTheHeaderParagraphIsNoDocument) {
     const ViewRun text = view({name});
     EXPECT_EQ(text.status, kViewTrouble);
     EXPECT_EQ(text.out, "");
-    EXPECT_EQ(text.err, "vestibar-view: " + name +
-                            ": not a VESTIBAR document: it does not begin with the column header "
-                            "paragraph\n");
+    EXPECT_EQ(text.err, "vestibar-view: " + name + ": not a VESTIBAR document: " + c.why + "\n");
     const ViewRun csv = view({"--csv", name});
     EXPECT_EQ(csv.status, kViewTrouble);
     EXPECT_EQ(csv.out, "");
@@ -337,6 +368,20 @@ TEST(ViewTest, EmptyFileIsReportedAsEmptyInEveryForm) {
   }
 }
 
+// The rows of CSV (the header row first) with each row's document in a last field, as the CSV of
+// several documents has it.
+std::string withDocument(const std::string& csv, const std::string& document) {
+  std::string rows;
+  std::size_t start = 0;
+  for (std::size_t end = csv.find("\r\n"); end != std::string::npos;
+       start = end + 2, end = csv.find("\r\n", start)) {
+    rows += csv.substr(start, end - start) + "," + (start == 0 ? "document" : document) + "\r\n";
+  }
+  return rows;
+}
+
+// Every file in turn (--all keeps the voice call that both documents hold), each row named by its
+// document, each problem by its file.
 TEST(ViewTest, EveryFileInTurnAndEachProblemNamedByItsFile) {
   TempFolder folder;
   folder.write("A.DOC", kDocument);
@@ -344,25 +389,25 @@ TEST(ViewTest, EveryFileInTurnAndEachProblemNamedByItsFile) {
   folder.write("B.DOC", headerParagraph() + kVoiceParagraph);
   std::filesystem::create_directory(folder / "OLD");
   const auto path = [&](const char* name) { return (folder / name).string(); };
-  const ViewRun run = view({"--csv", path("A.DOC"), path("MISSING.DOC"), path("KESTAL.LOG"),
-                            path("OLD"), path("B.DOC")});
+  const ViewRun run = view({"--csv", "--all", path("A.DOC"), path("MISSING.DOC"),
+                            path("KESTAL.LOG"), path("OLD"), path("B.DOC")});
+  const std::string voiceRow = linesFrom(kDocumentCsv, 2, 1);
   EXPECT_EQ(run.status, kViewTrouble);
-  EXPECT_EQ(run.out, kDocumentCsv +
-                         "1996-03-11,10:02:00,42.0,,V-OK,C:\\VORN\\VOICE\\V0000041.VOC "
-                         "C:\\VORN\\VOICE\\V0000042.,yes\r\n");
+  const std::string voiceRowOfB =
+      voiceRow.substr(0, voiceRow.size() - 2) + "," + path("B.DOC") + "\r\n";
+  EXPECT_EQ(run.out, withDocument(kDocumentCsv, path("A.DOC")) + voiceRowOfB);
   EXPECT_EQ(view({"--csv", path("KESTAL.LOG"), path("B.DOC")}).out,
-            linesOf(kDocumentCsv, 1) +
-                "1996-03-11,10:02:00,42.0,,V-OK,C:\\VORN\\VOICE\\V0000041.VOC "
-                "C:\\VORN\\VOICE\\V0000042.,yes\r\n")
+            withDocument(linesOf(kDocumentCsv, 1) + voiceRow, path("B.DOC")))
       << "the header row comes once, with the first document";
   EXPECT_EQ(run.err, "vestibar-view: " + path("MISSING.DOC") +
                          ": cannot open: No such file or directory\n"
                          "vestibar-view: " +
                          path("KESTAL.LOG") +
-                         ": not a VESTIBAR document: it does not begin with the column header "
-                         "paragraph\n"
+                         ": not a VESTIBAR document: it is binary data, not text: a VORN log "
+                         "perhaps, which vestibar converts into a document\n"
                          "vestibar-view: " +
-                         path("OLD") + ": cannot open: Is a directory\n");
+                         path("OLD") +
+                         ": cannot open: Is a directory; name a document, not a folder\n");
 }
 
 TEST(ViewTest, DocumentsWrittenOneAfterTheOtherAreReadAsOne) {
@@ -372,11 +417,6 @@ TEST(ViewTest, DocumentsWrittenOneAfterTheOtherAreReadAsOne) {
                          "1996-03-11,10:02:00,42.0,,V-OK,C:\\VORN\\VOICE\\V0000041.VOC "
                          "C:\\VORN\\VOICE\\V0000042.,yes\r\n");
   EXPECT_EQ(view({}, kDocument + headerParagraph()).out, kDocumentText + kHeaderText);
-}
-
-// Lines `first` to `first + count - 1` of a text, counted from 0, their line ends included.
-std::string linesFrom(const std::string& text, std::size_t first, std::size_t count) {
-  return linesOf(text, first + count).substr(linesOf(text, first).size());
 }
 
 // What an unfinished run leaves in VESTIBAR.DOC: the record lines as the logs gave them, unsorted.
@@ -421,10 +461,10 @@ TEST(ViewTest, RecordLinesOutsideTheirLayoutAreReportedByLine) {
     const std::string lines = kVoiceLine + "\r\n" + c.line + "\r\n" + kFaxLine + "\r\n";
     const ViewRun csv = view({"--csv"}, lines);
     EXPECT_EQ(csv.status, kViewTrouble);
-    EXPECT_EQ(csv.err,
-              "vestibar-view: standard input, line 2: does not fit the layout of record "
-              "lines: " +
-                  c.reason + "\n" + kUnfinishedWarning);
+    EXPECT_EQ(csv.err, kUnfinishedWarning +
+                           "vestibar-view: standard input, line 2: does not fit the layout of "
+                           "record lines: " +
+                           c.reason + "\n");
     std::string row;
     appendCsvTextRow(row, c.line);
     EXPECT_EQ(csv.out, linesOf(kDocumentCsv, 1) + linesFrom(kDocumentCsv, 2, 1) + row +
@@ -436,7 +476,7 @@ TEST(ViewTest, RecordLinesOutsideTheirLayoutAreReportedByLine) {
 }
 
 // A run that ends while it writes the lines leaves the last one cut anywhere: every whole line is
-// a call, the cut one is reported and still written, and the warning comes last.
+// a call, the cut one is reported and still written, and the warning comes first.
 TEST(ViewTest, UnfinishedRunsLinesCutAtEveryLength) {
   // Where each line ends, its CR LF included; the widened one is two columns longer.
   std::vector<std::size_t> ends;
@@ -460,12 +500,163 @@ TEST(ViewTest, UnfinishedRunsLinesCutAtEveryLength) {
     EXPECT_EQ(csv.out.substr(0, linesOf(kUnfinishedCsv, 1 + whole).size()),
               linesOf(kUnfinishedCsv, 1 + whole));
     EXPECT_EQ(countOf(csv.out, "\r\n"), 1 + whole + (cutLine ? 1 : 0)) << csv;
-    EXPECT_TRUE(csv.err.ends_with(kUnfinishedWarning)) << csv;
+    EXPECT_TRUE(csv.err.starts_with(kUnfinishedWarning)) << csv;
     EXPECT_EQ(countOf(csv.err, "\n"), cutLine ? 2u : 1u) << csv;
     if (cutLine) {
       EXPECT_NE(csv.err.find("line " + std::to_string(whole + 1) + ": "), std::string::npos) << csv;
     }
   }
+}
+
+// A document as archives keep it is read as the document it was, in every form, and what was
+// found is said once, before anything of it: its CR LF become LF (dos2unix, a Unix archive), its
+// text UTF-8 (iconv -f cp437, and Notepad, which begins it with the mark of UTF-8), or both.
+TEST(ViewTest, DocumentsAsArchivesKeepThemAreReadAsTheyWere) {
+  using document_fixtures::asUtf8;
+  using document_fixtures::withLineFeeds;
+  const std::string lineFeeds =
+      "vestibar-view: standard input: its line ends are LF, not CR LF; it is read as the document "
+      "it was\n";
+  const std::string utf8 =
+      "vestibar-view: standard input: its text is UTF-8, not code page 437; it is read as the "
+      "document it was\n";
+  const std::string both =
+      "vestibar-view: standard input: its line ends are LF, not CR LF, and its text is UTF-8, not "
+      "code page 437; it is read as the document it was\n";
+  // Some CR LF left among the LF: a file that was put together of two.
+  const std::string mixed =
+      withLineFeeds(headerParagraph() + kFaxParagraph) + kVoiceParagraph + kLongCallParagraph;
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string notice;
+  };
+  const std::vector<Case> cases = {
+      {"LF", withLineFeeds(kDocument), lineFeeds},
+      {"LF, some CR LF left", mixed, lineFeeds},
+      {"UTF-8", asUtf8(kDocument), utf8},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + asUtf8(kDocument), utf8},
+      {"UTF-8 and LF", withLineFeeds(asUtf8(kDocument)), both},
+      {"UTF-8 and LF, with the mark", "\xEF\xBB\xBF" + withLineFeeds(asUtf8(kDocument)), both},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{}, {"--csv"}, {"--summary"}, {"--html"}}) {
+      SCOPED_TRACE(::testing::PrintToString(arguments));
+      const ViewRun original = view(arguments, kDocument);
+      const ViewRun run = view(arguments, c.bytes);
+      EXPECT_EQ(run.status, kViewAllFit) << run;
+      EXPECT_EQ(run.out, original.out);
+      EXPECT_EQ(run.err, c.notice);
+    }
+  }
+  // The record lines of an unfinished run, the same ways: the notice, then the warning.
+  for (const Case& c : std::vector<Case>{{"LF", withLineFeeds(kUnfinishedLines), lineFeeds},
+                                         {"UTF-8", asUtf8(kUnfinishedLines), utf8},
+                                         {"both", withLineFeeds(asUtf8(kUnfinishedLines)), both}}) {
+    SCOPED_TRACE(c.name);
+    const ViewRun text = view({}, c.bytes);
+    EXPECT_EQ(text.status, kViewTrouble) << text;
+    EXPECT_EQ(text.out, kUnfinishedText);
+    EXPECT_EQ(text.err, c.notice + kUnfinishedWarning);
+  }
+}
+
+// What decides the reading is the beginning of the file: a lone LF within a record line (a remote
+// station's identifier may hold the byte 0x0A) leaves the CR LF as they are, and a paragraph that
+// UTF-8 cannot give is a misfit of what could be read of it.
+TEST(ViewTest, ArchivesFormsAreTakenOnlyAsTheBeginningShowsThem) {
+  const std::string withLineFeed =
+      recordLine("1996-03-11", "09:10:00", " 205.0", "FAX\nID", "R-OK 14400 A4 1DH", "C:\\F.FAX");
+  const ViewRun lines = view({"--csv"}, withLineFeed + "\r\n" + kFaxLine + "\r\n");
+  EXPECT_EQ(lines.err, kUnfinishedWarning);
+  EXPECT_EQ(countOf(lines.out, "\r\n"), 3u) << lines;
+  EXPECT_NE(lines.out.find(",FAX\xE2\x97\x99ID,"), std::string::npos) << lines;
+
+  const std::string euro = document_fixtures::asUtf8(headerParagraph() + kFaxParagraph) +
+                           "1996-03-11\xC2\xA0" + "09:10:00 \xE2\x82\xAC\r\n";
+  const ViewRun text = view({}, euro);
+  EXPECT_EQ(text.status, kViewTrouble) << text;
+  EXPECT_EQ(
+      text.err,
+      "vestibar-view: standard input: its text is UTF-8, not code page 437; it is read as the "
+      "document it was\n"
+      "vestibar-view: standard input, paragraph 3: does not fit the document layout: in this "
+      "document of UTF-8 text, it holds U+20AC, which code page 437 lacks\n");
+  EXPECT_EQ(text.out, linesOf(kDocumentText, 5) + "1996-03-11 09:10:00 ?\n");
+}
+
+// After a run that did not finish, its mark VESTIBAR.RUN stands beside the VESTIBAR.DOC it left
+// empty, missing or as its unsorted record lines: the report says where the last finished
+// document is, and that the next run in that folder picks up where this one stopped. Another
+// file, a document without the mark, and the finished document of a run stopped before it took
+// the backup are reported as ever.
+TEST(ViewTest, AnUnfinishedRunsDocumentSaysWhereTheLastFinishedDocumentIs) {
+  struct Case {
+    std::string name;
+    std::string document;  // the name it is read by
+    std::optional<std::string> bytes;
+    std::optional<std::string> backup;
+    bool mark;
+    std::string report;  // %D the document's name, %B the backup's
+  };
+  const std::string next = "the next vestibar run in its folder picks up where that run stopped";
+  const std::string finished = "the last finished document is %B, and " + next;
+  const std::string unfinished =
+      "%D: left by a vestibar run that did not finish: the calls are unsorted and have no "
+      "header; ";
+  const std::vector<Case> cases = {
+      {"empty", "VESTIBAR.DOC", "", kDocument, true,
+       "%D: the file is empty, as a vestibar run that did not finish left it; " + finished},
+      {"record lines", "VESTIBAR.DOC", kUnfinishedLines, kDocument, true, unfinished + finished},
+      {"missing", "VESTIBAR.DOC", std::nullopt, kDocument, true,
+       "%D: cannot open: No such file or directory; a vestibar run that did not finish left its "
+       "folder so: " +
+           finished},
+      {"no backup", "VESTIBAR.DOC", kUnfinishedLines, std::nullopt, true,
+       unfinished + "no finished document was there before it (%B is missing), and " + next},
+      {"a backup of record lines", "VESTIBAR.DOC", "", kUnfinishedLines, true,
+       "%D: the file is empty, as a vestibar run that did not finish left it; no finished "
+       "document was there before it (%B is no finished document), and " +
+           next},
+      {"without the mark", "VESTIBAR.DOC", kUnfinishedLines, kDocument, false,
+       unfinished + "run vestibar again in its folder"},
+      {"another name", "OTHER.DOC", "", kDocument, true, "%D: the file is empty"},
+      {"a finished document", "VESTIBAR.DOC", kDocument, kDocument, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    if (c.bytes) folder.write(c.document, *c.bytes);
+    if (c.backup) folder.write("VESTIBAR.SIK", *c.backup);
+    if (c.mark) folder.write("VESTIBAR.RUN", "the mark of a run");
+    std::string report = c.report.empty() ? "" : "vestibar-view: " + c.report + "\n";
+    for (const auto& [key, path] :
+         {std::pair{"%D", folder / c.document}, std::pair{"%B", folder / "VESTIBAR.SIK"}}) {
+      for (std::size_t at = report.find(key); at != std::string::npos; at = report.find(key)) {
+        report.replace(at, 2, path.string());
+      }
+    }
+    const ViewRun run = view({"--csv", (folder / c.document).string()});
+    EXPECT_EQ(run.err, report);
+  }
+}
+
+// A folder is no document; where a VESTIBAR.DOC stands in it, the report names that.
+TEST(ViewTest, AFolderNamedForADocumentIsAnsweredWithTheDocumentInIt) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "fax");
+  std::filesystem::create_directory(folder / "empty");
+  folder.write("fax/VESTIBAR.DOC", kDocument);
+  const std::string fax = (folder / "fax").string();
+  const std::string document = (folder / "fax" / "VESTIBAR.DOC").string();
+  EXPECT_EQ(view({fax}).err, "vestibar-view: " + fax +
+                                 ": cannot open: Is a directory; name the document in it, " +
+                                 document + "\n");
+  EXPECT_EQ(view({(folder / "empty").string()}).err,
+            "vestibar-view: " + (folder / "empty").string() +
+                ": cannot open: Is a directory; name a document, not a folder\n");
 }
 
 }  // namespace

@@ -203,7 +203,11 @@ std::string documentPart(const std::vector<DocumentEntries>& documents) {
     const bool last = n + 1 == documents.size();
     const std::string ending = last ? std::string() : sectionProperties(n);
     if (document.rows.empty()) {
-      appendParagraph(xml, kCallStyle, {"The document holds no calls."}, ending);
+      appendParagraph(
+          xml, kCallStyle,
+          {document.repeats > 0 ? "Each call of the document stands in the documents before it."
+                                : "The document holds no calls."},
+          ending);
     }
     for (std::size_t i = 0; i < document.rows.size(); ++i) {
       const bool ends = i + 1 == document.rows.size();
@@ -236,12 +240,19 @@ CallSpan callSpan(const DocumentEntries& document) {
   return span;
 }
 
-// "VESTIBAR.DOC: 12 calls from 1998-06-02 to 1998-06-04", or "VESTIBAR.DOC: no calls".
+// "VESTIBAR.DOC: 12 calls from 1998-06-02 to 1998-06-04", or "VESTIBAR.DOC: no calls"; of a
+// document of several, what it repeats of the documents before it too: "VESTIBAR.SIK: 2 calls
+// from 1998-06-05 to 1998-06-05, and 12 repeats of earlier documents left out".
 std::string headerTitle(const DocumentEntries& document) {
   const CallSpan span = callSpan(document);
-  if (span.calls == 0) return document.name + ": no calls";
+  const std::string repeats =
+      document.repeats == 0
+          ? std::string()
+          : plural(document.repeats, "repeat", "repeats") + " of earlier documents left out";
+  if (span.calls == 0)
+    return document.name + ": no calls" + (repeats.empty() ? "" : " but " + repeats);
   return document.name + ": " + plural(span.calls, "call", "calls") + " from " + span.first +
-         " to " + span.last;
+         " to " + span.last + (repeats.empty() ? "" : ", and " + repeats);
 }
 
 std::string headerPart(const DocumentEntries& document) {

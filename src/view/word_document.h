@@ -17,6 +17,11 @@ namespace vestibar {
 //   - Each document is a section of its own. Its page header, on every page, names the document
 //     and the span of its calls above its header paragraph (an unfinished run's record lines,
 //     which have none, say so instead); the footer says "Page N of M".
+//   - Of several documents each section holds the calls that the documents before it do not hold
+//     as often (call_repeats.h), and its title says how many repeats it left out. Each section
+//     shows its own document's first header paragraph, whatever the documents before it show:
+//     its calls keep the columns of their own document, which an older document may have other
+//     than a newer one, and its header is the one that names those columns.
 //   - One paragraph per call, its two lines joined by a line break and kept together on a page;
 //     a paragraph that does not fit the layout likewise, its lines as they stand.
 //   - Courier New, which the file names as a modern, fixed-pitch family so that a word processor

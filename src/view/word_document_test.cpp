@@ -263,6 +263,32 @@ TEST(WordDocumentTest, EachDocumentIsASectionWithAPageHeaderOfItsOwn) {
   }
 }
 
+// Of several documents read as one archive each section holds the calls that the documents
+// before it do not, under its own document's header paragraph, and its title says how many
+// repeats it left out; a document all of whose calls are repeats says so in its section.
+TEST(WordDocumentTest, SectionsOfAnArchiveSayWhatTheyLeftOut) {
+  DocumentEntries backup = entriesOf("VESTIBAR.SIK", document_fixtures::headerParagraph());
+  backup.repeats = 3;
+  DocumentEntries older =
+      entriesOf("OLD.DOC", document_fixtures::headerParagraph() + kVoiceParagraph);
+  older.header.replace(older.header.find('\xC4'), 80, std::string(80, '='));
+  older.repeats = 1;
+  const auto parts = partsOf(
+      wordDocument({entriesOf("VESTIBAR.DOC", kDocument), backup, older}, "2.00", kCreated));
+  EXPECT_EQ(paragraphsOf(parts.at("word/header1.xml")).at(0),
+            "VESTIBAR.DOC: 3 calls from 1996-03-11 to 1996-03-12");
+  EXPECT_EQ(paragraphsOf(parts.at("word/header2.xml")).at(0),
+            "VESTIBAR.SIK: no calls but 3 repeats of earlier documents left out");
+  EXPECT_EQ(paragraphsOf(parts.at("word/header3.xml")),
+            (std::vector<std::string>{
+                "OLD.DOC: 1 call from 1996-03-11 to 1996-03-11, and 1 repeat of earlier documents "
+                "left out",
+                kHeaderText.substr(0, kHeaderText.find(kRule)) + std::string(80, '=')}));
+  const std::vector<std::string> body = paragraphsOf(parts.at("word/document.xml"));
+  ASSERT_EQ(body.size(), 3u + 1u + 1u);
+  EXPECT_EQ(body[3], "Each call of the document stands in the documents before it.");
+}
+
 TEST(WordDocumentTest, SameDocumentsAndTimeGiveTheSameBytesAndTheTimeStandsInTheProperties) {
   const std::vector<DocumentEntries> documents = {entriesOf("VESTIBAR.DOC", kDocument)};
   const std::string docx = wordDocument(documents, "2.00", kCreated);

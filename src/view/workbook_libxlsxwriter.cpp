@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr lxw_col_t kLastColumn = kSheetColumns.size() - 1;
-
 void check(lxw_error error) {
   if (error != LXW_NO_ERROR) failWorkbook(lxw_strerror(error));
 }
@@ -50,7 +48,8 @@ class PrivateWorkbookFile {
 
 class Sheet {
  public:
-  Sheet(lxw_workbook* workbook, lxw_worksheet* sheet) : sheet_(sheet) {
+  Sheet(lxw_workbook* workbook, lxw_worksheet* sheet, bool documentColumn)
+      : sheet_(sheet), lastColumn_(static_cast<lxw_col_t>(sheetColumnCount(documentColumn) - 1)) {
     header_ = workbook_add_format(workbook);
     format_set_bold(header_);
     format_set_bottom(header_, LXW_BORDER_THIN);
@@ -60,7 +59,7 @@ class Sheet {
   }
 
   void writeHeader() {
-    for (lxw_col_t column = 0; column <= kLastColumn; ++column) {
+    for (lxw_col_t column = 0; column <= lastColumn_; ++column) {
       check(worksheet_set_column(sheet_, column, column, kSheetColumns[column].width, nullptr));
       text(column, kSheetColumns[column].name, header_);
     }
@@ -69,7 +68,7 @@ class Sheet {
   }
 
   void writeRow(const SheetRow& cells) {
-    for (lxw_col_t column = 0; column <= kLastColumn; ++column) {
+    for (lxw_col_t column = 0; column <= lastColumn_; ++column) {
       const SheetCell& cell = cells[column];
       switch (cell.kind) {
         case SheetCell::Kind::kEmpty:
@@ -91,7 +90,7 @@ class Sheet {
     ++row_;
   }
 
-  void finish() { check(worksheet_autofilter(sheet_, 0, 0, row_ - 1, kLastColumn)); }
+  void finish() { check(worksheet_autofilter(sheet_, 0, 0, row_ - 1, lastColumn_)); }
 
  private:
   static lxw_format* numberFormat(lxw_workbook* workbook, std::string_view format) {
@@ -105,6 +104,7 @@ class Sheet {
   }
 
   lxw_worksheet* sheet_;
+  lxw_col_t lastColumn_;
   lxw_format* header_;
   lxw_format* date_;
   lxw_format* time_;
@@ -145,7 +145,7 @@ class Workbook {
   lxw_workbook* workbook_;
 };
 
-std::string writeWorkbook(const std::vector<DocumentEntries>& documents) {
+std::string writeWorkbook(const std::vector<DocumentEntries>& documents, bool documentColumn) {
   sheetRowsOf(documents);  // refuses more rows than a sheet holds
   const PrivateWorkbookFile file;
   {
@@ -153,10 +153,11 @@ std::string writeWorkbook(const std::vector<DocumentEntries>& documents) {
     lxw_worksheet* const worksheet =
         workbook_add_worksheet(workbook.get(), std::string(kSheetName).c_str());
     if (worksheet == nullptr) failWorkbook("libxlsxwriter cannot add a sheet");
-    Sheet sheet(workbook.get(), worksheet);
+    Sheet sheet(workbook.get(), worksheet, documentColumn);
     sheet.writeHeader();
     for (const DocumentEntries& document : documents) {
-      for (const auto& row : document.rows) sheet.writeRow(sheetRow(row));
+      const std::string* name = documentColumn ? &document.name : nullptr;
+      for (const auto& row : document.rows) sheet.writeRow(sheetRow(row, name));
     }
     sheet.finish();
     workbook.close();

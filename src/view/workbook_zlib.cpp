@@ -64,11 +64,17 @@ std::string storedWidth(double width) {
   return numberText(units / 256.0);
 }
 
+// The column's letter: A for the first.
+char columnLetter(std::size_t column) { return static_cast<char>('A' + column); }
+
 std::string cellName(std::size_t column, std::size_t row) {
-  return std::string(1, static_cast<char>('A' + column)) + std::to_string(row);
+  return std::string(1, columnLetter(column)) + std::to_string(row);
 }
 
-std::string lastCellName(std::size_t rows) { return cellName(kSheetColumns.size() - 1, rows); }
+// The cell of the last column in the row.
+std::string lastCellName(std::size_t columns, std::size_t row) {
+  return cellName(columns - 1, row);
+}
 
 // The texts of the cells, each once, by their number in sharedStrings.xml.
 class SharedStrings {
@@ -105,15 +111,16 @@ class SharedStrings {
 
 class SheetPart {
  public:
-  SheetPart(std::size_t rows, SharedStrings& strings) : rows_(rows), strings_(strings) {
+  SheetPart(std::size_t rows, std::size_t columns, SharedStrings& strings)
+      : rows_(rows), columns_(columns), strings_(strings) {
     xml_ = std::string(kXmlDeclaration) + "<worksheet xmlns=\"" + std::string(kMain) +
            "\" xmlns:r=\"" + std::string(kOfficeRelationships) +
-           "\"><dimension ref=\"A1:" + lastCellName(rows) +
+           "\"><dimension ref=\"A1:" + lastCellName(columns, rows) +
            "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"><pane ySplit=\"1\" "
            "topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/><selection "
            "pane=\"bottomLeft\"/></sheetView></sheetViews><sheetFormatPr "
            "defaultRowHeight=\"15\"/><cols>";
-    for (std::size_t column = 0; column < kSheetColumns.size(); ++column) {
+    for (std::size_t column = 0; column < columns; ++column) {
       const std::string number = std::to_string(column + 1);
       xml_ += "<col min=\"" + number + "\" max=\"" + number + "\" width=\"" +
               storedWidth(kSheetColumns[column].width) + "\" customWidth=\"1\"/>";
@@ -123,7 +130,7 @@ class SheetPart {
 
   void addHeader() {
     beginRow();
-    for (std::size_t column = 0; column < kSheetColumns.size(); ++column) {
+    for (std::size_t column = 0; column < columns_; ++column) {
       text(column, std::string(kSheetColumns[column].name), kHeaderStyle);
     }
     xml_ += "</row>";
@@ -131,7 +138,7 @@ class SheetPart {
 
   void addRow(const SheetRow& cells) {
     beginRow();
-    for (std::size_t column = 0; column < cells.size(); ++column) {
+    for (std::size_t column = 0; column < columns_; ++column) {
       const SheetCell& cell = cells[column];
       switch (cell.kind) {
         case SheetCell::Kind::kEmpty:
@@ -154,7 +161,7 @@ class SheetPart {
   }
 
   std::string finish() && {
-    xml_ += "</sheetData><autoFilter ref=\"A1:" + lastCellName(rows_) +
+    xml_ += "</sheetData><autoFilter ref=\"A1:" + lastCellName(columns_, rows_) +
             "\"/><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
             "header=\"0.3\" footer=\"0.3\"/></worksheet>";
     return std::move(xml_);
@@ -163,8 +170,7 @@ class SheetPart {
  private:
   void beginRow() {
     ++row_;
-    xml_ += "<row r=\"" + std::to_string(row_) +
-            "\" spans=\"1:" + std::to_string(kSheetColumns.size()) + "\">";
+    xml_ += "<row r=\"" + std::to_string(row_) + "\" spans=\"1:" + std::to_string(columns_) + "\">";
   }
 
   void beginCell(std::size_t column, int style) {
@@ -183,6 +189,7 @@ class SheetPart {
   }
 
   std::size_t rows_;
+  std::size_t columns_;
   SharedStrings& strings_;
   std::string xml_;
   std::size_t row_ = 0;
@@ -206,7 +213,7 @@ std::string contentTypes() {
   return contentTypesPart(types);
 }
 
-std::string workbookPart(std::size_t rows) {
+std::string workbookPart(std::size_t rows, std::size_t columns) {
   std::string xml(kXmlDeclaration);
   xml += "<workbook xmlns=\"" + std::string(kMain) + "\" xmlns:r=\"" +
          std::string(kOfficeRelationships) +
@@ -216,8 +223,8 @@ std::string workbookPart(std::size_t rows) {
          "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
          "<definedNames><definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" "
          "hidden=\"1\">" +
-         std::string(kSheetName) + "!$A$1:$G$" + std::to_string(rows) +
-         "</definedName></definedNames></workbook>";
+         std::string(kSheetName) + "!$A$1:$" + std::string(1, columnLetter(columns - 1)) + "$" +
+         std::to_string(rows) + "</definedName></definedNames></workbook>";
   return xml;
 }
 
@@ -253,13 +260,15 @@ std::string stylesPart() {
   return xml;
 }
 
-std::string writeWorkbook(const std::vector<DocumentEntries>& documents) {
+std::string writeWorkbook(const std::vector<DocumentEntries>& documents, bool documentColumn) {
   const std::size_t rows = sheetRowsOf(documents);
+  const std::size_t columns = sheetColumnCount(documentColumn);
   SharedStrings strings;
-  SheetPart sheet(rows, strings);
+  SheetPart sheet(rows, columns, strings);
   sheet.addHeader();
   for (const DocumentEntries& document : documents) {
-    for (const auto& row : document.rows) sheet.addRow(sheetRow(row));
+    const std::string* name = documentColumn ? &document.name : nullptr;
+    for (const auto& row : document.rows) sheet.addRow(sheetRow(row, name));
   }
   ZipArchive zip("the workbook");
   zip.add("[Content_Types].xml", contentTypes());
@@ -269,7 +278,7 @@ std::string writeWorkbook(const std::vector<DocumentEntries>& documents) {
           relationshipsPart({officeRelationship("worksheet", "worksheets/sheet1.xml"),
                              officeRelationship("styles", "styles.xml"),
                              officeRelationship("sharedStrings", "sharedStrings.xml")}));
-  zip.add("xl/workbook.xml", workbookPart(rows));
+  zip.add("xl/workbook.xml", workbookPart(rows, columns));
   zip.add("xl/styles.xml", stylesPart());
   zip.add("xl/worksheets/sheet1.xml", std::move(sheet).finish());
   zip.add("xl/sharedStrings.xml", strings.part());
