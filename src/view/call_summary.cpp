@@ -12,7 +12,7 @@
 namespace vestibar {
 namespace {
 
-constexpr std::size_t kLongestMonthSpan = 50 * 12;
+constexpr std::size_t kLongestMonthSpan = std::size_t{50} * 12;
 
 std::string monthText(long number) {
   const long year = number / 12;

@@ -160,7 +160,9 @@ std::string utf8AsCp437(std::string_view utf8Text, std::string& why) {
         why = "its byte " + std::to_string(at + 1) + " is no part of a UTF-8 character";
       } else if (why.empty()) {
         char name[16];
-        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
+        // At most "U+10FFFF": it always fits.
+        static_cast<void>(
+            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character)));
         why = "it holds " + std::string(name) + ", which code page 437 lacks";
       }
     }

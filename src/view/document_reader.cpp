@@ -17,7 +17,7 @@ constexpr std::size_t kLongestHeader = 4096;
 // A call's paragraph is 161 bytes and a record line 135 at most; of a longer one only this much
 // is kept, so that a damaged file (a header before gigabytes without a CR LF) is read in bounded
 // memory.
-constexpr std::size_t kLongestParagraph = 64 * 1024;
+constexpr std::size_t kLongestParagraph = std::size_t{64} * 1024;
 constexpr std::string_view kMissingEnd = "the input ends inside it, before its CR LF";
 const std::string kTooLong = "it is longer than " + std::to_string(kLongestParagraph) +
                              " bytes: only its first " + std::to_string(kLongestParagraph) +

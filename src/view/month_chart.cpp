@@ -4,7 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "view/view_output.h"
 
@@ -12,6 +14,11 @@ namespace vestibar {
 namespace {
 
 // A number with at most one decimal, as SVG coordinates are written.
+// The parts one after the other, with no text made on the way.
+void appendAll(std::string& out, std::initializer_list<std::string_view> parts) {
+  for (const std::string_view part : parts) out += part;
+}
+
 std::string coordinate(double value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, std::round(value * 10) / 10,
@@ -146,10 +153,10 @@ void appendMonthChart(std::string& out, const CallSummary& summary) {
   out += "<g class=\"axis\">";
   for (std::size_t value = 0; value <= top; value += step) {
     const std::string y = coordinate(yOf(static_cast<double>(value)));
-    out += "<line x1=\"" + coordinate(kPlotLeft) + "\" x2=\"" + coordinate(kPlotRight) +
-           "\" y1=\"" + y + "\" y2=\"" + y + "\" class=\"" + (value == 0 ? "base" : "grid") +
-           "\"/><text x=\"" + coordinate(kPlotLeft - 8) + "\" y=\"" + y +
-           "\" dy=\".32em\" text-anchor=\"end\">" + std::to_string(value) + "</text>";
+    appendAll(out, {"<line x1=\"", coordinate(kPlotLeft), "\" x2=\"", coordinate(kPlotRight),
+                    "\" y1=\"", y, "\" y2=\"", y, "\" class=\"", value == 0 ? "base" : "grid",
+                    "\"/><text x=\"", coordinate(kPlotLeft - 8), "\" y=\"", y,
+                    "\" dy=\".32em\" text-anchor=\"end\">", std::to_string(value), "</text>"});
   }
   out += "<text class=\"title\" transform=\"translate(16 " +
          coordinate((kPlotTop + kPlotBottom) / 2) +
@@ -169,10 +176,10 @@ void appendMonthChart(std::string& out, const CallSummary& summary) {
     const std::string x = coordinate(kPlotLeft + (static_cast<double>(i) + 0.5) * band);
     const std::string text =
         calendar && labels.years ? months[i].month.substr(0, 4) : months[i].month;
-    out += "<line class=\"tick\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" +
-           coordinate(kPlotBottom) + "\" y2=\"" + coordinate(kPlotBottom + 5) + "\"/><text x=\"" +
-           x + "\" y=\"" + coordinate(kPlotBottom + 19) + "\" text-anchor=\"middle\">" + text +
-           "</text>";
+    appendAll(out, {"<line class=\"tick\" x1=\"", x, "\" x2=\"", x, "\" y1=\"",
+                    coordinate(kPlotBottom), "\" y2=\"", coordinate(kPlotBottom + 5),
+                    "\"/><text x=\"", x, "\" y=\"", coordinate(kPlotBottom + 19),
+                    "\" text-anchor=\"middle\">", text, "</text>"});
   }
   out += "<text class=\"title\" x=\"" + coordinate((kPlotLeft + kPlotRight) / 2) + "\" y=\"" +
          coordinate(kPlotBottom + 42) + "\" text-anchor=\"middle\">Month</text></g>";

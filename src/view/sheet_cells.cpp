@@ -93,7 +93,7 @@ std::string cellText(std::string_view text) {
 }
 
 // An empty text leaves the cell empty.
-SheetCell textCell(std::string utf8Text) {
+SheetCell textCell(const std::string& utf8Text) {
   if (utf8Text.empty()) return {};
   return {SheetCell::Kind::kText, 0, cellText(utf8Text)};
 }

@@ -36,7 +36,7 @@ namespace {
 
 constexpr std::string_view kProgramName = "vestibar-view";
 constexpr std::string_view kStandardInputName = "standard input";
-constexpr std::size_t kOutputBlock = 64 * 1024;
+constexpr std::size_t kOutputBlock = std::size_t{64} * 1024;
 
 constexpr std::string_view kUsage =
     "usage: vestibar-view [--csv | --docx | --html | --summary | --xlsx] [-o OUT]\n"
@@ -631,6 +631,7 @@ struct CreationTime {
 
 CreationTime creationTime() {
   CreationTime time;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the view has one thread, and nothing sets variables.
   const char* const fixed = std::getenv("SOURCE_DATE_EPOCH");
   if (fixed != nullptr && *fixed != '\0') {
     if (const std::optional<std::int64_t> seconds = sourceDateEpoch(fixed)) {
