@@ -114,7 +114,7 @@ FAULTS = [
      "  auto file = std::make_unique<OutputFile>(document, options);\n"
      "  file->write(\"x\");\n"
      "  file->flush();\n"
-     "  file->startOver();\n"
+     "  file->startOverAt(0);\n"
      "  mark.add(Slot::kDocument, file->facts());",
      None),
     ("run: the document not named at all",
@@ -602,7 +602,8 @@ def failing_tests(build, jobs):
     # Only the failed ones: a test that skips (the demo's, in a copy that is no git work tree) is
     # listed apart.
     failed = result.stdout.partition("The following tests FAILED:")[2]
-    return re.findall(r"^\s*\d+ - (\S+) \(", failed, re.MULTILINE)
+    # "  12 - Name (Failed)", or "  12 - Name  # GetParam() = Value (Failed)" for a case of a table.
+    return re.findall(r"^\s*\d+ - (\S+)", failed, re.MULTILINE)
 
 
 def main():

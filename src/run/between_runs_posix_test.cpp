@@ -105,6 +105,7 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
   const World copiedFolder = [](const TempFolder& folder, const TempFolder&) {
     copyFolderInPlace(folder);
   };
+  const std::string usersNotes = "notes of mine, no document\r\n";
   const std::string unknownCopy = "KESTAL.LOG: VESTIBAR.RUN names a working copy";
   const std::string alteredCopy = "KESTAL.LOG: VESTIBAR.RUN names this file as a working copy";
   const std::string strangeWorkFile = "VESTIBAR.TMP: the run keeps its sorted lines under this name";
@@ -141,6 +142,21 @@ TEST(UnfinishedRunTest, WhatUsersAndOtherProgramsDoBetweenTwoRunsLosesNothing) {
        [&](const TempFolder& folder, const TempFolder&) {
          fs::rename(folder / "VESTIBAR.SIK", folder / "VESTIBAR.DOC");
          repair(folder);
+       },
+       "", As::kSelf, std::nullopt},
+      // A file of the user's that is no finished document goes over no backup with content;
+      // where there is none, a stopped run kept it as VESTIBAR.SIK, and moved back over the
+      // run's new document it is known as that file.
+      {"a file of the user's kept as the backup by a stopped run, moved back over its new document",
+       logs223(),
+       [usersNotes](const TempFolder& folder) {
+         folder.write("VESTIBAR.DOC", usersNotes);
+         EXPECT_EQ(runBrokenAt(folder, breakChecksOfAFinishedRun(logs223()) - 2), kExitBreak);
+         EXPECT_EQ(folder.read("VESTIBAR.SIK"), usersNotes);
+         return usersNotes;
+       },
+       [](const TempFolder& folder, const TempFolder&) {
+         fs::rename(folder / "VESTIBAR.SIK", folder / "VESTIBAR.DOC");
        },
        "", As::kSelf, std::nullopt},
       // cp writes into the file that stands under the name, which the failed run's mark names:

@@ -284,20 +284,26 @@ void putAFileUnderTheName(Change change, const fs::path& path) {
 }
 
 TEST(UnfinishedRunTest, AFilePutUnderANameTheRunDeletesStays) {
-  for (const char* name : {"VESTIBAR.RUN", "VESTIBAR.TMP"}) {
-    SCOPED_TRACE(name);
+  const Snapshot version3 = logs300();
+  struct Case {
+    const char* name;
+    Snapshot logs;
+  };
+  for (const Case& c : {Case{"VESTIBAR.RUN", logs223()}, Case{"VESTIBAR.TMP", logs223()},
+                        Case{"KESTAL.LOG", version3}, Case{"VORN.LOG", version3}}) {
+    SCOPED_TRACE(c.name);
     TempFolder outer;
     const fs::path folder = outer.path() / "fax";
     fs::create_directory(folder);
-    for (const auto& [log, bytes] : logs223()) testing::writeBytes(folder / log, bytes);
-    plantedName = name;
+    for (const auto& [log, bytes] : c.logs) testing::writeBytes(folder / log, bytes);
+    plantedName = c.name;
     setChangeHook(putAFileUnderTheName);
     ProgramRun run;
     run.run(folder);
     setChangeHook(nullptr);
     EXPECT_EQ(run.status, kExitDone) << run.errors.str();
-    EXPECT_EQ(testing::readBytes(folder / name), "a file of another program");
-    EXPECT_EQ(testing::readBytes(folder / "VESTIBAR.DOC"), cleanDocument(logs223()));
+    EXPECT_EQ(testing::readBytes(folder / c.name), "a file of another program");
+    EXPECT_EQ(testing::readBytes(folder / "VESTIBAR.DOC"), cleanDocument(c.logs));
   }
 }
 
