@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "host/change_hook.h"
-#include "host/test_console.h"
+#include "host/console/test_console.h"
+#include "host/files/change_hook.h"
 #include "run/program.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "host/fatal_error.h"
-#include "host/files.h"
+#include "host/files/files.h"
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
 #include "text/program_templates.h"

@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "host/fatal_error.h"
-#include "host/files.h"
+#include "host/files/files.h"
 
 namespace vestibar::fuzz {
 

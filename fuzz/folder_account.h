@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_checks.h"
-#include "host/files.h"
+#include "host/files/files.h"
 
 namespace vestibar::fuzz {
 

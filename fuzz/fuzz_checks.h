@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "host/fatal_error.h"
-#include "host/streams.h"
+#include "host/streams/streams.h"
 #include "logs/record_naming.h"
 #include "text/format_using.h"
 #include "text/program_templates.h"

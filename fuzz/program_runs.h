@@ -22,9 +22,9 @@
 #include <system_error>
 
 #include "fuzz/fuzz_checks.h"
-#include "host/change_hook.h"
+#include "host/console/test_console.h"
 #include "host/fatal_error.h"
-#include "host/test_console.h"
+#include "host/files/change_hook.h"
 #include "run/program.h"
 
 namespace vestibar::fuzz {

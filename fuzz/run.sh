@@ -62,7 +62,7 @@ jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
 # and the model disk of the power-loss tests, compiled once per flavour. vestibar-view's
 # spreadsheet writers are left out: the view is fuzzed without one.
 mapfile -t sources < <(find src -name '*.cpp' ! -name '*_test.cpp' ! -name '*_windows.cpp' \
-  ! -name '*_model.cpp' ! -path src/main.cpp ! -path src/view_main.cpp \
+  ! -name '*_model.cpp' ! -path 'src/main/*' \
   ! -path 'src/view/workbook_*' | sort)
 compile() { # compile FLAVOUR_DIR FLAGS...
   local out=$1
@@ -81,7 +81,7 @@ for target in "${all_targets[@]}"; do
 done
 "$cxx" "${common[@]}" -O2 tools/vestibar_sample_logs.cpp tools/sample_calls.cpp \
   tools/hand_picked_calls.cpp tools/call_generator.cpp "$build"/plain/*.o -lz -o "$build/vestibar-sample-logs"
-"$cxx" "${common[@]}" -O2 src/main.cpp "$build"/plain/*.o -lz -o "$build/vestibar"
+"$cxx" "${common[@]}" -O2 src/main/vestibar.cpp "$build"/plain/*.o -lz -o "$build/vestibar"
 
 # Seeds: sample logs of both generations, the hand-picked sets and small generated ones.
 seeds="$build/seeds"

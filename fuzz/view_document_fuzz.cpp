@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_checks.h"
-#include "host/test_text.h"
+#include "host/streams/test_text.h"
 #include "view/view_program.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "binary_harness.h"
-#include "host/system_file.h"
+#include "host/files/system_file.h"
 #include "run/start_up.h"
 
 namespace vestibar::binary_test {

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/test_text.h"
+#include "host/streams/test_text.h"
 #include "logs/log_encoding.h"
 
 namespace vestibar::binary_test {

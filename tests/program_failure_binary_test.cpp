@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "binary_harness.h"
-#include "host/streams.h"
+#include "host/streams/streams.h"
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
 #include "logs/log_encoding.h"

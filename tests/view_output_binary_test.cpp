@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "binary_harness.h"
-#include "host/test_pipe_reader_posix.h"
+#include "host/streams/test_pipe_reader_posix.h"
 #include "view_binary_fixture.h"
 
 namespace vestibar {

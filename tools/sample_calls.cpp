@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "host/files.h"
+#include "host/files/files.h"
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
 #include "logs/log_encoding.h"

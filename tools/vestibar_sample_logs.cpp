@@ -23,15 +23,16 @@
 #include <system_error>
 #include <vector>
 
-#include "host/command_line.h"
-#include "host/console_window.h"
+#include "host/console/console_window.h"
 #include "host/fatal_error.h"
-#include "host/files.h"
-#include "host/standard_streams.h"
-#include "host/standard_text.h"
-#include "host/utf8_path.h"
-#include "host/visible_text.h"
+#include "host/files/files.h"
+#include "host/files/utf8_path.h"
+#include "host/streams/command_line.h"
+#include "host/streams/standard_streams.h"
+#include "host/streams/standard_text.h"
+#include "text/command_words.h"
 #include "text/program_version.h"
+#include "text/visible_text.h"
 #include "tools/call_generator.h"
 #include "tools/hand_picked_calls.h"
 #include "tools/sample_calls.h"

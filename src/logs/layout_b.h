@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "host/streams.h"
+#include "host/streams/streams.h"
 #include "logs/record_naming.h"
 #include "text/format_using.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/fatal_error.h"
-#include "host/streams.h"
+#include "host/streams/streams.h"
 #include "logs/log_encoding.h"
 
 namespace vestibar::log_fixtures {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/streams.h"
+#include "host/streams/streams.h"
 #include "logs/code_tables.h"
 #include "logs/record_naming.h"
 #include "text/format_using.h"

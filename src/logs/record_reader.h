@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/streams.h"
+#include "host/streams/streams.h"
 #include "logs/record_naming.h"
 #include "text/format_using.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/files.h"
+#include "host/files/files.h"
 #include "run/file_table.h"
 #include "run/run_context.h"
 

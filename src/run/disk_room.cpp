@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/fatal_error.h"
-#include "host/files.h"
+#include "host/files/files.h"
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
 #include "logs/record_line.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/files.h"
+#include "host/files/files.h"
 #include "run/file_table.h"
 #include "run/log_files.h"
 

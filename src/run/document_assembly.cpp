@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "host/files.h"
-#include "host/line_sort.h"
+#include "host/files/files.h"
+#include "run/line_sort.h"
 #include "run/progress.h"
 #include "run/run_mark.h"
 #include "run/text_lines.h"

@@ -3,13 +3,13 @@
 #include <string>
 #include <string_view>
 
-#include "host/console.h"
-#include "host/files.h"
-#include "host/keyboard.h"
+#include "host/console/console.h"
+#include "host/console/keyboard.h"
+#include "host/files/files.h"
 #include "run/conversion_run.h"
 #include "run/file_table.h"
-#include "text/document_format.h"
 #include "run/run_context.h"
+#include "text/document_format.h"
 
 namespace vestibar {
 

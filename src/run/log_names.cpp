@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/fatal_error.h"
-#include "host/system_file.h"
+#include "host/files/system_file.h"
 
 namespace vestibar {
 namespace {

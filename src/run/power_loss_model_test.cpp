@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "host/crash_states.h"
-#include "host/disk_model.h"
+#include "host/files/crash_states.h"
+#include "host/files/disk_model.h"
 #include "run/unfinished_run_fixture.h"
 
 namespace vestibar {

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/console.h"
-#include "host/files.h"
-#include "host/keyboard.h"
+#include "host/console/console.h"
+#include "host/console/keyboard.h"
+#include "host/files/files.h"
 #include "run/file_table.h"
 #include "run/log_files.h"
 #include "run/run_context.h"

@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "host/fatal_error.h"
-#include "host/files.h"
-#include "host/folder_lock.h"
-#include "host/folder_owner.h"
+#include "host/files/files.h"
+#include "host/files/folder_lock.h"
+#include "host/files/folder_owner.h"
+#include "host/files/utf8_path.h"
 #include "host/system_words.h"
-#include "host/utf8_path.h"
-#include "host/visible_text.h"
 #include "run/conversion_run.h"
 #include "run/document_assembly.h"
 #include "run/file_table.h"
@@ -24,6 +23,8 @@
 #include "run/progress.h"
 #include "run/run_mark.h"
 #include "run/start_up.h"
+#include "text/command_words.h"
+#include "text/visible_text.h"
 
 namespace vestibar {
 namespace {
@@ -242,8 +243,7 @@ int startAndRun(const Request& request, Host& host, std::optional<std::string>& 
     return kExitDone;
   }
   if (optionState == kUnknownLongOption) {
-    report(host, "unknown option '" + std::string(firstLongOption(request.tail)) +
-                     "'; see vestibar --help");
+    report(host, unknownOptionReport("vestibar", firstLongOption(request.tail)));
     return kExitInvalidOption;
   }
   host.console.clearScreen();

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/console.h"
-#include "host/console_window.h"
-#include "host/keyboard.h"
+#include "host/console/console.h"
+#include "host/console/console_window.h"
+#include "host/console/keyboard.h"
 
 namespace vestibar {
 

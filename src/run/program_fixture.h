@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/test_folder.h"
+#include "host/files/test_folder.h"
 #include "logs/log_encoding.h"
 #include "run/document_assembly.h"
 

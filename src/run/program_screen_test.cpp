@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "host/console_window.h"
-#include "host/test_console.h"
+#include "host/console/console_window.h"
+#include "host/console/test_console.h"
 #include "logs/log_encoding.h"
 #include "run/program.h"
 #include "run/program_fixture.h"
-#include "run/test_run_notices.h"
 #include "run/run_fixture.h"
+#include "run/test_run_notices.h"
 
 namespace vestibar {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "logs/log_encoding.h"
 #include "run/program_fixture.h"
-#include "run/test_run_notices.h"
 #include "run/run_fixture.h"
+#include "run/test_run_notices.h"
 
 namespace vestibar {
 namespace {

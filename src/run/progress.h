@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "host/console.h"
-#include "host/keyboard.h"
+#include "host/console/console.h"
+#include "host/console/keyboard.h"
 
 namespace vestibar {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "host/console.h"
-#include "host/keyboard.h"
+#include "host/console/console.h"
+#include "host/console/keyboard.h"
 #include "run/file_table.h"
 #include "run/log_files.h"
 #include "run/run_mark.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/test_console.h"
-#include "host/test_folder.h"
+#include "host/console/test_console.h"
+#include "host/files/test_folder.h"
 #include "run/program.h"
 
 namespace vestibar::testing {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "host/change_hook.h"
 #include "host/fatal_error.h"
+#include "host/files/change_hook.h"
 #include "run/unfinished_run_fixture.h"
 
 namespace vestibar {

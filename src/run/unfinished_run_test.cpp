@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/files.h"
-#include "host/folder_lock.h"
+#include "host/files/files.h"
+#include "host/files/folder_lock.h"
 #include "logs/layout_a.h"
 #include "logs/layout_b.h"
 #include "run/unfinished_run_fixture.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/fatal_error.h"
-#include "host/files.h"
+#include "host/files/files.h"
 #include "logs/layout_b.h"
 #include "logs/record_line.h"
 #include "run/log_files.h"

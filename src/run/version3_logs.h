@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <string>
 
-#include "host/console.h"
-#include "host/files.h"
-#include "host/keyboard.h"
+#include "host/console/console.h"
+#include "host/console/keyboard.h"
+#include "host/files/files.h"
 #include "run/file_table.h"
 #include "run/run_mark.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/files.h"
-#include "host/streams.h"
+#include "host/files/files.h"
+#include "host/streams/streams.h"
 
 namespace vestibar {
 

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/streams.h"
+#include "host/streams/streams.h"
 
 namespace vestibar {
 

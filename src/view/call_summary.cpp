@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "host/visible_text.h"
+#include "text/visible_text.h"
 #include "view/cp437.h"
 #include "view/view_output.h"
 

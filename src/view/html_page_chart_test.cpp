@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/test_text.h"
+#include "host/streams/test_text.h"
 #include "view/call_summary.h"
 #include "view/document_reader.h"
 #include "view/html_page_fixture.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/test_folder.h"
+#include "host/files/test_folder.h"
 #include "view/zip_fixture.h"
 
 namespace vestibar {

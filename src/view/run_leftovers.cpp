@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "host/utf8_path.h"
+#include "host/files/utf8_path.h"
 #include "view/document_layout.h"
 #include "view/paragraph_reader.h"
 

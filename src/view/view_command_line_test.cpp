@@ -12,10 +12,10 @@
 #include <variant>
 #include <vector>
 
-#include "host/console_window.h"
-#include "host/test_console.h"
-#include "host/test_folder.h"
-#include "host/utf8_path.h"
+#include "host/console/console_window.h"
+#include "host/console/test_console.h"
+#include "host/files/test_folder.h"
+#include "host/files/utf8_path.h"
 #include "view/document_fixtures.h"
 #include "view/view_program.h"
 #include "view/view_run_fixture.h"

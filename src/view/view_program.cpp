@@ -14,14 +14,14 @@
 #include <ostream>
 #include <utility>
 
-#include "host/command_line.h"
 #include "host/fatal_error.h"
-#include "host/held_file.h"
-#include "host/output_target.h"
-#include "host/standard_streams.h"
+#include "host/files/held_file.h"
+#include "host/files/utf8_path.h"
+#include "host/output/output_target.h"
+#include "host/streams/standard_streams.h"
 #include "host/system_words.h"
-#include "host/utf8_path.h"
-#include "host/visible_text.h"
+#include "text/command_words.h"
+#include "text/visible_text.h"
 #include "view/call_repeats.h"
 #include "view/call_summary.h"
 #include "view/document_reader.h"

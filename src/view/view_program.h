@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/standard_text.h"
+#include "host/streams/standard_text.h"
 #include "view/workbook.h"
 
 namespace vestibar {

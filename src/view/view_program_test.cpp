@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/test_folder.h"
-#include "host/test_text.h"
+#include "host/files/test_folder.h"
+#include "host/streams/test_text.h"
 #include "view/document_fixtures.h"
 #include "view/view_output.h"
 #include "view/view_run_fixture.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/test_folder.h"
+#include "host/files/test_folder.h"
 #include "view/document_fixtures.h"
 #include "view/view_program.h"
 #include "view/view_run_fixture.h"

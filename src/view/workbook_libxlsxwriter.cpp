@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/scratch_folder.h"
+#include "host/files/scratch_folder.h"
 #include "view/sheet_cells.h"
 #include "view/workbook.h"
 

@@ -1,9 +1,0 @@
-#include "host/command_line.h"
-
-namespace vestibar {
-
-std::vector<std::string> commandLineArguments(int argc, char** argv) {
-  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
-}
-
-}  // namespace vestibar

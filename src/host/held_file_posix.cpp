@@ -1,8 +1,0 @@
-#include "host/held_file.h"
-
-namespace vestibar {
-
-// A POSIX file stays open to every program that may open it.
-std::string heldFileReport(const std::filesystem::path&, std::string_view) { return {}; }
-
-}  // namespace vestibar

@@ -1,0 +1,9 @@
+#include "host/streams/command_line.h"
+
+namespace vestibar {
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
+}  // namespace vestibar
