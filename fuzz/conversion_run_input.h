@@ -141,7 +141,7 @@ inline std::string withFacts(std::string_view text, const std::filesystem::path&
         } catch (const FatalError&) {
           // A name that no file can have (too long, say): it stands for nothing.
         }
-        result += identity ? facts.identity : facts.changed;
+        result += identity ? facts.identity.text() : facts.changed;
         at += end + 1;
         continue;
       }

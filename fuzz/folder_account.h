@@ -138,7 +138,7 @@ class MarkText {
     const StoredFile* file = fileNamed(files, name);
     if (entry == entries_.end() || file == nullptr) return nullptr;
     for (const Made& made : entry->second) {
-      if (made.identity == file->facts.identity) return &made;
+      if (made.identity == file->facts.identity.text()) return &made;
     }
     return nullptr;
   }
@@ -151,7 +151,7 @@ class MarkText {
     const auto entry = entries_.find(kBackupName);
     if (entry == entries_.end()) return false;
     for (const Made& made : entry->second) {
-      if (made.identity == facts.identity) return true;
+      if (made.identity == facts.identity.text()) return true;
     }
     return false;
   }

@@ -91,7 +91,7 @@ class FolderRunChecker {
     const FolderFiles before = filesOf(folder_);
     const StoredFile* backup = fileNamed(before, kBackupName);
     if (backup == nullptr) return;
-    const bool madeUnfinished = !backupMadeUnfinished_.empty() &&
+    const bool madeUnfinished = backupMadeUnfinished_.isKnown() &&
                                 backup->facts.identity == backupMadeUnfinished_ &&
                                 lastFinished_ == backup->bytes;
     std::error_code error;
@@ -182,7 +182,7 @@ class FolderRunChecker {
     if (outcome.status == kExitDone) {
       checkFinished(standing, cleanRuns_.of(standing.userLogs), after, outcome);
       lastFinished_ = fileNamed(after, kDocumentName)->bytes;
-      backupMadeUnfinished_.clear();
+      backupMadeUnfinished_ = FileIdentity();
       return;
     }
     // The run kept the finished document as the backup: renamed, or the second name dropped.
@@ -209,7 +209,7 @@ class FolderRunChecker {
     if (clean.outcome.status == kExitDone && clean.document &&
         holds(after, kDocumentName, *clean.document)) {
       lastFinished_ = clean.document;
-      backupMadeUnfinished_.clear();
+      backupMadeUnfinished_ = FileIdentity();
     }
     checkNothingLost(after);
   }
@@ -241,7 +241,7 @@ class FolderRunChecker {
       line += " " + name + " (" + std::to_string(file.bytes.size()) + ")";
     }
     for (const auto& [name, file] : after) {
-      line += "\n  " + name + " " + file.facts.identity + " changed " + file.facts.changed;
+      line += "\n  " + name + " " + file.facts.identity.text() + " changed " + file.facts.changed;
     }
     if (const StoredFile* mark = fileNamed(after, kMarkName)) line += "\n" + mark->bytes;
     std::fprintf(stderr, "%s\n%s", line.c_str(), outcome.report.c_str());
@@ -363,7 +363,7 @@ class FolderRunChecker {
   int number_ = 0;
   // The identity of VESTIBAR.SIK where a run that did not finish made it of the last finished
   // document, and no run has finished since.
-  std::string backupMadeUnfinished_;
+  FileIdentity backupMadeUnfinished_;
   bool documentKnown_ = true;
   std::optional<std::string> lastFinished_;
   CleanRuns cleanRuns_;

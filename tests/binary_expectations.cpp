@@ -201,7 +201,7 @@ const std::vector<std::string> kRunLines300 = {"Processing VORNIN.LOG...",
 std::string markOfTheDocument(const fs::path& folder) {
   return "VESTIBAR.RUN: a vestibar run began to change these files and did not finish\r\n"
          "VESTIBAR.DOC " +
-         factsOf(folder / "VESTIBAR.DOC").identity + "\r\n";
+         factsOf(folder / "VESTIBAR.DOC").identity.text() + "\r\n";
 }
 
 void expectReportNaming(const RunResult& result, std::string_view fileName) {

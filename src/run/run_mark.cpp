@@ -16,9 +16,10 @@ constexpr std::string_view kFirstLine =
 constexpr std::string_view kCompleteWord = "complete";
 constexpr std::string_view kFromWord = "from";
 
-std::string lineOf(std::string_view name, std::string_view identity, std::string_view rest = {}) {
+std::string lineOf(std::string_view name, const FileIdentity& identity,
+                   std::string_view rest = {}) {
   std::string line(name);
-  line.append(" ").append(identity);
+  line.append(" ").append(identity.text());
   if (!rest.empty()) line.append(" ").append(rest);
   line += kLineEnd;
   return line;
@@ -30,7 +31,7 @@ std::string completeLine(std::string_view name, const FileFacts& written) {
                     std::to_string(written.size));
 }
 
-std::string sourceLine(std::string_view name, std::string_view identity,
+std::string sourceLine(std::string_view name, const FileIdentity& identity,
                        const RunMark::Made::Source& source) {
   return lineOf(name, identity,
                 std::string(kFromWord) + " " + source.log + " " + std::to_string(source.size));
@@ -72,11 +73,11 @@ std::optional<std::int64_t> numberOf(std::string_view text) {
   return value;
 }
 
-RunMark::Made& madeIn(std::vector<RunMark::Made>& files, std::string_view identity) {
+RunMark::Made& madeIn(std::vector<RunMark::Made>& files, const FileIdentity& identity) {
   for (RunMark::Made& made : files) {
     if (made.identity == identity) return made;
   }
-  files.push_back({std::string(identity), std::nullopt, {}});
+  files.push_back({identity, std::nullopt, {}});
   return files.back();
 }
 
@@ -90,12 +91,13 @@ void takeLine(std::string_view line, const FileTable& files,
   const bool from = words.size() == 5 && words[2] == kFromWord && numberOf(words[4]);
   const bool complete = words.size() == 5 && words[2] == kCompleteWord && numberOf(words[4]);
   if (!made && !from && !complete) return;
-  RunMark::Made& file = madeIn(earlier[std::string(words[0])], words[1]);
+  const FileIdentity identity{std::string(words[1])};
+  RunMark::Made& file = madeIn(earlier[std::string(words[0])], identity);
   if (from) file.sources.push_back({std::string(words[3]), *numberOf(words[4])});
   if (complete) {
     FileFacts left;
     left.kind = FileKind::kRegular;
-    left.identity = words[1];
+    left.identity = identity;
     left.changed = words[3];
     left.size = *numberOf(words[4]);
     file.completed = left;

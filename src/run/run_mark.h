@@ -41,7 +41,7 @@ class RunMark {
       std::string log;
       std::int64_t size = 0;
     };
-    std::string identity;
+    FileIdentity identity;
     // The file as the run left it once it had written it whole; none while it was being written.
     std::optional<FileFacts> completed;
     std::vector<Source> sources;
@@ -111,7 +111,7 @@ class RunMark {
   bool earlierOnDisk_ = false;
   std::unique_ptr<OutputFile> file_;
   // Taken as the mark is made: Wine tells no identity of an open file once it is renamed.
-  std::string identity_;
+  FileIdentity identity_;
   bool begun_ = false;
 };
 

@@ -25,7 +25,7 @@ RunMark::Left documentAsMarked(const TempFolder& folder, const std::string& mark
 }
 
 std::string completeLine(const char* name, const FileFacts& facts) {
-  return std::string(name) + " " + facts.identity + " complete " + facts.changed + " " +
+  return std::string(name) + " " + facts.identity.text() + " complete " + facts.changed + " " +
          std::to_string(facts.size) + "\r\n";
 }
 
@@ -36,7 +36,7 @@ TEST(RunMarkTest, OnlyWholeLinesOfTheMarksFormsNameFiles) {
   TempFolder folder;
   folder.write("VESTIBAR.DOC", "lines");
   const FileFacts document = factsOf(folder / "VESTIBAR.DOC");
-  const std::string named = "VESTIBAR.DOC " + document.identity;
+  const std::string named = "VESTIBAR.DOC " + document.identity.text();
   EXPECT_EQ(documentAsMarked(folder, kFirstLine + named + "\r\n"), RunMark::Left::kThisFile);
   EXPECT_EQ(documentAsMarked(folder, kFirstLine + named), RunMark::Left::kNotNamed);
   EXPECT_EQ(documentAsMarked(folder, kFirstLine.substr(0, 20)), RunMark::Left::kNotNamed);
@@ -61,8 +61,8 @@ TEST(RunMarkTest, ANameStandsForEveryFileItsLinesName) {
   folder.write("third", "a file of the user's");
   const FileFacts first = factsOf(folder / "VESTIBAR.DOC");
   const FileFacts second = factsOf(folder / "second");
-  const std::string mark = kFirstLine + "VESTIBAR.DOC " + first.identity + "\r\n" +
-                           "VESTIBAR.DOC " + second.identity + "\r\n";
+  const std::string mark = kFirstLine + "VESTIBAR.DOC " + first.identity.text() + "\r\n" +
+                           "VESTIBAR.DOC " + second.identity.text() + "\r\n";
   EXPECT_EQ(documentAsMarked(folder, mark), RunMark::Left::kThisFile);
   std::filesystem::rename(folder / "second", folder / "VESTIBAR.DOC");
   EXPECT_EQ(documentAsMarked(folder, mark), RunMark::Left::kThisFile);
@@ -77,8 +77,8 @@ TEST(RunMarkTest, ACompleteFileIsKnownByItsSizeAndChangeTimeToo) {
   folder.write("KESTAL.LOG", "a working copy");
   const FileFacts copy = factsOf(folder / "KESTAL.LOG");
   folder.write("VORNVM.LOG", "the voice-mail log");
-  folder.write("VESTIBAR.RUN", kFirstLine + "KESTAL.LOG " + copy.identity + "\r\n" +
-                                   "KESTAL.LOG " + copy.identity + " from VORNVM.LOG 14\r\n" +
+  folder.write("VESTIBAR.RUN", kFirstLine + "KESTAL.LOG " + copy.identity.text() + "\r\n" +
+                                   "KESTAL.LOG " + copy.identity.text() + " from VORNVM.LOG 14\r\n" +
                                    completeLine("KESTAL.LOG", copy));
   const FileTable files(folder.path());
   {
@@ -109,10 +109,10 @@ TEST(RunMarkTest, NewMarkCarriesOverEveryFileThatStillStands) {
   folder.write("KESTAL.LOG", "a working copy");
   const FileFacts document = factsOf(folder / "VESTIBAR.DOC");
   const FileFacts copy = factsOf(folder / "KESTAL.LOG");
-  const std::string copyLines = "KESTAL.LOG " + copy.identity + "\r\n" + "KESTAL.LOG " +
-                                copy.identity + " from VORNVM.LOG 14\r\n" +
+  const std::string copyLines = "KESTAL.LOG " + copy.identity.text() + "\r\n" + "KESTAL.LOG " +
+                                copy.identity.text() + " from VORNVM.LOG 14\r\n" +
                                 completeLine("KESTAL.LOG", copy);
-  const std::string documentLine = "VESTIBAR.DOC " + document.identity + "\r\n";
+  const std::string documentLine = "VESTIBAR.DOC " + document.identity.text() + "\r\n";
   folder.write("VESTIBAR.RUN", kFirstLine + documentLine + copyLines + "VORN.LOG 1.2:3\r\n");
   testing::writeBytes(folder / "KESTAL.LOG", "written over since");
   const FileTable files(folder.path());

@@ -228,7 +228,7 @@ TEST(UnfinishedRunTest, LogCopiedIntoAnUnfinishedWorkingCopyIsNeverTakenForIt) {
           runStoppedBeforeChange(folder, static_cast<int>(at - changes.begin()) + 1, Stop::kKill),
           137);
       ASSERT_TRUE(folder.has(copy));
-      const std::string identity = factsOf(folder / copy).identity;
+      const FileIdentity identity = factsOf(folder / copy).identity;
       std::ofstream(folder / copy, std::ios::binary | std::ios::trunc) << logs223().at(copy);
       ASSERT_EQ(factsOf(folder / copy).identity, identity) << "cp writes into the same file";
       const Snapshot before = snapshotOf(folder.path());

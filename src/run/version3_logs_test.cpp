@@ -214,10 +214,10 @@ TEST_F(Version3LogsTest, UnfinishedWorkingCopyIsTheRunsOwnWhileItBeginsWhatTheRu
     RunMark::Made made;
   };
   const std::vector<Copy> copies = {
-      {Slot::kVoiceLog, folder.read("KESTAL.LOG"), {"", {}, {sized("VORNVM.LOG", voiceMail)}}},
+      {Slot::kVoiceLog, folder.read("KESTAL.LOG"), {FileIdentity(), {}, {sized("VORNVM.LOG", voiceMail)}}},
       {Slot::kFaxLog,
        folder.read("VORN.LOG"),
-       {"", {}, {sized("VORNIN.LOG", faxIn), sized("VORNOUT.LOG", faxOut)}}},
+       {FileIdentity(), {}, {sized("VORNIN.LOG", faxIn), sized("VORNOUT.LOG", faxOut)}}},
   };
   const FileTable files(folder.path());
   LogFiles logs(files);
@@ -264,7 +264,7 @@ TEST_F(Version3LogsTest, UnfinishedWorkingCopyIsTheRunsOwnWhileItBeginsWhatTheRu
   }();
   folder.write("VORN.LOG", mergedFromOne);
   InputFile file(folder / "VORN.LOG");
-  EXPECT_TRUE(beginsWorkingCopy(logs, Slot::kFaxLog, {"", {}, {sized("VORNIN.LOG", faxIn)}}, file));
+  EXPECT_TRUE(beginsWorkingCopy(logs, Slot::kFaxLog, {FileIdentity(), {}, {sized("VORNIN.LOG", faxIn)}}, file));
 }
 
 }  // namespace

@@ -593,20 +593,20 @@ bool showStreamed(Showing& showing) {
 std::string targetRefusal(const OutputTarget& target) {
   const std::string& name = target.name();
   switch (target.kind()) {
-    case TargetKind::kAbsent:
-    case TargetKind::kRegular:
-    case TargetKind::kCharacterDevice:
-    case TargetKind::kNamedPipe:
+    case FileKind::kAbsent:
+    case FileKind::kRegular:
+    case FileKind::kCharacterDevice:
+    case FileKind::kNamedPipe:
       return {};
-    case TargetKind::kSymbolicLink:
+    case FileKind::kSymbolicLink:
       return name + ": is a symbolic link; -o follows no link, so name the file it leads to";
-    case TargetKind::kFolder:
+    case FileKind::kFolder:
       return name + ": is a folder; -o must name a file";
-    case TargetKind::kBlockDevice:
+    case FileKind::kBlockDevice:
       return name + ": is a block device; -o writes no disk, so name a file";
-    case TargetKind::kSocket:
+    case FileKind::kSocket:
       return name + ": is a socket; -o writes no socket, so name a file";
-    case TargetKind::kOther:
+    case FileKind::kOther:
       break;
   }
   return name + ": is no file, device or named pipe; -o must name one of these";
@@ -614,7 +614,7 @@ std::string targetRefusal(const OutputTarget& target) {
 
 // Whether the target is a file that the view reads. A device may be both, as a terminal is.
 bool readsTarget(const Request& request, const OutputTarget& target) {
-  if (target.kind() == TargetKind::kCharacterDevice) return false;
+  if (target.kind() == FileKind::kCharacterDevice) return false;
   for (const std::string& file : request.files) {
     if (file == "-" ? target.isStandardInput() : target.isFileOf(utf8Path(file))) return true;
   }

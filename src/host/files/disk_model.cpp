@@ -92,7 +92,8 @@ ModelDisk::Place ModelDisk::placeOf(const std::filesystem::path& path, std::stri
 FileFacts ModelDisk::factsOf(const ModelFile& file) const {
   FileFacts facts;
   facts.kind = FileKind::kRegular;
-  facts.identity = "model:" + std::to_string(file.number) + ":" + std::to_string(file.birth);
+  facts.identity =
+      FileIdentity("model:" + std::to_string(file.number) + ":" + std::to_string(file.birth));
   facts.changed = std::to_string(file.changed);
   facts.size = static_cast<std::int64_t>(file.bytes.size());
   facts.links = static_cast<std::uint64_t>(std::count_if(
@@ -114,7 +115,7 @@ FileFacts ModelDisk::factsOfOpen(std::intptr_t descriptor) const {
 FileFacts ModelDisk::factsOfFolder() const {
   FileFacts facts;
   facts.kind = FileKind::kFolder;
-  facts.identity = "model:folder";
+  facts.identity = FileIdentity("model:folder");
   facts.changed = std::to_string(clock_);
   facts.links = 2;
   facts.permissions = 0755;

@@ -62,10 +62,10 @@ TEST(DiskModelTest, EachChangeOfAFileMovesItsChangeTimeAndNothingElseDoes) {
 TEST(DiskModelTest, AFileMadeAnewTakesAFreeNumberAndHasAnIdentityOfItsOwn) {
   const fs::path& folder = emptyModelFolder();
   putWith(folder / "A", "");
-  const std::string first = factsOf(folder / "A").identity;
+  const std::string first = factsOf(folder / "A").identity.text();
   removeName(folder / "A", "delete");
   putWith(folder / "B", "");
-  const std::string second = factsOf(folder / "B").identity;
+  const std::string second = factsOf(folder / "B").identity.text();
   EXPECT_NE(first, second);
   EXPECT_EQ(first.substr(0, first.rfind(':')), second.substr(0, second.rfind(':')))
       << first << " and " << second << " have one number";

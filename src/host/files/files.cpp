@@ -56,7 +56,7 @@ SystemFile createForWriting(const std::filesystem::path& path, const OutputFile:
 
 // A file the run opens again after making it must be the one it made, as it left it.
 void requireMade(const SystemFile& file, const FileFacts& made) {
-  if (!made.identity.empty() && !isAsLeft(made, file.facts())) {
+  if (made.identity.isKnown() && !isAsLeft(made, file.facts())) {
     failReplacedWhileRunning(file.name());
   }
 }
@@ -321,6 +321,10 @@ void requireRegularOrAbsent(const std::filesystem::path& path) {
     case FileKind::kFolder:
       throw FatalError(name + ": is a folder; the run writes a file of this name, so move the " +
                        "folder away first");
+    case FileKind::kCharacterDevice:
+    case FileKind::kBlockDevice:
+    case FileKind::kNamedPipe:
+    case FileKind::kSocket:
     case FileKind::kOther:
       break;
   }
@@ -368,7 +372,7 @@ Removal removeIfStill(const std::filesystem::path& path, const FileFacts& seen) 
 }
 
 std::string trashName(const FileFacts& file) {
-  return std::string(kTrashPrefix) + hexDigestOf(file.identity) + std::string(kTrashSuffix);
+  return std::string(kTrashPrefix) + hexDigestOf(file.identity.text()) + std::string(kTrashSuffix);
 }
 
 std::vector<std::string> removeLeftOverTrash(const std::filesystem::path& folder) {

@@ -193,7 +193,7 @@ TEST(FileFactsTest, TellFilesApartByWhatTheyAreNotByTheirNames) {
   std::filesystem::copy_file(folder.path() / "VESTIBAR.DOC", folder.path() / "COPY.DOC");
   EXPECT_NE(factsOf(folder.path() / "COPY.DOC").identity, document.identity);
   EXPECT_EQ(factsOf(folder.path() / "MISSING.DOC").kind, FileKind::kAbsent);
-  EXPECT_EQ(factsOf(folder.path() / "MISSING.DOC").identity, "");
+  EXPECT_FALSE(factsOf(folder.path() / "MISSING.DOC").identity.isKnown());
 
   std::filesystem::remove(folder.path() / "VESTIBAR.DOC");
   OutputFile made(folder.path() / "VESTIBAR.DOC");

@@ -112,7 +112,7 @@ TEST(FileFactsWindowsTest, TwoFilesNeverShareAnIdentityAndARenamedOneKeepsIt) {
   folder.write("VORN.LOG", "two");
   const FileFacts first = factsOf(folder / "KESTAL.LOG");
   EXPECT_NE(first.identity, factsOf(folder / "VORN.LOG").identity);
-  EXPECT_EQ(first.identity.find(' '), std::string::npos);
+  EXPECT_EQ(first.identity.text().find(' '), std::string::npos);
   renameFile(folder / "KESTAL.LOG", folder / "VESTIBAR.DOC");
   EXPECT_EQ(factsOf(folder / "VESTIBAR.DOC").identity, first.identity);
   EXPECT_TRUE(sameFile(folder / "VESTIBAR.DOC", folder / "VESTIBAR.DOC"));

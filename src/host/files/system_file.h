@@ -16,22 +16,16 @@
 #include <vector>
 
 #include "host/fatal_error.h"
+#include "host/files/file_identity.h"
 #include "host/files/system_handle.h"
 
 namespace vestibar {
 
-// What stands under a name, without following a symbolic link (on Windows: a symbolic link or a
-// junction). A name that leads through a regular file (ENOTDIR) stands for nothing.
-enum class FileKind { kAbsent, kRegular, kSymbolicLink, kFolder, kOther };
-
 // What the system tells of one file, its own and not a link's target.
 struct FileFacts {
   FileKind kind = FileKind::kAbsent;
-  // Tells this file from every other one on the machine, as long as it exists: the disk, the
-  // file's number on it and, where the system keeps it, when the file was made. A copy of the
-  // file, even one that keeps its times, has another identity. Empty for kAbsent. It holds no
-  // blank.
-  std::string identity;
+  // None for kAbsent.
+  FileIdentity identity;
   // When the file's bytes or names last changed, as finely as the system tells; nobody can set
   // it back. It holds no blank.
   std::string changed;

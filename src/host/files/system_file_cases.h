@@ -53,6 +53,10 @@ inline std::string kindText(FileKind kind) {
       return "link";
     case FileKind::kFolder:
       return "folder";
+    case FileKind::kCharacterDevice:
+    case FileKind::kBlockDevice:
+    case FileKind::kNamedPipe:
+    case FileKind::kSocket:
     case FileKind::kOther:
       break;
   }
@@ -127,7 +131,7 @@ inline std::vector<SystemFileCase> systemFileCases() {
       {"an open file whose name goes",
        [](const Path& folder) {
          SystemFile file = fileWith(folder / "A", "one");
-         const std::string identity = file.facts().identity;
+         const FileIdentity identity = file.facts().identity;
          removeName(folder / "A", "delete");
          file.writeAll("two", 3);
          const FileFacts facts = file.facts();

@@ -22,32 +22,11 @@
 namespace vestibar {
 namespace {
 
-FileKind kindOfMode(mode_t mode) {
-  return S_ISREG(mode)   ? FileKind::kRegular
-         : S_ISLNK(mode) ? FileKind::kSymbolicLink
-         : S_ISDIR(mode) ? FileKind::kFolder
-                         : FileKind::kOther;
-}
-
-// A file time as seconds and nanoseconds, "1797830691.95010849".
-std::string timeText(const struct statx_timestamp& time) {
-  std::string text = std::to_string(time.tv_sec);
-  text.append(".").append(std::to_string(time.tv_nsec));
-  return text;
-}
-
 // The facts of the file that a statx() call gave.
 FileFacts factsFrom(const struct statx& status) {
   FileFacts facts;
   facts.kind = kindOfMode(status.stx_mode);
-  facts.identity.append(std::to_string(status.stx_dev_major))
-      .append(".")
-      .append(std::to_string(status.stx_dev_minor))
-      .append(":")
-      .append(std::to_string(status.stx_ino));
-  if ((status.stx_mask & STATX_BTIME) != 0) {
-    facts.identity.append(":").append(timeText(status.stx_btime));
-  }
+  facts.identity = identityOf(status);
   facts.changed = timeText(status.stx_ctime);
   facts.size = static_cast<std::int64_t>(status.stx_size);
   facts.links = status.stx_nlink;

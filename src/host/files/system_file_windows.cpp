@@ -25,42 +25,18 @@ constexpr std::size_t kLargestPiece = 1u << 30;
 
 bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
-struct Identity {
-  DWORD volume = 0;
-  std::uint64_t index = 0;
-  bool operator==(const Identity&) const = default;
-};
-
 // The file a name leads to, following links; none where nothing stands under it.
-std::optional<Identity> identityOf(const std::filesystem::path& path) {
+FileIdentity identityOfName(const std::filesystem::path& path) {
   const SystemHandle handle = openToExamine(path.c_str(), true);
   BY_HANDLE_FILE_INFORMATION info;
-  if (!handle.isOpen() || !GetFileInformationByHandle(handleOf(handle), &info)) return std::nullopt;
-  return Identity{info.dwVolumeSerialNumber,
-                  (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  if (!handle.isOpen() || !GetFileInformationByHandle(handleOf(handle), &info)) return {};
+  return identityOf(info);
 }
 
 std::string numberOf(const LARGE_INTEGER& value) { return std::to_string(value.QuadPart); }
 
 // What the handle's file is, the link itself where it was opened with
-// FILE_FLAG_OPEN_REPARSE_POINT.
-FileKind kindOfHandle(HANDLE handle, DWORD attributes) {
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    FILE_ATTRIBUTE_TAG_INFO tag;
-    if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
-        isLinkTag(tag.ReparseTag)) {
-      return FileKind::kSymbolicLink;
-    }
-  }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::kFolder;
-  return GetFileType(handle) == FILE_TYPE_DISK ? FileKind::kRegular : FileKind::kOther;
-}
-
-// The volume's serial number and the file's number on it tell the file apart (_wstat gives no
-// such number). NTFS keeps a sequence number in the file's number that changes whenever its
-// record serves a new file, so no later file takes the identity of a deleted one; the time the
-// file was made is not needed for that (and Wine moves it with every write). The change time
-// plays the part of the ctime.
+// FILE_FLAG_OPEN_REPARSE_POINT; the change time plays the part of the ctime.
 bool factsOfHandle(HANDLE handle, FileFacts& facts) {
   BY_HANDLE_FILE_INFORMATION info;
   FILE_BASIC_INFO basic;
@@ -68,9 +44,8 @@ bool factsOfHandle(HANDLE handle, FileFacts& facts) {
       !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
     return false;
   }
-  facts.kind = kindOfHandle(handle, info.dwFileAttributes);
-  facts.identity = std::to_string(info.dwVolumeSerialNumber) + ":" +
-                   std::to_string((std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow);
+  facts.kind = kindOfHandle(handle);
+  facts.identity = identityOf(info);
   facts.changed = numberOf(basic.ChangeTime);
   facts.size =
       static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
@@ -382,8 +357,8 @@ void removeName(const std::filesystem::path& path, std::string_view operation) {
 }
 
 bool sameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
-  const std::optional<Identity> one = identityOf(first);
-  return one && one == identityOf(second);
+  const FileIdentity one = identityOfName(first);
+  return one.isKnown() && one == identityOfName(second);
 }
 
 void limitFileSizeForTests(std::optional<std::uint64_t> bytes) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
+#include "host/files/file_identity.h"
 #include "host/files/system_handle.h"
 
 namespace vestibar {
@@ -30,5 +33,13 @@ void writeAllThrough(const SystemHandle& handle, std::string_view name, const ch
 // Returns once the file's bytes are on the disk itself. A file system that keeps nothing on a
 // disk of its own has nothing to sync; any other failure is a FatalError naming `name`.
 void syncDataThrough(const SystemHandle& handle, std::string_view name);
+
+// The kind of file that a mode tells (file_identity_posix.cpp, which every POSIX build has, the
+// model disk's too).
+FileKind kindOfMode(mode_t mode);
+// A file time as seconds and nanoseconds, "1797830691.95010849".
+std::string timeText(const struct statx_timestamp& time);
+// The identity of the file that a statx() call looked at.
+FileIdentity identityOf(const struct statx& status);
 
 }  // namespace vestibar

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/files/file_identity.h"
 #include "host/files/system_handle.h"
 
 namespace vestibar {
@@ -39,6 +40,10 @@ SystemHandle openToExamine(const wchar_t* path, bool follow);
 
 // Whether a reparse tag makes a link to another name: a symbolic link or a junction.
 bool isLinkTag(DWORD tag);
+
+// What the open handle is (file_identity_windows.cpp), and the identity of a file on a disk.
+FileKind kindOfHandle(HANDLE handle);
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info);
 
 // Whether another program holds the file open so that it cannot be deleted or replaced now.
 bool isHeld(const wchar_t* path);

@@ -32,29 +32,29 @@ std::filesystem::path scratchName(const std::filesystem::path& path, std::mt1993
   return path.parent_path() / name;
 }
 
-bool isReplaced(TargetKind kind) {
-  return kind == TargetKind::kAbsent || kind == TargetKind::kRegular;
+bool isReplaced(FileKind kind) {
+  return kind == FileKind::kAbsent || kind == FileKind::kRegular;
 }
 
-bool isWrittenAsItStands(TargetKind kind) {
-  return kind == TargetKind::kCharacterDevice || kind == TargetKind::kNamedPipe;
+bool isWrittenAsItStands(FileKind kind) {
+  return kind == FileKind::kCharacterDevice || kind == FileKind::kNamedPipe;
 }
 
-std::string_view kindWords(TargetKind kind) {
+std::string_view kindWords(FileKind kind) {
   switch (kind) {
-    case TargetKind::kRegular:
+    case FileKind::kRegular:
       return "a regular file";
-    case TargetKind::kCharacterDevice:
+    case FileKind::kCharacterDevice:
       return "a device";
-    case TargetKind::kNamedPipe:
+    case FileKind::kNamedPipe:
       return "a named pipe";
-    case TargetKind::kSymbolicLink:
+    case FileKind::kSymbolicLink:
       return "a symbolic link";
-    case TargetKind::kFolder:
+    case FileKind::kFolder:
       return "a folder";
-    case TargetKind::kBlockDevice:
+    case FileKind::kBlockDevice:
       return "a block device";
-    case TargetKind::kSocket:
+    case FileKind::kSocket:
       return "a socket";
     default:
       return "something other than a file, a device or a named pipe";
@@ -62,7 +62,7 @@ std::string_view kindWords(TargetKind kind) {
 }
 
 // What stands under the name changed after it was looked at, into what this step does not write.
-[[noreturn]] void failChanged(const std::string& name, TargetKind kind) {
+[[noreturn]] void failChanged(const std::string& name, FileKind kind) {
   failFileOperation(name, "open for writing", "it is now " + std::string(kindWords(kind)));
 }
 
@@ -78,11 +78,11 @@ OutputTarget::~OutputTarget() {
 }
 
 bool OutputTarget::isFileOf(const std::filesystem::path& input) const {
-  return !facts_.identity.empty() && identityOfFileToRead(input) == facts_.identity;
+  return facts_.identity.isKnown() && identityOfFileToRead(input) == facts_.identity;
 }
 
 bool OutputTarget::isStandardInput() const {
-  return !facts_.identity.empty() && identityOfStandardInput() == facts_.identity;
+  return facts_.identity.isKnown() && identityOfStandardInput() == facts_.identity;
 }
 
 void OutputTarget::write(std::string_view bytes) {
@@ -124,7 +124,7 @@ void OutputTarget::finish() {
   file_.close();
   // Only a regular file, or nothing, is replaced: whatever else came under the name meanwhile
   // stays, and the scratch file goes with the target.
-  const TargetKind now = examineTarget(path_, name_).kind;
+  const FileKind now = examineTarget(path_, name_).kind;
   if (!isReplaced(now)) failChanged(name_, now);
   beforeChange(Change::kRename, path_);
   putInPlace(scratch_, path_, name_);

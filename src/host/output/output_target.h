@@ -35,7 +35,7 @@ class OutputTarget {
   OutputTarget& operator=(const OutputTarget&) = delete;
 
   // What stood under the name when the target was made.
-  TargetKind kind() const { return facts_.kind; }
+  FileKind kind() const { return facts_.kind; }
   const std::string& name() const { return name_; }
 
   // Whether the file that reading `input` opens (symbolic links followed) is the very file that

@@ -17,19 +17,11 @@
 namespace vestibar {
 namespace {
 
-TargetKind kindOfMode(mode_t mode) {
-  return S_ISREG(mode)    ? TargetKind::kRegular
-         : S_ISCHR(mode)  ? TargetKind::kCharacterDevice
-         : S_ISFIFO(mode) ? TargetKind::kNamedPipe
-         : S_ISLNK(mode)  ? TargetKind::kSymbolicLink
-         : S_ISDIR(mode)  ? TargetKind::kFolder
-         : S_ISBLK(mode)  ? TargetKind::kBlockDevice
-         : S_ISSOCK(mode) ? TargetKind::kSocket
-                          : TargetKind::kOther;
-}
+constexpr unsigned kWanted = STATX_BASIC_STATS | STATX_BTIME;
 
-std::string identityOf(const struct stat& status) {
-  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+// statx() of a name (links followed or not) or, with an empty name, of an open descriptor.
+bool lookAt(int at, const std::filesystem::path& path, int flags, struct statx& status) {
+  return ::statx(at, path.c_str(), flags, kWanted, &status) == 0;
 }
 
 }  // namespace
@@ -43,10 +35,12 @@ void TargetFile::syncToDisk() {
   syncDataThrough(handle_, name_);
 }
 
-TargetKind TargetFile::kind() const {
-  struct stat status;
-  if (::fstat(descriptorOf(handle_), &status) != 0) failFileOperation(name_, "examine", errno);
-  return kindOfMode(status.st_mode);
+FileKind TargetFile::kind() const {
+  struct statx status;
+  if (!lookAt(descriptorOf(handle_), "", AT_EMPTY_PATH, status)) {
+    failFileOperation(name_, "examine", errno);
+  }
+  return kindOfMode(status.stx_mode);
 }
 
 void TargetFile::close() {
@@ -54,30 +48,30 @@ void TargetFile::close() {
 }
 
 TargetFacts examineTarget(const std::filesystem::path& path, const std::string& name) {
-  struct stat status;
-  if (::lstat(path.c_str(), &status) != 0) {
+  struct statx status;
+  if (!lookAt(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, status)) {
     if (errno == ENOENT) return {};
     failFileOperation(name, "examine", errno);
   }
   TargetFacts facts;
-  facts.kind = kindOfMode(status.st_mode);
+  facts.kind = kindOfMode(status.stx_mode);
   facts.identity = identityOf(status);
-  facts.permissions = static_cast<unsigned>(status.st_mode & 0777);
-  facts.owner = status.st_uid;
-  facts.group = status.st_gid;
+  facts.permissions = static_cast<unsigned>(status.stx_mode & 0777);
+  facts.owner = status.stx_uid;
+  facts.group = status.stx_gid;
   return facts;
 }
 
 // By the name, links followed, as opening it would reach it: opening a named pipe here would let
 // its writer go on, and the pipe break when it is closed again.
-std::string identityOfFileToRead(const std::filesystem::path& path) {
-  struct stat status;
-  return ::stat(path.c_str(), &status) == 0 ? identityOf(status) : std::string();
+FileIdentity identityOfFileToRead(const std::filesystem::path& path) {
+  struct statx status;
+  return lookAt(AT_FDCWD, path, 0, status) ? identityOf(status) : FileIdentity();
 }
 
-std::string identityOfStandardInput() {
-  struct stat status;
-  return ::fstat(STDIN_FILENO, &status) == 0 ? identityOf(status) : std::string();
+FileIdentity identityOfStandardInput() {
+  struct statx status;
+  return lookAt(STDIN_FILENO, "", AT_EMPTY_PATH, status) ? identityOf(status) : FileIdentity();
 }
 
 // O_EXCL with O_CREAT opens no file that stands under the name, and no symbolic link. The owner
@@ -85,7 +79,7 @@ std::string identityOfStandardInput() {
 std::optional<TargetFile> createScratchFile(const std::filesystem::path& path,
                                             const std::string& name, const TargetFacts& old) {
   ignoreFileSizeSignal();
-  const bool replacing = old.kind == TargetKind::kRegular;
+  const bool replacing = old.kind == FileKind::kRegular;
   const int descriptor = openRetried(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
                                      replacing ? static_cast<mode_t>(old.permissions) : 0666);
   if (descriptor < 0 && errno == EEXIST) return std::nullopt;

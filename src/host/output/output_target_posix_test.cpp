@@ -111,29 +111,29 @@ TEST(OutputTargetPosixTest, WhatIsNoFileDeviceOrPipeIsNeverWrittenNorRemoved) {
   struct Case {
     std::string name;
     std::function<void(const TempFolder&)> make;
-    TargetKind kind;
+    FileKind kind;
     std::string reason;
   };
   const std::vector<Case> cases = {
       {"a symbolic link to a file",
        [](const TempFolder& folder) { fs::create_symlink("victim", folder / "OUT"); },
-       TargetKind::kSymbolicLink, "it is now a symbolic link"},
+       FileKind::kSymbolicLink, "it is now a symbolic link"},
       {"a symbolic link to nothing",
        [](const TempFolder& folder) { fs::create_symlink("nothing", folder / "OUT"); },
-       TargetKind::kSymbolicLink, "it is now a symbolic link"},
+       FileKind::kSymbolicLink, "it is now a symbolic link"},
       {"a folder", [](const TempFolder& folder) { fs::create_directory(folder / "OUT"); },
-       TargetKind::kFolder, "it is now a folder"},
+       FileKind::kFolder, "it is now a folder"},
       {"a socket", [](const TempFolder& folder) { makeSocket(folder / "OUT"); },
-       TargetKind::kSocket, "it is now a socket"},
+       FileKind::kSocket, "it is now a socket"},
       {"a block device",
        [](const TempFolder& folder) {
          ASSERT_EQ(::mknod((folder / "OUT").c_str(), S_IFBLK | 0600, makedev(7, 0)), 0);
        },
-       TargetKind::kBlockDevice, "it is now a block device"},
+       FileKind::kBlockDevice, "it is now a block device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.kind == TargetKind::kBlockDevice && !isRoot()) continue;
+    if (c.kind == FileKind::kBlockDevice && !isRoot()) continue;
     TempFolder folder;
     folder.write("victim", "the victim's bytes");
     c.make(folder);
@@ -162,7 +162,7 @@ TEST(OutputTargetPosixTest, NamedPipeIsWrittenAsItStands) {
   PipeReader reader(pipe, elsewhere / "received");
   {
     OutputTarget target(pipe);
-    EXPECT_EQ(target.kind(), TargetKind::kNamedPipe);
+    EXPECT_EQ(target.kind(), FileKind::kNamedPipe);
     target.write(std::string_view(bytes).substr(0, 1000));
     target.write(std::string_view(bytes).substr(1000));
     target.finish();
@@ -182,7 +182,7 @@ TEST(OutputTargetPosixTest, CharacterDeviceIsWrittenAsItStands) {
   const struct stat before = statusOf(device);
   {
     OutputTarget target(device);
-    EXPECT_EQ(target.kind(), TargetKind::kCharacterDevice);
+    EXPECT_EQ(target.kind(), FileKind::kCharacterDevice);
     target.write(patternBytes(100000));
     target.finish();
   }
@@ -258,7 +258,7 @@ TEST(OutputTargetPosixTest, ThreatPlantedBetweenTheLookAndTheOpeningIsRefused) {
     folder.write("victim", "the victim's bytes");
     ASSERT_EQ(::mkfifo((folder / "OUT").c_str(), 0600), 0);
     OutputTarget target(folder / "OUT");
-    EXPECT_EQ(target.kind(), TargetKind::kNamedPipe);
+    EXPECT_EQ(target.kind(), FileKind::kNamedPipe);
     plantBeforeWrite = [&] {
       fs::remove(folder / "OUT");
       c.make(folder);

@@ -11,30 +11,15 @@
 #include <string_view>
 #include <utility>
 
+#include "host/files/file_identity.h"
 #include "host/files/system_handle.h"
 
 namespace vestibar {
 
-// What stands under a name, without following a symbolic link (on Windows: a symbolic link or a
-// junction). Windows names its devices NUL, CON and so on; its named pipes stand under
-// \\.\pipe\.
-enum class TargetKind {
-  kAbsent,
-  kRegular,
-  kCharacterDevice,
-  kNamedPipe,
-  kSymbolicLink,
-  kFolder,
-  kBlockDevice,
-  kSocket,
-  kOther,
-};
-
 struct TargetFacts {
-  TargetKind kind = TargetKind::kAbsent;
-  // Tells this file from every other one on the machine while it exists (the disk and the file's
-  // number on it); empty where the system tells none.
-  std::string identity;
+  FileKind kind = FileKind::kAbsent;
+  // None where the system tells none (a device or a pipe on Windows).
+  FileIdentity identity;
   // The permission bits, 0777 at most; on Windows 0444 for a read-only file and 0666 otherwise.
   unsigned permissions = 0;
   // The owner and the group; -1 where the system has none (Windows).
@@ -59,7 +44,7 @@ class TargetFile {
   // The change hook (change_hook.h) sees each sync first, by the name the file was opened for.
   void syncToDisk();
   // The kind of the open file itself.
-  TargetKind kind() const;
+  FileKind kind() const;
   void close();
 
  private:
@@ -71,11 +56,11 @@ class TargetFile {
 TargetFacts examineTarget(const std::filesystem::path& path, const std::string& name);
 
 // The identity of the file that opening `path` for reading reaches, symbolic links followed;
-// empty where there is none or the system tells none.
-std::string identityOfFileToRead(const std::filesystem::path& path);
+// none where there is no such file or the system tells none.
+FileIdentity identityOfFileToRead(const std::filesystem::path& path);
 
-// The identity of the file open on the process's standard input; empty where there is none.
-std::string identityOfStandardInput();
+// The identity of the file open on the process's standard input; none where there is none.
+FileIdentity identityOfStandardInput();
 
 // What the report of a folder that refuses the new file says to do.
 inline constexpr std::string_view kUnwritableFolderHint =

@@ -35,7 +35,7 @@ TEST(OutputTargetTest, ReplacesARegularFileInOneStepOnceAllIsWritten) {
   folder.write("calls.csv", "old bytes");
   fs::create_hard_link(folder / "calls.csv", folder / "second.csv");
   OutputTarget target(folder / "calls.csv");
-  EXPECT_EQ(target.kind(), TargetKind::kRegular);
+  EXPECT_EQ(target.kind(), FileKind::kRegular);
   target.write("new ");
   target.write("bytes");
   EXPECT_EQ(folder.read("calls.csv"), "old bytes") << "untouched while the output is written";
@@ -69,7 +69,7 @@ TEST(OutputTargetTest, OutputThatDoesNotFinishLeavesTheOldFileAndNoScratch) {
     if (c.before) folder.write("page.html", *c.before);
     {
       OutputTarget target(folder / "page.html");
-      EXPECT_EQ(target.kind(), c.before ? TargetKind::kRegular : TargetKind::kAbsent);
+      EXPECT_EQ(target.kind(), c.before ? FileKind::kRegular : FileKind::kAbsent);
       if (c.written) target.write("half a page");
       if (c.finished) target.finish();
     }
@@ -177,7 +177,7 @@ TEST(OutputTargetTest, FolderIsNeverWrittenNorRemoved) {
   TempFolder folder;
   fs::create_directory(folder / "OLD");
   OutputTarget target(folder / "OLD");
-  EXPECT_EQ(target.kind(), TargetKind::kFolder);
+  EXPECT_EQ(target.kind(), FileKind::kFolder);
   const std::string name = (folder / "OLD").string();
   EXPECT_EQ(failureOf([&] { target.write("bytes"); }),
             name + ": cannot open for writing: it is now a folder");
@@ -197,7 +197,7 @@ TEST(OutputTargetTest, FolderIsNeverWrittenNorRemoved) {
 TEST(OutputTargetTest, MissingFolderIsReportedByTheOutputsName) {
   TempFolder folder;
   OutputTarget target(folder / "NONE" / "calls.csv");
-  EXPECT_EQ(target.kind(), TargetKind::kAbsent);
+  EXPECT_EQ(target.kind(), FileKind::kAbsent);
   EXPECT_EQ(
       failureOf([&] { target.write("bytes"); }),
       (folder / "NONE" / "calls.csv").string() + ": cannot create: No such file or directory");

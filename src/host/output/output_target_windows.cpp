@@ -46,39 +46,13 @@ bool isDeviceName(const std::filesystem::path& path) {
          stem[3] >= L'1' && stem[3] <= L'9';
 }
 
-// A device (NUL, CON) and a pipe are told by the type of the handle, which is all they have; the
-// rest by their attributes, the link itself where the handle was opened with
-// FILE_FLAG_OPEN_REPARSE_POINT.
-TargetKind kindOfHandle(HANDLE handle) {
-  switch (GetFileType(handle)) {
-    case FILE_TYPE_CHAR:
-      return TargetKind::kCharacterDevice;
-    case FILE_TYPE_PIPE:
-      return TargetKind::kNamedPipe;
-    case FILE_TYPE_DISK:
-      break;
-    default:
-      return TargetKind::kOther;
-  }
-  FILE_ATTRIBUTE_TAG_INFO tag;
-  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
-    return TargetKind::kOther;
-  }
-  if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && isLinkTag(tag.ReparseTag)) {
-    return TargetKind::kSymbolicLink;
-  }
-  if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return TargetKind::kFolder;
-  return TargetKind::kRegular;
-}
-
-// The volume's serial number and the file's number on it; empty for what has none.
-std::string identityOfHandle(HANDLE handle) {
+// The identity of a file on a disk; none for what has none (a device, a pipe).
+FileIdentity identityOfHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) {
     return {};
   }
-  return std::to_string(info.dwVolumeSerialNumber) + ":" +
-         std::to_string((std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow);
+  return identityOf(info);
 }
 
 unsigned permissionsOfHandle(HANDLE handle) {
@@ -109,15 +83,15 @@ void TargetFile::syncToDisk() {
   flushThrough(handle_, name_);
 }
 
-TargetKind TargetFile::kind() const { return kindOfHandle(handleOf(handle_)); }
+FileKind TargetFile::kind() const { return kindOfHandle(handleOf(handle_)); }
 
 void TargetFile::close() {
   if (!handle_.close()) failWindows(name_, "close", GetLastError());
 }
 
 TargetFacts examineTarget(const std::filesystem::path& path, const std::string& name) {
-  if (isPipeName(path)) return TargetFacts{TargetKind::kNamedPipe, {}, 0666, -1, -1};
-  if (isDeviceName(path)) return TargetFacts{TargetKind::kCharacterDevice, {}, 0666, -1, -1};
+  if (isPipeName(path)) return TargetFacts{FileKind::kNamedPipe, {}, 0666, -1, -1};
+  if (isDeviceName(path)) return TargetFacts{FileKind::kCharacterDevice, {}, 0666, -1, -1};
   const SystemHandle handle = openToExamine(path.c_str(), false);
   if (!handle.isOpen()) {
     const DWORD code = GetLastError();
@@ -131,13 +105,13 @@ TargetFacts examineTarget(const std::filesystem::path& path, const std::string& 
   return facts;
 }
 
-std::string identityOfFileToRead(const std::filesystem::path& path) {
+FileIdentity identityOfFileToRead(const std::filesystem::path& path) {
   if (isPipeName(path)) return {};
   const SystemHandle handle = openToExamine(path.c_str(), true);
-  return handle.isOpen() ? identityOfHandle(handleOf(handle)) : std::string();
+  return handle.isOpen() ? identityOfHandle(handleOf(handle)) : FileIdentity();
 }
 
-std::string identityOfStandardInput() {
+FileIdentity identityOfStandardInput() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (input == nullptr || input == INVALID_HANDLE_VALUE) return {};
   return identityOfHandle(input);
@@ -147,7 +121,7 @@ std::string identityOfStandardInput() {
 // made read-only at once: the handle that made it may write all the same.
 std::optional<TargetFile> createScratchFile(const std::filesystem::path& path,
                                             const std::string& name, const TargetFacts& old) {
-  const bool readOnly = old.kind == TargetKind::kRegular && (old.permissions & 0200) == 0;
+  const bool readOnly = old.kind == FileKind::kRegular && (old.permissions & 0200) == 0;
   SystemHandle handle = systemHandleOf(
       CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                   readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL, nullptr));

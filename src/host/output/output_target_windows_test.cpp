@@ -20,7 +20,7 @@ using testing::patternBytes;
 TEST(OutputTargetWindowsTest, DeviceNamesAreCharacterDevices) {
   for (const char* device : {"NUL", "CON"}) {
     SCOPED_TRACE(device);
-    EXPECT_EQ(OutputTarget(device).kind(), TargetKind::kCharacterDevice);
+    EXPECT_EQ(OutputTarget(device).kind(), FileKind::kCharacterDevice);
   }
 }
 
@@ -67,7 +67,7 @@ TEST(OutputTargetWindowsTest, NamedPipeIsWrittenAsItStands) {
   });
   {
     OutputTarget target(name);
-    EXPECT_EQ(target.kind(), TargetKind::kNamedPipe);
+    EXPECT_EQ(target.kind(), FileKind::kNamedPipe);
     target.write(bytes);
     target.finish();
   }
