@@ -128,6 +128,23 @@ TEST(UnfinishedRunTest, WhatTheMarkSaysIsOnTheDiskBeforeItIsSaid) {
     EXPECT_NE(std::find(named, written, "sync VESTIBAR.RUN"), written)
         << "the mark names the file on the disk before the file is written";
   }
+  // The final document's record paragraphs are on the disk before its header, its last write, is
+  // written; the header is on the disk before the mark goes, and so are the folder's names.
+  std::vector<std::size_t> documentWrites;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (changes[i] == "write VESTIBAR.DOC") documentWrites.push_back(i);
+  }
+  ASSERT_GE(documentWrites.size(), 2u);
+  const auto from = [&](std::size_t at) { return changes.begin() + static_cast<std::ptrdiff_t>(at); };
+  const auto header = from(documentWrites.back());
+  const auto paragraphs = from(documentWrites[documentWrites.size() - 2]);
+  EXPECT_NE(std::find(paragraphs, header, "sync VESTIBAR.DOC"), header)
+      << "the paragraphs are on the disk before the header is written";
+  const auto markGoes = std::find(header, changes.end(), "remove VESTIBAR.RUN");
+  const auto headerSynced = std::find(header, markGoes, "sync VESTIBAR.DOC");
+  EXPECT_NE(headerSynced, markGoes) << "the header is on the disk before the mark goes";
+  EXPECT_NE(std::find(headerSynced, markGoes, "sync the folder"), markGoes)
+      << "the folder's names are on the disk before the mark goes";
   // The mark's name goes last, then the name it was set aside under, then the folder's sync.
   ASSERT_GE(changes.size(), 3u);
   EXPECT_EQ(changes[changes.size() - 3], "remove VESTIBAR.RUN");
