@@ -95,10 +95,10 @@ void recordChange(Change change, const fs::path& path) {
   changesRecorded.push_back(std::string(kWords[static_cast<int>(change)]) + " " + name);
 }
 
-std::vector<std::string> changesOfAFinishedRun(const Snapshot& logs) {
+// The changes a run makes in a folder that `prepare` fills.
+std::vector<std::string> changesOfARunIn(const std::function<void(const TempFolder&)>& prepare) {
   TempFolder folder;
-  writeAll(folder, logs);
-  folder.write("VESTIBAR.DOC", kPrevious);
+  prepare(folder);
   changesRecorded.clear();
   setChangeHook(recordChange);
   ProgramRun run;
@@ -106,6 +106,14 @@ std::vector<std::string> changesOfAFinishedRun(const Snapshot& logs) {
   setChangeHook(nullptr);
   EXPECT_EQ(run.status, kExitDone) << run.errors.str();
   return changesRecorded;
+}
+
+// The changes of a run in a folder of the logs and a previous document.
+std::vector<std::string> changesOfAFinishedRun(const Snapshot& logs) {
+  return changesOfARunIn([&logs](const TempFolder& folder) {
+    writeAll(folder, logs);
+    folder.write("VESTIBAR.DOC", kPrevious);
+  });
 }
 
 // After a power loss the disk holds what was synced, so the order of the syncs is what the next
@@ -152,18 +160,6 @@ TEST(UnfinishedRunTest, WhatTheMarkSaysIsOnTheDiskBeforeItIsSaid) {
   EXPECT_EQ(changes.back(), "sync the folder");
 }
 
-// The changes a run makes in a folder that `prepare` fills.
-std::vector<std::string> changesOfARunIn(const std::function<void(const TempFolder&)>& prepare) {
-  TempFolder folder;
-  prepare(folder);
-  changesRecorded.clear();
-  setChangeHook(recordChange);
-  ProgramRun run;
-  run.run(folder);
-  setChangeHook(nullptr);
-  EXPECT_EQ(run.status, kExitDone) << run.errors.str();
-  return changesRecorded;
-}
 
 // A run cut short while it writes its final document over the record lines, after which the user
 // tidies away its mark and its sorted lines: what it leaves never passes for a finished document,
