@@ -289,19 +289,37 @@ TEST(RecordLineTest, AWriterReusedForManyRecordsWritesWhatWriteRecordLineWrites)
       record(2001, 12, 31, 9999.0f, "+49 30", {"T", "OK", "14400", "14400", "2DH"}, fullNames),
       record(1999, 1, 2, 7.0f, "-", {"X", "NOT-OK", "12000", "B4", "2DN"}, "G"),
   };
-  RecordLineWriter writer(recordTemplate);
-  StringSink together;
-  std::string expected;
-  for (const RecordValues& values : records) {
-    writer.write(together, values);
-    StringSink alone;
-    writeRecordLine(alone, recordTemplate, yearText(values.year),
-                    monthDayText(values.month, values.day), startText(values.hour, values.minute),
-                    values.duration, values.remote, values.status.text(), values.fileNames);
-    expected += alone.bytes();
+  // The program's template, one whose fields are all wider (a duration with two decimals), and
+  // two that the writer leaves to formatUsing: a year too narrow for its text, and a duration of
+  // more places than a 32-bit number holds.
+  const LineTemplate templates[] = {
+      recordTemplate,
+      "\\    \\_-\\     \\\xFF\\        \\ #####.## \\                             \\ "
+      "\\                 \\",
+      "\\\\_-\\   \\\xFF\\      \\ ####.# \\                         \\         "
+      "\\               \\",
+      "\\  \\_-\\   \\\xFF\\      \\ ##########.# \\                         \\ "
+      "\\               \\",
+  };
+  for (const LineTemplate& lineTemplate : templates) {
+    SCOPED_TRACE(lineTemplate);
+    RecordLineWriter writer(lineTemplate);
+    StringSink together;
+    std::string expected;
+    for (const RecordValues& values : records) {
+      writer.write(together, values);
+      StringSink alone;
+      writeRecordLine(alone, lineTemplate, yearText(values.year),
+                      monthDayText(values.month, values.day), startText(values.hour, values.minute),
+                      values.duration, values.remote, values.status.text(), values.fileNames);
+      expected += alone.bytes();
+    }
+    EXPECT_EQ(together.bytes(), expected);
   }
-  EXPECT_EQ(together.bytes(), expected);
-  EXPECT_EQ(together.bytes().size(), 6 * 135u + 2);
+  RecordLineWriter writer(recordTemplate);
+  StringSink lines;
+  for (const RecordValues& values : records) writer.write(lines, values);
+  EXPECT_EQ(lines.bytes().size(), 6 * 135u + 2) << "one line widened by its duration";
 }
 
 TEST(RecordLineTest, OnlyTheLetterVMarksAVoiceStatus) {
