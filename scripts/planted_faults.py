@@ -272,7 +272,8 @@ FAULTS = [
      "src/host/files/system_file_posix.cpp", "factsFrom",
      "  facts.permissions = static_cast<unsigned>(status.stx_mode & 07777);",
      "  facts.permissions = static_cast<unsigned>(status.stx_mode & 0777);",
-     None),
+     "the set-group-ID and sticky bits of a document mean nothing to the system or its "
+     "readers; the run keeps them only because it keeps the bits as it finds them"),
     ("files: room set aside grows the file",
      "src/host/files/system_file_posix.cpp", "SystemFile::allocate",
      "FALLOC_FL_KEEP_SIZE,\n",
