@@ -303,7 +303,9 @@ FAULTS = [
      "src/main/vestibar.cpp", "main",
      "  vestibar::openClosedStandardDescriptors();",
      "",
-     None),
+     "the first file the converter opens is its folder, which nothing can write into, so "
+     "today a closed descriptor is taken by it and the messages reach no file all the same; "
+     "BinaryFailureTest.LinesBeforeADamagedRecordStayInTheDocument checks that they do not"),
     # The speed paths, against the general ones beside them.
     ("lines: the line writer puts the status one column late",
      "src/logs/record_line.cpp", "RecordLineWriter::layOut",
