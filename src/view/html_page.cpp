@@ -10,7 +10,7 @@
 #include "embedded/page_js.h"
 #include "view/html_text.h"
 #include "view/month_chart.h"
-#include "view/view_output.h"
+#include "view/plain_text.h"
 
 namespace vestibar {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "host/fatal_error.h"
 #include "view/cp437.h"
-#include "view/view_output.h"
+#include "view/plain_text.h"
 
 namespace vestibar {
 namespace {

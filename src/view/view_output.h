@@ -9,13 +9,6 @@ namespace vestibar {
 
 // The text and the CSV form of vestibar-view, in UTF-8.
 
-// A count with its noun, "1 call" or "2 calls", as the summary and the page say one.
-std::string plural(std::size_t count, std::string_view one, std::string_view many);
-
-// A paragraph's text (given without its CR LF): its lines separated by "\n", the byte 0xFF as a
-// blank and everything else from code page 437.
-std::string paragraphUtf8(std::string_view paragraph);
-
 // How the text form ends its lines: without the blanks that fill each line of the document to
 // its width, as a reader, a search or a diff wants them; or at the document's own widths, every
 // blank kept.

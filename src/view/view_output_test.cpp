@@ -16,13 +16,6 @@ const std::string kRuleUtf8 = [] {
   return rule;
 }();
 
-TEST(PluralTest, OneAloneTakesTheSingular) {
-  EXPECT_EQ(plural(0, "call", "calls"), "0 calls");
-  EXPECT_EQ(plural(1, "call", "calls"), "1 call");
-  EXPECT_EQ(plural(2, "entry does", "entries do"), "2 entries do");
-  EXPECT_EQ(plural(65534, "call", "calls"), "65534 calls");
-}
-
 TEST(ParagraphTextTest, LinesOfTheirOwnWithBlanksForFFAndUtf8ForTheRest) {
   std::string header = document_fixtures::headerParagraph();
   header.resize(header.size() - 2);

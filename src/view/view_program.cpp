@@ -26,6 +26,7 @@
 #include "view/call_summary.h"
 #include "view/document_reader.h"
 #include "view/html_page.h"
+#include "view/plain_text.h"
 #include "view/run_leftovers.h"
 #include "view/unnamed_input.h"
 #include "view/view_output.h"

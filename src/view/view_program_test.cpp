@@ -20,6 +20,7 @@
 #include "host/files/test_folder.h"
 #include "host/streams/test_text.h"
 #include "view/document_fixtures.h"
+#include "view/plain_text.h"
 #include "view/view_output.h"
 #include "view/view_run_fixture.h"
 
