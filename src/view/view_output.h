@@ -18,18 +18,18 @@ enum class LineWidths { kTrimmed, kDocument };
 // "\n", with the byte 0xFF as a blank and everything else from code page 437.
 void appendParagraphText(std::string& out, std::string_view paragraph, LineWidths widths);
 
-// The first row of the CSV form.
-inline constexpr std::string_view kCsvHeaderRow =
-    "date,start,duration,remote,status,files,files_cut\r\n";
-// The first row of the CSV form of several documents, whose rows name each its document.
-inline constexpr std::string_view kCsvDocumentsHeaderRow =
-    "date,start,duration,remote,status,files,files_cut,document\r\n";
+// The names of the CSV form's fields, separated by commas: the call's fields (call_fields.h),
+// and where `documentColumn` is set (several documents, whose rows name each its document)
+// "document".
+std::string csvFieldNames(bool documentColumn);
+// The first row of the CSV form: the names of its fields, and CR LF.
+std::string csvHeaderRow(bool documentColumn);
 
 // One field of a CSV row: the text as it stands, or within double quotes, each quote doubled, when
 // it holds a comma, a quote or a line end.
 std::string csvField(std::string_view utf8Text);
 
-// A call as one CSV row, ended by CR LF; files_cut is "yes" or "no". Where `document` is given
+// A call as one CSV row, its fields in their order, ended by CR LF. Where `document` is given
 // (several documents), the row ends with it, the name of the document that holds the call.
 void appendCsvRow(std::string& out, const CallEntry& call, const std::string* document = nullptr);
 

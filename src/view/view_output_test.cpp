@@ -79,6 +79,14 @@ TEST(CsvFieldTest, QuotedOnlyWhereNeeded) {
   }
 }
 
+// The header row names the fields in their order, and of several documents the document last;
+// the help names the same fields.
+TEST(CsvRowTest, HeaderRowNamesTheFieldsInTheirOrder) {
+  EXPECT_EQ(csvHeaderRow(false), "date,start,duration,remote,status,files,files_cut\r\n");
+  EXPECT_EQ(csvHeaderRow(true), "date,start,duration,remote,status,files,files_cut,document\r\n");
+  EXPECT_EQ(csvFieldNames(false), "date,start,duration,remote,status,files,files_cut");
+}
+
 TEST(CsvRowTest, OneRowPerCallInTheColumnOrder) {
   CallEntry call{"1996-03-12",
                  "16:40:00",

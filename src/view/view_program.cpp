@@ -55,7 +55,7 @@ constexpr std::string_view kHelp =
     "\n"
     "  --all      with several FILEs, every copy of a call that several of them hold\n"
     "  --csv      one CSV row per call (RFC 4180: UTF-8, CR LF), after the header\n"
-    "             row date,start,duration,remote,status,files,files_cut\n"
+    "             row %fields\n"
     "  --docx     a Word document of the calls, laid out as in VESTIBAR.DOC, into\n"
     "             the file that -o names: Word and LibreOffice open it as meant,\n"
     "             unlike the .DOC itself, whose code page, line breaks and 80\n"
@@ -86,6 +86,7 @@ constexpr std::string_view kHelp =
 std::string helpText() {
   std::string help(kHelp);
   help.replace(help.find("%text"), 5, systemWords().viewText);
+  help.replace(help.find("%fields"), 7, csvFieldNames(false));
   return help;
 }
 
@@ -270,7 +271,7 @@ class StreamedView final : public DocumentSink {
 
   void begin(DocumentKind) override {
     if (form_ == Form::kCsv && !csvHeaderWritten_) {
-      out_ += document_ != nullptr ? kCsvDocumentsHeaderRow : kCsvHeaderRow;
+      out_ += csvHeaderRow(document_ != nullptr);
       csvHeaderWritten_ = true;
     }
   }

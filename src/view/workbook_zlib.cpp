@@ -123,7 +123,7 @@ class SheetPart {
     for (std::size_t column = 0; column < columns; ++column) {
       const std::string number = std::to_string(column + 1);
       xml_ += "<col min=\"" + number + "\" max=\"" + number + "\" width=\"" +
-              storedWidth(kSheetColumns[column].width) + "\" customWidth=\"1\"/>";
+              storedWidth(sheetColumn(column).sheetWidth) + "\" customWidth=\"1\"/>";
     }
     xml_ += "</cols><sheetData>";
   }
@@ -131,7 +131,7 @@ class SheetPart {
   void addHeader() {
     beginRow();
     for (std::size_t column = 0; column < columns_; ++column) {
-      text(column, std::string(kSheetColumns[column].name), kHeaderStyle);
+      text(column, std::string(sheetColumn(column).name), kHeaderStyle);
     }
     xml_ += "</row>";
   }
