@@ -296,21 +296,16 @@ std::string formNotice(const DocumentForm& form) {
   return "its text is UTF-8, not code page 437; it is read as the document it was";
 }
 
-}  // namespace
-
-std::string recordLineParagraph(std::string_view line) {
-  return recordGeometry().paragraphOf(line, false);
-}
-
-bool readDocument(std::istream& input, const std::string& name, DocumentSink& sink,
-                  const ReportLine& report, std::string_view runNote) {
-  ParagraphReader reader(input, name);
+// readDocument of what `reader` reads, but for the report of a read that failed.
+bool readParagraphs(ParagraphReader& reader, const std::string& name, DocumentSink& sink,
+                    const ReportLine& report, std::string_view runNote) {
   DocumentForm form;
   form.lineFeeds = endsLinesWithLineFeeds(reader.peek(kLongestHeader + 2));
   if (form.lineFeeds) reader.endParagraphsAtLineFeeds();
   std::string read;
   ParagraphEnd end = ParagraphEnd::kLineEnd;
   if (!reader.next(read, end, kLongestHeader)) {
+    if (!reader.failure().empty()) return false;
     report(name + ": the file is empty" +
            (runNote.empty()
                 ? std::string()
@@ -347,6 +342,22 @@ bool readDocument(std::istream& input, const std::string& name, DocumentSink& si
     }
   }
   report(name + ": not a VESTIBAR document: " + whyNoDocument(first, end));
+  return false;
+}
+
+}  // namespace
+
+std::string recordLineParagraph(std::string_view line) {
+  return recordGeometry().paragraphOf(line, false);
+}
+
+bool readDocument(std::istream& input, const std::string& name, DocumentSink& sink,
+                  const ReportLine& report, std::string_view runNote) {
+  ParagraphReader reader(input, name);
+  const bool allFit = readParagraphs(reader, name, sink, report, runNote);
+  if (reader.failure().empty()) return allFit;
+  // What was read before stands in the sink, which has passed it on.
+  report(reader.failure());
   return false;
 }
 

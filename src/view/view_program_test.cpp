@@ -21,7 +21,7 @@
 #include "host/streams/test_text.h"
 #include "view/document_fixtures.h"
 #include "view/plain_text.h"
-#include "view/view_output.h"
+#include "view/streamed_forms.h"
 #include "view/view_run_fixture.h"
 
 namespace vestibar {

@@ -1,4 +1,4 @@
-#include "view/view_output.h"
+#include "view/streamed_forms.h"
 
 #include <algorithm>
 
