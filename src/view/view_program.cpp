@@ -525,11 +525,12 @@ int view(const std::vector<std::string>& arguments, const ViewStreams& streams,
 
 }  // namespace
 
-// The one place that catches, as the converter's: a reader of standard output that has gone ends
-// the view quietly, having been told the first warnings before it went; whatever else escapes the
+// Where the view ends early, as the converter's does: a reader of standard output that has gone
+// ends it quietly, having been told the first warnings before it went; whatever else escapes the
 // view (a workbook that cannot be made, a name of -o that cannot be looked at, memory that runs
 // out) is one line on standard error and status 1, never an abort. The output's scratch file went
-// with the target as the failure left the view.
+// with the target as the failure left the view. Only the writer of the output catches besides:
+// it keeps a failure of the file of -o to say it last (output_writer.h).
 int runView(const std::vector<std::string>& arguments, const ViewStreams& streams,
             std::string_view version, WorkbookWriter workbooks) {
   try {
