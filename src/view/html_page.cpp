@@ -9,6 +9,7 @@
 #include "embedded/page_css.h"
 #include "embedded/page_js.h"
 #include "view/call_fields.h"
+#include "view/call_kind.h"
 #include "view/html_text.h"
 #include "view/month_chart.h"
 #include "view/plain_text.h"
