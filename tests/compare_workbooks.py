@@ -28,11 +28,14 @@ def cell_facts(cell):
             cell.border.bottom.style)
 
 
-def compare(checks, name, linux_path, windows_path):
+def compare(checks, name, linux_path, windows_path, writer="Windows"):
+    """The workbook of the zlib writer (the Windows build's, or a Linux program built with it)
+    against libxlsxwriter's; `writer` names the first in the messages. The number of cells
+    compared."""
     import openpyxl
 
     with zipfile.ZipFile(windows_path) as archive:
-        checks.equal(archive.testzip(), None, name + ": a damaged part of the Windows zip")
+        checks.equal(archive.testzip(), None, "%s: a damaged part of the %s zip" % (name, writer))
     linux = openpyxl.load_workbook(linux_path)
     windows = openpyxl.load_workbook(windows_path)
     checks.equal(windows.sheetnames, linux.sheetnames, name + ": sheets")
@@ -52,8 +55,8 @@ def compare(checks, name, linux_path, windows_path):
                          "%s: cell %s" % (name, their_cell.coordinate))
             if isinstance(our_cell.value, str):
                 checks.expect(len(our_cell.value) <= view_documents.LONGEST_CELL_TEXT,
-                              "%s: the Windows cell %s holds %d characters"
-                              % (name, our_cell.coordinate, len(our_cell.value)))
+                              "%s: the %s cell %s holds %d characters"
+                              % (name, writer, our_cell.coordinate, len(our_cell.value)))
     return cells
 
 

@@ -8,7 +8,12 @@ the duration a number, the other cells text, so that a remote such as +49 30 881
 =SUM(A1:A9) stays what it is; a misfit's text in the first cell, cut where a cell holds less; no
 text longer than a cell holds; the header row frozen and filtered.
 
-usage: view_xlsx_test.py --view BIN --vestibar BIN --sample-logs BIN --out FOLDER
+With --zlib-view, a vestibar-view built with the Windows build's own workbook writer (over zlib),
+its workbook of each document is checked so too and compared with libxlsxwriter's cell for cell
+(compare_workbooks.py: values, types, number formats, fonts, column widths, the frozen header row
+and the filter), so that neither writer drifts from the other unseen.
+
+usage: view_xlsx_test.py --view BIN --vestibar BIN --sample-logs BIN [--zlib-view BIN] --out FOLDER
 Exit status 0 when all holds, 1 when not, 77 (skipped) where openpyxl is missing or the build
 has no --xlsx.
 """
@@ -23,6 +28,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import compare_workbooks  # noqa: E402
 import view_documents  # noqa: E402
 
 SKIPPED = 77
@@ -102,10 +108,26 @@ def check_cell_lengths(checks, name, rows):
                               % (name, cell.coordinate, len(cell.value)))
 
 
+def check_zlib_workbook(checks, view, name, files, path, csv_rows, out):
+    """The zlib writer's workbook of the same files: checked against --csv as libxlsxwriter's is,
+    and the same as libxlsxwriter's, cell for cell."""
+    zlib_path = os.path.join(out, "zlib", name + ".xlsx")
+    os.makedirs(os.path.dirname(zlib_path), exist_ok=True)
+    made = subprocess.run([os.path.abspath(view), "--xlsx", "-o", zlib_path] + files,
+                          stderr=subprocess.PIPE)
+    if not checks.expect(made.returncode in (0, 1) and os.path.exists(zlib_path),
+                         "%s: no workbook of the zlib writer: %s" % (name, made.stderr.decode())):
+        return
+    check_workbook(checks, name + " (zlib)", zlib_path, csv_rows, len(files) > 1)
+    cells = compare_workbooks.compare(checks, name, path, zlib_path, writer="zlib writer's")
+    print("%s: %d cells of the zlib writer's workbook alike" % (name, cells))
+
+
 def main():
     parser = argparse.ArgumentParser()
     for option in ("--view", "--vestibar", "--sample-logs", "--out"):
         parser.add_argument(option, required=True)
+    parser.add_argument("--zlib-view")
     arguments = parser.parse_args()
     try:
         import openpyxl  # noqa: F401
@@ -131,6 +153,8 @@ def main():
         csv_rows = view_documents.csv_rows(tools, files)
         check_workbook(checks, name, path, csv_rows, len(files) > 1)
         print("%s: %d rows checked in %s" % (name, len(csv_rows), path))
+        if arguments.zlib_view:
+            check_zlib_workbook(checks, arguments.zlib_view, name, files, path, csv_rows, out)
     for failure in checks.failures:
         print("FAILED: " + failure)
     print("%d workbooks read back with openpyxl %s; %d failures"

@@ -323,7 +323,7 @@ void writeExponentForm(LineBuffer& out, float magnitude, bool negative) {
     }
   }
 
-  out.append('%');
+  out.append(kWidenedFieldMark);
   if (negative) out.append('-');
   out.append(mantissa[0]);
   out.append('.');
@@ -342,11 +342,13 @@ void writeExponentForm(LineBuffer& out, float magnitude, bool negative) {
 // can hold, are written as "%nan", "%inf" and "%-inf".
 void writeNumber(LineBuffer& out, float number, const Field& field, bool exactOnly) {
   if (std::isnan(number)) {
-    out.append("%nan");
+    out.append(kWidenedFieldMark);
+    out.append("nan");
     return;
   }
   if (std::isinf(number)) {
-    out.append(number < 0 ? "%-inf" : "%inf");
+    out.append(kWidenedFieldMark);
+    out.append(number < 0 ? "-inf" : "inf");
     return;
   }
   // -0 is not below zero and is written without its sign.
@@ -369,7 +371,7 @@ void writeNumber(LineBuffer& out, float number, const Field& field, bool exactOn
     if (negative) out.append('-');
     if (leadingZero) out.append('0');
   } else {
-    out.append('%');
+    out.append(kWidenedFieldMark);
     if (negative) out.append('-');
   }
   out.append(rounded.integer());

@@ -18,6 +18,10 @@ using LineTemplate = std::string_view;
 // One value for a template field: a text (bytes copied unchanged) or a single precision number.
 using TemplateValue = std::variant<std::string_view, float>;
 
+// The mark before a number that needs more integer places than its field has, "%10000.0" for
+// "####.#": where a line holds it, the field widened and the rest of the line moved on.
+inline constexpr char kWidenedFieldMark = '%';
+
 // Appends the values, laid out by the template, to `out`; writes no line end. When values remain
 // after the template's last field, the template is used again from its start. A template without
 // any field, or a value of the wrong kind for its field, is a fatal failure; the literal text in

@@ -2,21 +2,24 @@
 
 #include <string_view>
 
+#include "view/call_fields.h"
+
 namespace vestibar {
 namespace {
 
 constexpr std::size_t kFirstSlots = 1024;
 
-// FNV-1a over the bytes, each field closed by a byte no field holds, then the finalizer of
-// splitmix64, so that the low bits that pick a slot depend on every byte.
-std::uint64_t hashOf(std::initializer_list<std::string_view> fields) {
+// FNV-1a over the bytes of the call's fields (call_fields.h), each field closed by a byte no field
+// holds, then the finalizer of splitmix64, so that the low bits that pick a slot depend on every
+// byte.
+std::uint64_t hashOf(const CallEntry& call) {
   std::uint64_t hash = 0xCBF29CE484222325ULL;
   const auto add = [&](unsigned char byte) {
     hash ^= byte;
     hash *= 0x100000001B3ULL;
   };
-  for (const std::string_view field : fields) {
-    for (const char c : field) add(static_cast<unsigned char>(c));
+  for (const CallField& field : kCallFields) {
+    for (const char c : field.text(call)) add(static_cast<unsigned char>(c));
     add('\r');
   }
   hash ^= hash >> 30;
@@ -30,8 +33,7 @@ std::uint64_t hashOf(std::initializer_list<std::string_view> fields) {
 }  // namespace
 
 std::uint64_t CallRepeats::keyOf(const CallEntry& call) {
-  const std::uint64_t key = hashOf({call.date, call.start, call.duration, call.remote, call.status,
-                                    call.files, call.filesCut ? "..." : ""});
+  const std::uint64_t key = hashOf(call);
   return key == 0 ? 1 : key;
 }
 

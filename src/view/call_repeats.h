@@ -14,11 +14,11 @@ namespace vestibar {
 // left out of what the view counts, lists and exports, and two calls of the same minute with the
 // same fields in one document stay two.
 //
-// A call is known by a 64-bit hash of its fields as the document shows them (date, start,
-// duration, remote station, status, file names and their cut mark), so that a document's record
-// lines, an older document's other columns and its UTF-8 copy know the same call. The table keeps
-// 16 bytes for each distinct call, in slots of which at least a quarter stay free: some 21 to 43
-// bytes a call (half as much again for a moment while it grows), the calls themselves never. Two
+// A call is known by a 64-bit hash of its fields as the document shows them (call_fields.h: date,
+// start, duration, remote station, status, file names and their cut mark), so that a document's
+// record lines, an older document's other columns and its UTF-8 copy know the same call. The table
+// keeps 16 bytes for each distinct call, in slots of which at least a quarter stay free: some 21 to
+// 43 bytes a call (half as much again for a moment while it grows), the calls themselves never. Two
 // distinct calls share a hash with a chance of about n * n / 2^65 among n calls (1 in 30
 // million for a million calls).
 class CallRepeats {

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "text/document_format.h"
+#include "text/format_using.h"
+
 namespace vestibar {
 namespace {
 
-constexpr std::array<std::string_view, 5> kCallLabels = {
-    "Date:", "Start:", "Time:", "Faxnumber/Fax-ID:", "Note:"};
-constexpr std::string_view kFileNamesLabel = "Filename/s:";
 constexpr std::size_t kMarkWidth = kMoreFileNamesMark.size();
-constexpr char kWidenedMark = '%';
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -80,7 +79,7 @@ struct Duration {
 std::optional<Duration> readDuration(std::string_view first, const DocumentColumns& columns) {
   Duration duration;
   std::string_view written = first.substr(columns.duration, columns.remote - columns.duration);
-  if (!written.empty() && written.front() == kWidenedMark) {
+  if (!written.empty() && written.front() == kWidenedFieldMark) {
     const std::size_t end = first.find(' ', columns.duration);
     if (end == std::string_view::npos || end + 1 < columns.remote) return std::nullopt;
     duration.shift = end + 1 - columns.remote;
@@ -97,16 +96,17 @@ bool isStatus(std::string_view status) {
   return dash != std::string_view::npos && dash <= 1;
 }
 
-// Where the labels of a call's fields begin in the first line of a header, in their order.
-using LabelColumns = std::array<std::size_t, kCallLabels.size()>;
+// Where the labels of a call's fields begin in the first line of a header, in their order: the
+// labels of the header that a run writes, wherever an older document put them.
+using LabelColumns = std::array<std::size_t, kHeaderLabels.size()>;
 
 std::optional<LabelColumns> labelColumns(std::string_view line) {
   LabelColumns at{};
   std::size_t from = 0;
-  for (std::size_t i = 0; i < kCallLabels.size(); ++i) {
-    at[i] = line.find(kCallLabels[i], from);
+  for (std::size_t i = 0; i < kHeaderLabels.size(); ++i) {
+    at[i] = line.find(kHeaderLabels[i].text, from);
     if (at[i] == std::string_view::npos) return std::nullopt;
-    from = at[i] + kCallLabels[i].size();
+    from = at[i] + kHeaderLabels[i].text.size();
   }
   return at;
 }

@@ -75,9 +75,9 @@ bool hasShape(std::string_view text, std::string_view pattern);
 std::vector<std::string_view> paragraphLines(std::string_view paragraph);
 
 // The columns named by a header paragraph (given without its CR LF), or none when the paragraph is
-// no header: it must have three lines, the first holding "Date:", "Start:", "Time:",
-// "Faxnumber/Fax-ID:" and "Note:" in this order, the second "Filename/s:" with room for the three
-// columns of the cut mark after it.
+// no header: it must have three lines, the first holding the labels of kHeaderLabels ("Date:" to
+// "Note:", text/document_format.h) in their order, the second kFileNamesLabel ("Filename/s:")
+// with room for the three columns of the cut mark after it.
 std::optional<DocumentColumns> readHeaderColumns(std::string_view paragraph);
 
 // Whether a line holds the labels of the header's first line, "Date:" to "Note:", in their order.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "text/document_format.h"
+#include "text/format_using.h"
 #include "text/program_templates.h"
 #include "text/record_geometry.h"
 #include "view/cp437.h"
@@ -36,7 +38,6 @@ std::string_view misfitOfEnd(ParagraphEnd end) {
   }
   return {};
 }
-constexpr char kWidenedMark = '%';
 
 // The columns of the paragraph that a finished document holds for a record line, where the
 // record line's geometry puts them.
@@ -64,7 +65,7 @@ const DocumentColumns& recordLineDocumentColumns() {
 // The date "1996-03-11" and the byte 0xFF, as every record line begins; a paragraph of a finished
 // document holds 0x0B, which no record line does.
 bool beginsAsRecordLine(std::string_view paragraph) {
-  constexpr std::string_view kShape = "9999-99-99\xFF";
+  static const std::string kShape = std::string("9999-99-99") + kDateTimeSeparator;
   return hasShape(paragraph.substr(0, kShape.size()), kShape) &&
          paragraph.find(kParagraphLineSeparator) == std::string_view::npos;
 }
@@ -72,7 +73,7 @@ bool beginsAsRecordLine(std::string_view paragraph) {
 // How many columns a widened duration ("%10000.0") adds to its line; 0 for one that fits.
 std::size_t wideningOf(std::string_view line) {
   const DocumentColumns& columns = recordLineDocumentColumns();
-  if (line.size() <= columns.duration || line[columns.duration] != kWidenedMark) return 0;
+  if (line.size() <= columns.duration || line[columns.duration] != kWidenedFieldMark) return 0;
   const std::size_t end = line.find(' ', columns.duration);
   return end == std::string_view::npos || end < columns.remote ? 0 : end + 1 - columns.remote;
 }
@@ -275,7 +276,7 @@ std::string whyNoDocument(std::string_view first, ParagraphEnd end) {
            "missing";
   }
   // A document cut short, by a copy that did not finish, in its header already.
-  if (end == ParagraphEnd::kInputEnd && first.starts_with("Date:")) {
+  if (end == ParagraphEnd::kInputEnd && first.starts_with(kHeaderLabels.front().text)) {
     return "it ends inside the column header paragraph it begins with: it was cut short";
   }
   if (holdsCallLabels(paragraphLines(first).front())) {
@@ -295,21 +296,16 @@ std::string formNotice(const DocumentForm& form) {
   return "its text is UTF-8, not code page 437; it is read as the document it was";
 }
 
-}  // namespace
-
-std::string recordLineParagraph(std::string_view line) {
-  return recordGeometry().paragraphOf(line, false);
-}
-
-bool readDocument(std::istream& input, const std::string& name, DocumentSink& sink,
-                  const ReportLine& report, std::string_view runNote) {
-  ParagraphReader reader(input, name);
+// readDocument of what `reader` reads, but for the report of a read that failed.
+bool readParagraphs(ParagraphReader& reader, const std::string& name, DocumentSink& sink,
+                    const ReportLine& report, std::string_view runNote) {
   DocumentForm form;
   form.lineFeeds = endsLinesWithLineFeeds(reader.peek(kLongestHeader + 2));
   if (form.lineFeeds) reader.endParagraphsAtLineFeeds();
   std::string read;
   ParagraphEnd end = ParagraphEnd::kLineEnd;
   if (!reader.next(read, end, kLongestHeader)) {
+    if (!reader.failure().empty()) return false;
     report(name + ": the file is empty" +
            (runNote.empty()
                 ? std::string()
@@ -346,6 +342,22 @@ bool readDocument(std::istream& input, const std::string& name, DocumentSink& si
     }
   }
   report(name + ": not a VESTIBAR document: " + whyNoDocument(first, end));
+  return false;
+}
+
+}  // namespace
+
+std::string recordLineParagraph(std::string_view line) {
+  return recordGeometry().paragraphOf(line, false);
+}
+
+bool readDocument(std::istream& input, const std::string& name, DocumentSink& sink,
+                  const ReportLine& report, std::string_view runNote) {
+  ParagraphReader reader(input, name);
+  const bool allFit = readParagraphs(reader, name, sink, report, runNote);
+  if (reader.failure().empty()) return allFit;
+  // What was read before stands in the sink, which has passed it on.
+  report(reader.failure());
   return false;
 }
 

@@ -52,7 +52,8 @@ using ReportLine = std::function<void(std::string_view message)>;
 // and that is said once, before anything of it. `runNote`, where the file is a VESTIBAR.DOC that a
 // run which did not finish left, says where the last finished document is and what to do; it
 // follows the report of an empty file or of the unfinished run's record lines. Returns true for a
-// finished document whose paragraphs all fit. A read that fails throws FatalError.
+// finished document whose paragraphs all fit. A read that fails ends the document there: what was
+// read before it has reached the sink, and the failure is reported after it.
 bool readDocument(std::istream& input, const std::string& name, DocumentSink& sink,
                   const ReportLine& report, std::string_view runNote = {});
 

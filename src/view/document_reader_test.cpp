@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host/fatal_error.h"
 #include "view/document_fixtures.h"
 
 namespace vestibar {
@@ -189,6 +193,61 @@ TEST(DocumentReaderTest, WhatIsNoDocumentReachesNoSink) {
     EXPECT_FALSE(collector.began());
     EXPECT_EQ(reports, std::vector<std::string>{c.report});
   }
+}
+
+// A stream that serves its bytes, then fails to read, as a disk's read error would.
+class FailingAfter final : public std::streambuf {
+ public:
+  explicit FailingAfter(std::string bytes) : bytes_(std::move(bytes)) {}
+
+ protected:
+  int_type underflow() override {
+    if (served_) throw std::runtime_error("read error");
+    served_ = true;
+    setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
+    return traits_type::to_int_type(bytes_[0]);
+  }
+
+ private:
+  std::string bytes_;
+  bool served_ = false;
+};
+
+// What a sink is given and what is reported, in the order it comes.
+class Events final : public DocumentSink {
+ public:
+  void begin(DocumentKind) override { events.emplace_back("begin"); }
+  void header(std::string_view) override { events.emplace_back("header"); }
+  void call(std::string_view, const CallEntry&) override { events.emplace_back("call"); }
+  void misfit(std::string_view, std::string_view, std::size_t) override {
+    events.emplace_back("misfit");
+  }
+  void flush() override { events.emplace_back("flush"); }
+
+  std::vector<std::string> events;
+};
+
+// A read that fails ends the document where it stands: the calls of the reads before it reach
+// the sink, which passes them on, and then the failure is reported, naming the file; the
+// document is not one whose paragraphs all fit.
+TEST(DocumentReaderTest, ReadThatFailsIsReportedAfterWhatWasReadBefore) {
+  const std::string call = callParagraph(kLines[0].line);
+  std::string bytes = headerParagraph();
+  // More than the reader's first read of 64 KiB, which gives the whole paragraphs in it.
+  while (bytes.size() < 70000) bytes += call;
+  const std::size_t wholeInFirstRead = (65536 - headerParagraph().size()) / call.size();
+  FailingAfter buffer(bytes);
+  std::istream input(&buffer);
+  Events sink;
+  const bool allFit = readDocument(input, "old/VESTIBAR.DOC", sink, [&](std::string_view report) {
+    sink.events.push_back("report " + std::string(report));
+  });
+  EXPECT_FALSE(allFit);
+  ASSERT_GE(sink.events.size(), 3u);
+  EXPECT_EQ(std::count(sink.events.begin(), sink.events.end(), "call"),
+            static_cast<std::ptrdiff_t>(wholeInFirstRead));
+  EXPECT_EQ(sink.events[sink.events.size() - 2], "flush");
+  EXPECT_EQ(sink.events.back(), "report old/VESTIBAR.DOC: cannot read: " + errnoText(EIO));
 }
 
 }  // namespace

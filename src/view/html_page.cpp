@@ -8,9 +8,11 @@
 
 #include "embedded/page_css.h"
 #include "embedded/page_js.h"
+#include "view/call_fields.h"
+#include "view/call_kind.h"
 #include "view/html_text.h"
 #include "view/month_chart.h"
-#include "view/view_output.h"
+#include "view/plain_text.h"
 
 namespace vestibar {
 namespace {
@@ -224,66 +226,52 @@ void appendSummary(std::string& out, const CallSummary& summary) {
 // The mark of file names that go on beyond those the document shows.
 constexpr std::string_view kCutMark = "<span class=\"cut\">\xE2\x80\xA6</span>";
 
-// The cells of a call's row.
-void appendDate(std::string& out, const CallEntry& call) { appendCp437Html(out, call.date); }
-void appendStart(std::string& out, const CallEntry& call) { appendCp437Html(out, call.start); }
-void appendDuration(std::string& out, const CallEntry& call) {
-  appendCp437Html(out, call.duration);
+// The columns of the table of calls: the call's fields that have a heading (call_fields.h), in
+// their order. The markup is written from them, the stylesheet (page.css) styles each column by
+// the field's name and its cells by the field's cell class, and the script (page.js) sorts them as
+// the data- attributes of their headings say: a number (FieldKind::kSeconds) by value, with its
+// heading and cells of the class n of the page's numbers, set right; any other column by its
+// text.
+constexpr std::size_t kPageColumns = static_cast<std::size_t>(
+    std::count_if(kCallFields.begin(), kCallFields.end(),
+                  [](const CallField& field) { return !field.heading.empty(); }));
+
+constexpr std::array<const CallField*, kPageColumns> pageColumns() {
+  std::array<const CallField*, kPageColumns> columns{};
+  std::size_t place = 0;
+  for (const CallField& field : kCallFields) {
+    if (!field.heading.empty()) columns[place++] = &field;
+  }
+  return columns;
 }
-void appendRemote(std::string& out, const CallEntry& call) { appendCp437Html(out, call.remote); }
-void appendStatus(std::string& out, const CallEntry& call) { appendCp437Html(out, call.status); }
-void appendFiles(std::string& out, const CallEntry& call) {
-  appendCp437Html(out, call.files);
-  if (call.filesCut) out += kCutMark;
-}
+constexpr std::array<const CallField*, kPageColumns> kPageColumnFields = pageColumns();
 
-// The columns of the table of calls, once: the markup is written from this table, the stylesheet
-// (page.css) styles the columns by its classes, and the script (page.js) sorts them as the data-
-// attributes of their headings say.
-struct CallColumn {
-  std::string_view heading;
-  // The class of the column's <col>, by which the stylesheet gives the column its width.
-  std::string_view name;
-  // The class of the column's cells, by which the stylesheet styles them; none where it styles
-  // them as any cell. Short: a page of 65534 calls holds it as many times.
-  std::string_view cellClass;
-  // A number: its heading and its cells have the class n of the page's numbers, set right, and
-  // it is sorted by value (data-sort="number"); any other column is sorted by its text.
-  bool numeric;
-  // The column whose text orders the rows of equal text in this one (data-then, its place among
-  // the columns), or none.
-  std::string_view thenBy;
-  void (*appendCell)(std::string& out, const CallEntry& call);
-};
-
-constexpr std::array<CallColumn, 6> kCallColumns = {{
-    {"Date", "date", "dt", false, "start", appendDate},
-    {"Start", "start", "tm", false, {}, appendStart},
-    {"Seconds", "duration", {}, true, {}, appendDuration},
-    {"Remote station", "remote", {}, false, {}, appendRemote},
-    {"Status", "status", "st", false, {}, appendStatus},
-    {"File names", "files", "fn", false, {}, appendFiles},
-}};
-
+// The place among the page's columns of the field of this name; kPageColumns where it has none.
 constexpr std::size_t placeOf(std::string_view name) {
   std::size_t place = 0;
-  while (place < kCallColumns.size() && kCallColumns[place].name != name) ++place;
+  while (place < kPageColumns && kPageColumnFields[place]->name != name) ++place;
   return place;
 }
 
-static_assert(std::all_of(kCallColumns.begin(), kCallColumns.end(),
-                          [](const CallColumn& column) {
-                            return column.thenBy.empty() ||
-                                   placeOf(column.thenBy) < kCallColumns.size();
+static_assert(std::all_of(kPageColumnFields.begin(), kPageColumnFields.end(),
+                          [](const CallField* field) {
+                            return field->pageThenBy.empty() ||
+                                   placeOf(field->pageThenBy) < kPageColumns;
                           }),
               "a column orders its equal texts by a column of the table");
+
+bool isNumeric(const CallField& field) { return field.kind == FieldKind::kSeconds; }
+
+// The field whose cells the page ends with the mark of file names that go on.
+constexpr const CallField* kCutFiles = &kCallFields[fieldPlace("files")];
+static_assert(fieldPlace("files") < kCallFields.size() && placeOf("files") < kPageColumns);
 
 // The columns of the table and the row of its headings, which its head and each part repeat.
 const std::string& columnGroup() {
   static const std::string markup = [] {
     std::string columns = "<colgroup>";
-    for (const CallColumn& column : kCallColumns) {
-      columns += "<col class=\"" + std::string(column.name) + "\">";
+    for (const CallField* column : kPageColumnFields) {
+      columns += "<col class=\"" + std::string(column->name) + "\">";
     }
     return columns + "</colgroup>";
   }();
@@ -293,17 +281,17 @@ const std::string& columnGroup() {
 const std::string& headingRow() {
   static const std::string markup = [] {
     std::string headings = "<tr>";
-    for (const CallColumn& column : kCallColumns) {
+    for (const CallField* column : kPageColumnFields) {
       headings += "<th";
-      if (column.numeric) headings += " class=\"n\" data-sort=\"number\"";
-      if (!column.thenBy.empty()) {
+      if (isNumeric(*column)) headings += " class=\"n\" data-sort=\"number\"";
+      if (!column->pageThenBy.empty()) {
         headings += " data-then=\"";
-        headings += count(placeOf(column.thenBy));
+        headings += count(placeOf(column->pageThenBy));
         headings += '"';
       }
       // Piece by piece: the MinGW compiler's optimiser takes ">" + heading for an overlap.
       headings += '>';
-      headings += column.heading;
+      headings += column->heading;
       headings += "</th>";
     }
     return headings + "</tr>";
@@ -315,24 +303,24 @@ const std::string& headingRow() {
 // without their end tags and with their classes unquoted.
 void appendCallRow(std::string& out, const CallEntry& call) {
   out += "<tr class=\"" + kindClasses(kindOf(call), isFailedFax(call)) + "\">";
-  for (const CallColumn& column : kCallColumns) {
-    const std::string_view cellClass = column.numeric ? "n" : column.cellClass;
+  for (const CallField* column : kPageColumnFields) {
+    const std::string_view cellClass = isNumeric(*column) ? "n" : column->pageCellClass;
     out += "<td";
     if (!cellClass.empty()) {
       out += " class=";
       out += cellClass;
     }
     out += '>';
-    column.appendCell(out, call);
+    appendCp437Html(out, column->text(call));
+    if (column == kCutFiles && call.filesCut) out += kCutMark;
   }
   out += "</tr>\n";
 }
 
 void appendMisfitRow(std::string& out, const MisfitEntry& misfit, DocumentKind kind) {
   const bool line = kind == DocumentKind::kUnfinished;
-  out += "<tr class=\"misfit\"><td colspan=\"" + count(kCallColumns.size()) +
-         "\"><p class=\"mark\">" + std::string(line ? "Line " : "Paragraph ") +
-         count(misfit.number) + " does not fit the " +
+  out += "<tr class=\"misfit\"><td colspan=\"" + count(kPageColumns) + "\"><p class=\"mark\">" +
+         std::string(line ? "Line " : "Paragraph ") + count(misfit.number) + " does not fit the " +
          (line ? "layout of record lines: " : "document layout: ");
   appendUtf8Html(out, misfit.reason);
   // The line feed right after <pre> is not part of its text, which may itself begin with one.

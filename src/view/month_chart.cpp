@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "view/view_output.h"
+#include "view/plain_text.h"
 
 namespace vestibar {
 namespace {
@@ -176,10 +176,10 @@ void appendMonthChart(std::string& out, const CallSummary& summary) {
     const std::string x = coordinate(kPlotLeft + (static_cast<double>(i) + 0.5) * band);
     const std::string text =
         calendar && labels.years ? months[i].month.substr(0, 4) : months[i].month;
-    appendAll(out, {"<line class=\"tick\" x1=\"", x, "\" x2=\"", x, "\" y1=\"",
-                    coordinate(kPlotBottom), "\" y2=\"", coordinate(kPlotBottom + 5),
-                    "\"/><text x=\"", x, "\" y=\"", coordinate(kPlotBottom + 19),
-                    "\" text-anchor=\"middle\">", text, "</text>"});
+    appendAll(out,
+              {"<line class=\"tick\" x1=\"", x, "\" x2=\"", x, "\" y1=\"", coordinate(kPlotBottom),
+               "\" y2=\"", coordinate(kPlotBottom + 5), "\"/><text x=\"", x, "\" y=\"",
+               coordinate(kPlotBottom + 19), "\" text-anchor=\"middle\">", text, "</text>"});
   }
   out += "<text class=\"title\" x=\"" + coordinate((kPlotLeft + kPlotRight) / 2) + "\" y=\"" +
          coordinate(kPlotBottom + 42) + "\" text-anchor=\"middle\">Month</text></g>";

@@ -26,7 +26,13 @@ bool ParagraphReader::readMore() {
   input_.read(buffer_.data() + had, static_cast<std::streamsize>(kReadSize));
   const auto count = static_cast<std::size_t>(input_.gcount());
   buffer_.resize(had + count);
-  if (input_.bad()) failFileOperation(name_, "read", errno != 0 ? errno : EIO);
+  if (input_.bad()) {
+    failure_ = name_ + ": cannot read: " + errnoText(errno != 0 ? errno : EIO);
+    buffer_.clear();
+    begin_ = 0;
+    atEnd_ = true;
+    return false;
+  }
   if (count == 0) atEnd_ = true;
   return count > 0;
 }
@@ -87,7 +93,7 @@ bool ParagraphReader::next(std::string& paragraph, ParagraphEnd& end, std::size_
     searchFrom = begin_ + (searched > 0 ? searched - 1 : 0);
   }
   const std::string_view rest = std::string_view(buffer_).substr(begin_);
-  if (rest.empty() || rest == kEndOfFileMark) return false;
+  if (rest.empty() || rest == kEndOfFileMark || !failure_.empty()) return false;
   paragraph.assign(rest);
   begin_ = buffer_.size();
   end = ParagraphEnd::kInputEnd;

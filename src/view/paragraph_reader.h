@@ -20,8 +20,8 @@ enum class ParagraphEnd {
 // Reads a document paragraph by paragraph, holding one paragraph at a time, and of a paragraph
 // no more than the longest length asked for. A paragraph ends at CR LF, or at LF where the reader
 // is told so (a document whose line ends became LF). A single byte 0x1A after the last line end is
-// the end-of-file mark of DOS editors and ends the input quietly. A read that fails throws
-// FatalError, named by `name`.
+// the end-of-file mark of DOS editors and ends the input quietly. A read that fails ends the
+// input where it stands, without the bytes of that read, and failure() says so.
 class ParagraphReader {
  public:
   ParagraphReader(std::istream& input, std::string name);
@@ -38,6 +38,10 @@ class ParagraphReader {
   bool next(std::string& paragraph, ParagraphEnd& end,
             std::size_t longest = std::numeric_limits<std::size_t>::max());
 
+  // Why the input ended early, "old/VESTIBAR.DOC: cannot read: Input/output error", naming the
+  // input by `name`; empty where no read failed.
+  const std::string& failure() const { return failure_; }
+
  private:
   // Reads more of the input behind what is buffered; false at its end.
   bool readMore();
@@ -52,6 +56,7 @@ class ParagraphReader {
   bool atEnd_ = false;
   bool skipping_ = false;   // the last paragraph given was too long, and its rest is still unread
   bool lineFeeds_ = false;  // a paragraph ends at LF, not only at CR LF
+  std::string failure_;
 };
 
 }  // namespace vestibar

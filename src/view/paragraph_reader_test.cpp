@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "host/fatal_error.h"
-
 namespace vestibar {
 namespace {
 
@@ -250,13 +248,11 @@ TEST(ParagraphReaderTest, FailedReadNamesTheDocument) {
   ParagraphReader reader(input, "old/VESTIBAR.DOC");
   std::string paragraph;
   ParagraphEnd end = kLineEnd;
-  std::string message = "no failure";
-  try {
-    reader.next(paragraph, end);
-  } catch (const FatalError& failure) {
-    message = failure.what();
-  }
-  EXPECT_EQ(message.rfind("old/VESTIBAR.DOC: cannot read: ", 0), 0u) << message;
+  // The input ends where the read failed, without the bytes that read gave.
+  EXPECT_FALSE(reader.next(paragraph, end));
+  EXPECT_EQ(reader.failure().rfind("old/VESTIBAR.DOC: cannot read: ", 0), 0u) << reader.failure();
+  EXPECT_FALSE(reader.next(paragraph, end));
+  EXPECT_TRUE(reader.peek(10).empty());
 }
 
 }  // namespace

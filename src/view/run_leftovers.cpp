@@ -38,12 +38,9 @@ bool beginsAsFinishedDocument(const std::filesystem::path& path) {
   ParagraphReader reader(input, utf8Name(path));
   std::string paragraph;
   ParagraphEnd end = ParagraphEnd::kLineEnd;
-  try {
-    return reader.next(paragraph, end, kLongestHeader) && end == ParagraphEnd::kLineEnd &&
-           readHeaderColumns(paragraph).has_value();
-  } catch (const std::exception&) {
-    return false;
-  }
+  // A read that fails ends the paragraph reader's input: no header, then.
+  return reader.next(paragraph, end, kLongestHeader) && end == ParagraphEnd::kLineEnd &&
+         readHeaderColumns(paragraph).has_value();
 }
 
 }  // namespace

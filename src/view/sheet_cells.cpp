@@ -6,7 +6,7 @@
 
 #include "host/fatal_error.h"
 #include "view/cp437.h"
-#include "view/view_output.h"
+#include "view/plain_text.h"
 
 namespace vestibar {
 namespace {
@@ -103,6 +103,22 @@ SheetCell typedCell(std::optional<double> value, SheetCell::Kind kind, std::stri
   return textCell(cp437AsUtf8(cp437));
 }
 
+// The cell of a call's field, as the field's kind has it.
+SheetCell fieldCell(const CallField& field, const CallEntry& call) {
+  const std::string_view text = field.text(call);
+  switch (field.kind) {
+    case FieldKind::kText:
+      break;
+    case FieldKind::kDate:
+      return typedCell(sheetDay(text), SheetCell::Kind::kDate, text);
+    case FieldKind::kTime:
+      return typedCell(timeOf(text), SheetCell::Kind::kTime, text);
+    case FieldKind::kSeconds:
+      return typedCell(secondsIn(text), SheetCell::Kind::kSeconds, text);
+  }
+  return textCell(cp437AsUtf8(text));
+}
+
 }  // namespace
 
 std::optional<double> sheetDay(std::string_view date) {
@@ -125,21 +141,21 @@ std::optional<double> sheetDay(std::string_view date) {
   return static_cast<double>(days);
 }
 
+const CallField& sheetColumn(std::size_t column) {
+  return column < kCallFields.size() ? kCallFields[column] : kDocumentField;
+}
+
 SheetRow sheetRow(const std::variant<CallEntry, MisfitEntry>& row, const std::string* document) {
   SheetRow cells;
-  if (document != nullptr) cells[kSheetColumns.size() - 1] = textCell(*document);
+  if (document != nullptr) cells[kCallFields.size()] = textCell(*document);
   if (const MisfitEntry* misfit = std::get_if<MisfitEntry>(&row)) {
     cells[0] = textCell(paragraphUtf8(misfit->paragraph));
     return cells;
   }
   const CallEntry& call = std::get<CallEntry>(row);
-  cells[0] = typedCell(sheetDay(call.date), SheetCell::Kind::kDate, call.date);
-  cells[1] = typedCell(timeOf(call.start), SheetCell::Kind::kTime, call.start);
-  cells[2] = typedCell(secondsIn(call.duration), SheetCell::Kind::kSeconds, call.duration);
-  cells[3] = textCell(cp437AsUtf8(call.remote));
-  cells[4] = textCell(cp437AsUtf8(call.status));
-  cells[5] = textCell(cp437AsUtf8(call.files));
-  cells[6] = textCell(call.filesCut ? "yes" : "no");
+  for (std::size_t column = 0; column < kCallFields.size(); ++column) {
+    cells[column] = fieldCell(kCallFields[column], call);
+  }
   return cells;
 }
 

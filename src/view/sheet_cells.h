@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "view/call_fields.h"
 #include "view/document_layout.h"
 #include "view/document_reader.h"
 
@@ -19,25 +20,15 @@ inline constexpr std::string_view kSheetName = "Calls";
 // The most rows a sheet holds, its header row among them.
 inline constexpr std::size_t kSheetRows = 1048576;
 
-struct SheetColumn {
-  std::string_view name;  // the header row's text, as --csv names the field
-  double width;           // in characters of the default font
-};
-
-// The last, "document", only in a sheet of several documents, as --csv has it.
-inline constexpr std::array<SheetColumn, 8> kSheetColumns = {{{"date", 11},
-                                                              {"start", 9},
-                                                              {"duration", 10},
-                                                              {"remote", 29},
-                                                              {"status", 19},
-                                                              {"files", 52},
-                                                              {"files_cut", 10},
-                                                              {"document", 24}}};
-
-// How many of the columns a sheet has: all of them where each row names its document.
+// How many columns a sheet has: one for each field of a call (call_fields.h), in their order, and
+// one for the document where each row names its document.
 inline constexpr std::size_t sheetColumnCount(bool documentColumn) {
-  return documentColumn ? kSheetColumns.size() : kSheetColumns.size() - 1;
+  return kCallFields.size() + (documentColumn ? 1 : 0);
 }
+
+// The field of a column of the sheet, counted from 0: its heading is the field's name, its width
+// the field's: a call's field, or after them the document.
+const CallField& sheetColumn(std::size_t column);
 
 // The number formats of the typed cells.
 inline constexpr std::string_view kDateFormat = "yyyy-mm-dd";
@@ -55,11 +46,11 @@ struct SheetCell {
   std::string text;
 };
 
-using SheetRow = std::array<SheetCell, kSheetColumns.size()>;
+using SheetRow = std::array<SheetCell, sheetColumnCount(true)>;
 
-// The cells of one row of the document: a call's typed cells, or a misfit's text in the first
-// cell, and where `document` is given (a sheet of several documents) its name in the last. A date
-// or time that is none of the calendar or the clock stays text.
+// The cells of one row of the document: a call's cells, each as its field's kind has it, or a
+// misfit's text in the first cell, and where `document` is given (a sheet of several documents)
+// its name in the last. A date or time that is none of the calendar or the clock stays text.
 SheetRow sheetRow(const std::variant<CallEntry, MisfitEntry>& row,
                   const std::string* document = nullptr);
 

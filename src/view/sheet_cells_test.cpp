@@ -80,7 +80,7 @@ TEST(SheetCellsTest, ACallsCellsAreTypedWhereTheyCanBeAndTextOtherwise) {
   const std::string document = "C:\\FAX\\VESTIBAR.SIK";
   EXPECT_EQ(sheetColumnCount(false), 7u);
   EXPECT_EQ(sheetColumnCount(true), 8u);
-  EXPECT_EQ(kSheetColumns[7].name, "document");
+  EXPECT_EQ(sheetColumn(7).name, "document");
   for (const SheetRow& named : {sheetRow(call, &document), sheetRow(misfit, &document)}) {
     EXPECT_EQ(named[7].kind, SheetCell::Kind::kText);
     EXPECT_EQ(named[7].text, document);

@@ -19,235 +19,37 @@
 #include "host/files/utf8_path.h"
 #include "host/output/output_target.h"
 #include "host/streams/standard_streams.h"
-#include "host/system_words.h"
-#include "text/command_words.h"
 #include "text/visible_text.h"
 #include "view/call_repeats.h"
 #include "view/call_summary.h"
 #include "view/document_reader.h"
 #include "view/html_page.h"
+#include "view/output_writer.h"
+#include "view/plain_text.h"
 #include "view/run_leftovers.h"
+#include "view/streamed_forms.h"
 #include "view/unnamed_input.h"
-#include "view/view_output.h"
+#include "view/view_request.h"
 #include "view/word_document.h"
 
 namespace vestibar {
 namespace {
 
-constexpr std::string_view kProgramName = "vestibar-view";
 constexpr std::string_view kStandardInputName = "standard input";
 constexpr std::size_t kOutputBlock = std::size_t{64} * 1024;
-
-constexpr std::string_view kUsage =
-    "usage: vestibar-view [--csv | --docx | --html | --summary | --xlsx] [-o OUT]\n"
-    "                     [FILE...]\n";
-constexpr std::string_view kHelp =
-    "usage: vestibar-view [--csv | --docx | --html | --summary | --xlsx] [-o OUT]\n"
-    "                     [FILE...]\n"
-    "Shows VESTIBAR.DOC documents, written in DOS code page 437, as %text: each\n"
-    "line of a paragraph on a line of its own, the byte 0xFF as a blank. It reads the\n"
-    "unsorted record lines that an unfinished vestibar run leaves there too, and\n"
-    "documents whose line ends became LF or that were converted to UTF-8. With -\n"
-    "or no FILE it reads standard input; with no FILE on a terminal, VESTIBAR.DOC.\n"
-    "Several FILEs are one archive: a call counts as often as the FILE that holds it\n"
-    "most often holds it, and CSV and the spreadsheet name the document of each row.\n"
-    "\n"
-    "  --all      with several FILEs, every copy of a call that several of them hold\n"
-    "  --csv      one CSV row per call (RFC 4180: UTF-8, CR LF), after the header\n"
-    "             row date,start,duration,remote,status,files,files_cut\n"
-    "  --docx     a Word document of the calls, laid out as in VESTIBAR.DOC, into\n"
-    "             the file that -o names: Word and LibreOffice open it as meant,\n"
-    "             unlike the .DOC itself, whose code page, line breaks and 80\n"
-    "             columns they no longer read as the DOS word processor did\n"
-    "  --html     one self-contained HTML page: counts, a chart of the calls per\n"
-    "             month, the summary and the table of every call\n"
-    "  --summary  calls and minutes by kind and result, and the ten remote\n"
-    "             stations with the most calls, as text\n"
-    "  --widths   the text with every line as wide as the document has it; without\n"
-    "             it the blanks at the lines' ends are left out\n"
-    "  --xlsx     a spreadsheet with typed cells, into the file that -o names;\n"
-    "             unlike CSV it keeps +49 30 8812345 from turning into a formula\n"
-    "  -o OUT     write into OUT instead of standard output: a file is replaced\n"
-    "             whole once all is written, a device or a named pipe written as\n"
-    "             it stands; a symbolic link, a folder or a file read is refused\n"
-    "  --utf8     write the text, the summary and the help in UTF-8 even where\n"
-    "             the system writes them otherwise for a pipe or a file\n"
-    "  -h, --help show this help and exit (/? and /h ask for it too)\n"
-    "  --version  show the version and exit\n"
-    "\n"
-    "A paragraph that does not fit the document layout is reported on standard\n"
-    "error with its file and paragraph number, and its text is still written.\n"
-    "Exit status: 0 when every paragraph fit; 1 when one did not, a file was no\n"
-    "finished document or could not be read, or the output could not be written;\n"
-    "2 for a bad option; 141 when the reader of the output went before its end.\n";
-
-// The help in the words of this system.
-std::string helpText() {
-  std::string help(kHelp);
-  help.replace(help.find("%text"), 5, systemWords().viewText);
-  return help;
-}
-
-enum class Form { kText, kCsv, kDocx, kHtml, kSummary, kXlsx };
-
-struct Request {
-  Form form = Form::kText;
-  std::string formOption;
-  bool widths = false;  // the text with the document's own line widths, blanks kept
-  bool help = false;
-  bool version = false;
-  bool utf8 = false;       // the text for a person in UTF-8 whatever the system writes otherwise
-  bool allCopies = false;  // every copy of a call that several documents hold
-  std::string usageError;  // what is wrong with the command line, when something is
-  bool usageLines = true;  // whether the usage lines follow the report of what is wrong
-  std::optional<std::string> output;
-  std::vector<std::string> files;
-};
-
-std::optional<Form> formOf(std::string_view option) {
-  if (option == "--csv") return Form::kCsv;
-  if (option == "--docx") return Form::kDocx;
-  if (option == "--html") return Form::kHtml;
-  if (option == "--summary") return Form::kSummary;
-  if (option == "--xlsx") return Form::kXlsx;
-  return std::nullopt;
-}
-
-// Options come before "--"; "-" alone is standard input. No FILE leaves `files` empty.
-Request readArguments(const std::vector<std::string>& arguments) {
-  Request request;
-  const auto wrong = [&](std::string message, bool usageLines = true) {
-    if (!request.usageError.empty()) return;
-    request.usageError = std::move(message);
-    request.usageLines = usageLines;
-  };
-  bool options = true;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (options && argument == "--") {
-      options = false;
-    } else if (const auto form = options ? formOf(argument) : std::nullopt) {
-      if (!request.formOption.empty() && request.formOption != argument) {
-        wrong(request.formOption + " and " + argument + " exclude each other");
-      }
-      request.form = *form;
-      request.formOption = argument;
-    } else if (options && argument == "--widths") {
-      request.widths = true;
-    } else if (options && argument == "--all") {
-      request.allCopies = true;
-    } else if (options && argument == "-o") {
-      if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
-        wrong("-o needs the name of the file to write");
-      } else {
-        request.output = arguments[++i];
-      }
-    } else if (options && asksForHelp(argument)) {
-      request.help = true;
-    } else if (options && argument == "--utf8") {
-      request.utf8 = true;
-    } else if (options && argument == "--version") {
-      request.version = true;
-    } else if (options && argument.size() > 1 && argument[0] == '-') {
-      wrong(unknownOptionReport(kProgramName, argument), false);
-    } else {
-      request.files.push_back(argument);
-    }
-  }
-  return request;
-}
 
 // A name of a file or folder in the message (the command line's) cannot move the cursor, set a
 // window's title or begin a line of its own.
 void report(std::ostream& errors, std::string_view message) {
-  errors << kProgramName << ": " << visibleText(message) << '\n' << std::flush;
+  errors << kViewProgramName << ": " << visibleText(message) << '\n' << std::flush;
 }
-
-// The reader of standard output has gone (| head, | more that was quit): nothing more is worth
-// writing, and the view ends quietly.
-struct ReaderGone {};
-
-// Where the view writes: standard output, or the target of -o, which is opened at the first
-// write, so that input that gives nothing makes no file; person's text goes into that file in
-// `fileText`'s form, where one is given. The first failure is kept, and nothing is written after
-// it; a file that would have replaced the target's then goes with the target. A reader of
-// standard output that has gone throws ReaderGone.
-class ViewOutput {
- public:
-  ViewOutput(std::ostream& standardOutput, OutputTarget* target,
-             const FileTextForm* fileText = nullptr)
-      : standardOutput_(standardOutput), target_(target), fileText_(fileText) {}
-
-  void write(std::string_view bytes) {
-    if (!failure_.empty() || readerGone_ || bytes.empty()) return;
-    try {
-      if (target_ != nullptr && fileText_ != nullptr) {
-        return target_->write(fileTextOf(bytes, *fileText_));
-      }
-      if (target_ != nullptr) return target_->write(bytes);
-      errno = 0;
-      standardOutput_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      if (!standardOutput_) failStandardOutput(errno);
-    } catch (const FatalError& failure) {
-      failure_ = failure.what();
-    }
-  }
-
-  // What is buffered for standard output goes out now, so that a report that follows stands
-  // after it where both share a screen; the file of -o is written as it is.
-  void pass() {
-    if (!failure_.empty() || readerGone_ || target_ != nullptr) return;
-    try {
-      errno = 0;
-      standardOutput_.flush();
-      if (!standardOutput_) failStandardOutput(errno);
-    } catch (const FatalError& failure) {
-      failure_ = failure.what();
-    }
-  }
-
-  // The last write: what is buffered goes out, and the target takes what was written.
-  void finish() {
-    if (!failure_.empty() || readerGone_) return;
-    try {
-      if (target_ != nullptr) target_->finish();
-      errno = 0;
-      standardOutput_.flush();
-      if (!standardOutput_) failStandardOutput(errno);
-    } catch (const FatalError& failure) {
-      failure_ = failure.what();
-    }
-  }
-
-  bool failed() const { return !failure_.empty(); }
-  const std::string& failure() const { return failure_; }
-  bool readerGone() const { return readerGone_; }
-  // Whether the output is standard output, not a file of -o.
-  bool standard() const { return target_ == nullptr; }
-
- private:
-  void failStandardOutput(int error) {
-    if (error == EPIPE) {
-      readerGone_ = true;
-      throw ReaderGone();
-    }
-    throw FatalError(error != 0 ? "cannot write the output: " + errnoText(error)
-                                : "cannot write the output");
-  }
-
-  std::ostream& standardOutput_;
-  OutputTarget* target_;
-  const FileTextForm* fileText_;
-  std::string failure_;
-  bool readerGone_ = false;
-};
 
 // The text and the CSV form, written as the paragraphs come. The CSV header row goes out with the
 // first document, so that a file that is refused gives no row at all; of several documents each
 // row names its document, as `document` gives it.
 class StreamedView final : public DocumentSink {
  public:
-  StreamedView(Form form, LineWidths widths, ViewOutput& output, bool& csvHeaderWritten,
+  StreamedView(Form form, LineWidths widths, OutputWriter& output, bool& csvHeaderWritten,
                const std::string* document)
       : form_(form),
         widths_(widths),
@@ -255,21 +57,9 @@ class StreamedView final : public DocumentSink {
         csvHeaderWritten_(csvHeaderWritten),
         document_(document) {}
 
-  // What was read before a failed read still goes out. Where the failure is a lack of memory,
-  // even that may fail, and the view ends without it.
-  ~StreamedView() override {
-    try {
-      flush();
-    } catch (const std::exception&) {
-    } catch (const ReaderGone&) {
-    }
-  }
-  StreamedView(const StreamedView&) = delete;
-  StreamedView& operator=(const StreamedView&) = delete;
-
   void begin(DocumentKind) override {
     if (form_ == Form::kCsv && !csvHeaderWritten_) {
-      out_ += document_ != nullptr ? kCsvDocumentsHeaderRow : kCsvHeaderRow;
+      out_ += csvHeaderRow(document_ != nullptr);
       csvHeaderWritten_ = true;
     }
   }
@@ -295,7 +85,7 @@ class StreamedView final : public DocumentSink {
  private:
   Form form_;
   LineWidths widths_;
-  ViewOutput& output_;
+  OutputWriter& output_;
   bool& csvHeaderWritten_;
   const std::string* document_;
   std::string out_;
@@ -350,7 +140,7 @@ class ArchiveSink final : public DocumentSink {
 struct Showing {
   const Request& request;
   const ViewStreams& streams;
-  ViewOutput& output;
+  OutputWriter& output;
   // Several documents, whose repeats are left out, unless --all keeps every copy.
   std::optional<CallRepeats> repeats = {};
   std::vector<FileFindings> findings = {};
@@ -387,37 +177,32 @@ bool readFile(const std::string& file, DocumentSink& sink, Showing& showing,
   ArchiveSink archive(sink, showing.findings.back(), showing.repeats ? &*showing.repeats : nullptr,
                       std::move(onRepeat));
   const ReportLine reportLine = [&](std::string_view message) { report(streams.errors, message); };
-  try {
-    if (file == "-") {
-      return readDocument(streams.input, std::string(kStandardInputName), archive, reportLine);
-    }
-    const std::string runNote = unfinishedRunNote(file);
-    std::error_code ignored;
-    if (std::filesystem::is_directory(utf8Path(file), ignored)) {
-      report(streams.errors, file + ": cannot open: " + errnoText(EISDIR) + folderHint(file));
-      return false;
-    }
-    errno = 0;
-    std::ifstream input(utf8Path(file), std::ios::binary);
-    if (!input) {
-      const int error = errno != 0 ? errno : ENOENT;
-      // Word may hold the document open, on Windows.
-      if (const std::string held = heldFileReport(utf8Path(file), file); !held.empty()) {
-        report(streams.errors, held);
-        return false;
-      }
-      report(streams.errors,
-             file + ": cannot open: " + errnoText(error) +
-                 (error == ENOENT && !runNote.empty()
-                      ? "; a vestibar run that did not finish left its folder so: " + runNote
-                      : std::string()));
-      return false;
-    }
-    return readDocument(input, file, archive, reportLine, runNote);
-  } catch (const FatalError& failure) {
-    report(streams.errors, failure.what());
+  if (file == "-") {
+    return readDocument(streams.input, std::string(kStandardInputName), archive, reportLine);
+  }
+  const std::string runNote = unfinishedRunNote(file);
+  std::error_code ignored;
+  if (std::filesystem::is_directory(utf8Path(file), ignored)) {
+    report(streams.errors, file + ": cannot open: " + errnoText(EISDIR) + folderHint(file));
     return false;
   }
+  errno = 0;
+  std::ifstream input(utf8Path(file), std::ios::binary);
+  if (!input) {
+    const int error = errno != 0 ? errno : ENOENT;
+    // Word may hold the document open, on Windows.
+    if (const std::string held = heldFileReport(utf8Path(file), file); !held.empty()) {
+      report(streams.errors, held);
+      return false;
+    }
+    report(streams.errors,
+           file + ": cannot open: " + errnoText(error) +
+               (error == ENOENT && !runNote.empty()
+                    ? "; a vestibar run that did not finish left its folder so: " + runNote
+                    : std::string()));
+    return false;
+  }
+  return readDocument(input, file, archive, reportLine, runNote);
 }
 
 // The one line that repeats, at the end of a view on a terminal, what the reports above it said,
@@ -519,7 +304,7 @@ bool showCollected(Showing& showing, std::string_view version, WorkbookWriter wo
                    std::int64_t created) {
   const Request& request = showing.request;
   const ViewStreams& streams = showing.streams;
-  ViewOutput& output = showing.output;
+  OutputWriter& output = showing.output;
   const bool wholeCalls = request.form == Form::kXlsx || request.form == Form::kDocx;
   bool allFit = true;
   std::vector<DocumentEntries> documents;
@@ -546,13 +331,10 @@ bool showCollected(Showing& showing, std::string_view version, WorkbookWriter wo
   }
   if (documents.empty() && names.empty()) return allFit;
   if (wholeCalls) {
-    try {
-      output.write(request.form == Form::kXlsx ? workbooks(documents, showing.severalDocuments())
-                                               : wordDocument(documents, version, created));
-    } catch (const FatalError& failure) {
-      report(streams.errors, failure.what());
-      return false;
-    }
+    // A workbook or a Word document that cannot be made (more rows than a sheet holds, more than
+    // a zip holds) ends the view, as runView reports.
+    output.write(request.form == Form::kXlsx ? workbooks(documents, showing.severalDocuments())
+                                             : wordDocument(documents, version, created));
     reportRepeats(showing);
     return allFit;
   }
@@ -679,21 +461,17 @@ int view(const std::vector<std::string>& arguments, const ViewStreams& streams,
   Request request = readArguments(arguments);
   if (!request.usageError.empty()) {
     report(streams.errors, request.usageError);
-    if (request.usageLines) streams.errors << kUsage;
+    if (request.usageLines) streams.errors << kViewUsageLines;
     return kViewUsage;
   }
   std::ostream& personal = request.utf8
                                ? (streams.utf8Text != nullptr ? *streams.utf8Text : streams.output)
                                : (streams.text != nullptr ? *streams.text : streams.output);
   if (request.help || request.version) {
-    ViewOutput output(personal, nullptr);
-    try {
-      output.write(request.help ? helpText()
-                                : std::string(kProgramName) + " " + std::string(version) + "\n");
-      output.finish();
-    } catch (const ReaderGone&) {
-      return kViewReaderGone;
-    }
+    OutputWriter output(personal, nullptr);
+    output.write(request.help ? helpText()
+                              : std::string(kViewProgramName) + " " + std::string(version) + "\n");
+    output.finish();
     if (!output.failed()) return kViewAllFit;
     report(streams.errors, output.failure());
     return kViewTrouble;
@@ -702,18 +480,14 @@ int view(const std::vector<std::string>& arguments, const ViewStreams& streams,
     const UnnamedInput input = unnamedInput(readsATerminal(streams.input));
     if (!input.notice.empty()) report(streams.errors, input.notice);
     if (!input.file) {
-      streams.errors << kUsage;
+      streams.errors << kViewUsageLines;
       return kViewUsage;
     }
     request.files.push_back(*input.file);
   }
+  // A name that the system cannot look at ends the view, as runView reports.
   std::optional<OutputTarget> target;
-  try {
-    if (request.output) target.emplace(utf8Path(*request.output));
-  } catch (const FatalError& failure) {
-    report(streams.errors, failure.what());
-    return kViewTrouble;
-  }
+  if (request.output) target.emplace(utf8Path(*request.output));
   if (const std::string refused = refusal(request, workbooks, target ? &*target : nullptr);
       !refused.empty()) {
     report(streams.errors, refused);
@@ -729,20 +503,14 @@ int view(const std::vector<std::string>& arguments, const ViewStreams& streams,
   const bool forAPerson = request.form == Form::kText || request.form == Form::kSummary;
   // Person's text goes into the file of -o as the system writes it into a file (">").
   const FileTextForm fileText{request.utf8 ? 0 : streams.fileText.codePage, streams.fileText.crLf};
-  ViewOutput output(forAPerson ? personal : streams.output, target ? &*target : nullptr,
-                    forAPerson ? &fileText : nullptr);
+  OutputWriter output(forAPerson ? personal : streams.output, target ? &*target : nullptr,
+                      forAPerson ? &fileText : nullptr);
   Showing showing{request, streams, output};
   if (showing.severalDocuments() && !request.allCopies) showing.repeats.emplace();
-  bool allFit = false;
-  try {
-    allFit = request.form == Form::kText || request.form == Form::kCsv
-                 ? showStreamed(showing)
-                 : showCollected(showing, version, workbooks, created.seconds);
-    output.finish();
-  } catch (const ReaderGone&) {
-  }
-  // The reader that has gone was told the first warnings before it went.
-  if (output.readerGone()) return kViewReaderGone;
+  const bool allFit = request.form == Form::kText || request.form == Form::kCsv
+                          ? showStreamed(showing)
+                          : showCollected(showing, version, workbooks, created.seconds);
+  output.finish();
   if (output.failed()) {
     report(streams.errors, output.failure());
     return kViewTrouble;
@@ -757,13 +525,18 @@ int view(const std::vector<std::string>& arguments, const ViewStreams& streams,
 
 }  // namespace
 
-// The last line of defence, as the converter's: whatever escapes the view (memory that runs out
-// above all) is one line on standard error and status 1, never an abort. The output's scratch
-// file went with the target as the failure left the view.
+// Where the view ends early, as the converter's does: a reader of standard output that has gone
+// ends it quietly, having been told the first warnings before it went; whatever else escapes the
+// view (a workbook that cannot be made, a name of -o that cannot be looked at, memory that runs
+// out) is one line on standard error and status 1, never an abort. The output's scratch file went
+// with the target as the failure left the view. Only the writer of the output catches besides:
+// it keeps a failure of the file of -o to say it last (output_writer.h).
 int runView(const std::vector<std::string>& arguments, const ViewStreams& streams,
             std::string_view version, WorkbookWriter workbooks) {
   try {
     return view(arguments, streams, version, workbooks);
+  } catch (const ReaderGone&) {
+    return kViewReaderGone;
   } catch (const std::bad_alloc&) {
     report(streams.errors, "not enough memory");
   } catch (const std::exception& failure) {

@@ -20,7 +20,8 @@
 #include "host/files/test_folder.h"
 #include "host/streams/test_text.h"
 #include "view/document_fixtures.h"
-#include "view/view_output.h"
+#include "view/plain_text.h"
+#include "view/streamed_forms.h"
 #include "view/view_run_fixture.h"
 
 namespace vestibar {

@@ -10,7 +10,7 @@
 #include "view/cp437.h"
 #include "view/html_text.h"
 #include "view/ooxml_package.h"
-#include "view/view_output.h"
+#include "view/plain_text.h"
 
 namespace vestibar {
 namespace {
@@ -356,10 +356,11 @@ std::string w3cTime(std::int64_t seconds) {
   const std::chrono::hh_mm_ss clock{time - day};
   char text[32];
   // 32 bytes hold it for any year that an int holds.
-  static_cast<void>(std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                  static_cast<int>(clock.seconds().count())));
+  static_cast<void>(std::snprintf(
+      text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+      static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+      static_cast<int>(clock.seconds().count())));
   return text;
 }
 

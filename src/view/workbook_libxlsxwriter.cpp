@@ -60,8 +60,8 @@ class Sheet {
 
   void writeHeader() {
     for (lxw_col_t column = 0; column <= lastColumn_; ++column) {
-      check(worksheet_set_column(sheet_, column, column, kSheetColumns[column].width, nullptr));
-      text(column, kSheetColumns[column].name, header_);
+      check(worksheet_set_column(sheet_, column, column, sheetColumn(column).sheetWidth, nullptr));
+      text(column, sheetColumn(column).name, header_);
     }
     worksheet_freeze_panes(sheet_, 1, 0);
     ++row_;

@@ -39,7 +39,8 @@ void appendEscaped(std::string& out, std::string_view text) {
       out += "&quot;";
     } else if (byte < 0x20 && c != '\t' && c != '\n') {
       char escape[8];
-      std::snprintf(escape, sizeof escape, "_x%04X_", byte);
+      // Seven characters and the null: a byte below 0x20 has two hex digits.
+      static_cast<void>(std::snprintf(escape, sizeof escape, "_x%04X_", byte));
       out += escape;
     } else {
       out += c;
@@ -50,7 +51,8 @@ void appendEscaped(std::string& out, std::string_view text) {
 // A number as libxlsxwriter writes it: 16 significant digits.
 std::string numberText(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.16G", value);
+  // 32 bytes hold any double so: a sign, 16 digits, the point and an exponent of 5.
+  static_cast<void>(std::snprintf(text, sizeof text, "%.16G", value));
   return text;
 }
 
@@ -59,6 +61,8 @@ std::string numberText(double value) {
 std::string storedWidth(double width) {
   constexpr int kDigit = 7;
   constexpr int kPadding = 5;
+  // libxlsxwriter rounds a width so, and the sheets of the two writers are the same.
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings)
   const auto pixels = static_cast<unsigned>(width * kDigit + 0.5) + kPadding;
   const auto units = static_cast<unsigned>(pixels / static_cast<double>(kDigit) * 256.0);
   return numberText(units / 256.0);
@@ -122,8 +126,13 @@ class SheetPart {
            "defaultRowHeight=\"15\"/><cols>";
     for (std::size_t column = 0; column < columns; ++column) {
       const std::string number = std::to_string(column + 1);
-      xml_ += "<col min=\"" + number + "\" max=\"" + number + "\" width=\"" +
-              storedWidth(kSheetColumns[column].width) + "\" customWidth=\"1\"/>";
+      xml_ += "<col min=\"";
+      xml_ += number;
+      xml_ += "\" max=\"";
+      xml_ += number;
+      xml_ += "\" width=\"";
+      xml_ += storedWidth(sheetColumn(column).sheetWidth);
+      xml_ += "\" customWidth=\"1\"/>";
     }
     xml_ += "</cols><sheetData>";
   }
@@ -131,7 +140,7 @@ class SheetPart {
   void addHeader() {
     beginRow();
     for (std::size_t column = 0; column < columns_; ++column) {
-      text(column, std::string(kSheetColumns[column].name), kHeaderStyle);
+      text(column, std::string(sheetColumn(column).name), kHeaderStyle);
     }
     xml_ += "</row>";
   }

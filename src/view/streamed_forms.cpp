@@ -1,30 +1,13 @@
-#include "view/view_output.h"
+#include "view/streamed_forms.h"
 
 #include <algorithm>
 
 #include "text/program_templates.h"
+#include "view/call_fields.h"
 #include "view/cp437.h"
+#include "view/plain_text.h"
 
 namespace vestibar {
-
-std::string plural(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
-std::string paragraphUtf8(std::string_view paragraph) {
-  std::string text;
-  text.reserve(paragraph.size() + paragraph.size() / 4);
-  for (const char c : paragraph) {
-    if (c == kParagraphLineSeparator) {
-      text += '\n';
-    } else if (c == kBlankPlace) {
-      text += ' ';
-    } else {
-      appendUtf8(text, cp437Character(static_cast<unsigned char>(c)));
-    }
-  }
-  return text;
-}
 
 void appendParagraphText(std::string& out, std::string_view paragraph, LineWidths widths) {
   const std::string text = paragraphUtf8(paragraph);
@@ -63,19 +46,31 @@ void endCsvRow(std::string& out, const std::string* document) {
 
 }  // namespace
 
-void appendCsvRow(std::string& out, const CallEntry& call, const std::string* document) {
-  for (const std::string* text :
-       {&call.date, &call.start, &call.duration, &call.remote, &call.status, &call.files}) {
-    out += csvField(cp437AsUtf8(*text));
-    out += ',';
+std::string csvFieldNames(bool documentColumn) {
+  std::string names;
+  for (const CallField& field : kCallFields) {
+    if (!names.empty()) names += ',';
+    names += field.name;
   }
-  out += call.filesCut ? "yes" : "no";
+  if (documentColumn) names += ',' + std::string(kDocumentField.name);
+  return names;
+}
+
+std::string csvHeaderRow(bool documentColumn) {
+  return csvFieldNames(documentColumn) + std::string(kLineEnd);
+}
+
+void appendCsvRow(std::string& out, const CallEntry& call, const std::string* document) {
+  for (const CallField& field : kCallFields) {
+    if (&field != &kCallFields.front()) out += ',';
+    out += csvField(cp437AsUtf8(field.text(call)));
+  }
   endCsvRow(out, document);
 }
 
 void appendCsvTextRow(std::string& out, std::string_view paragraph, const std::string* document) {
   out += csvField(paragraphUtf8(paragraph));
-  out += ",,,,,,";
+  out.append(kCallFields.size() - 1, ',');
   endCsvRow(out, document);
 }
 

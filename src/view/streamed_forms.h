@@ -9,13 +9,6 @@ namespace vestibar {
 
 // The text and the CSV form of vestibar-view, in UTF-8.
 
-// A count with its noun, "1 call" or "2 calls", as the summary and the page say one.
-std::string plural(std::size_t count, std::string_view one, std::string_view many);
-
-// A paragraph's text (given without its CR LF): its lines separated by "\n", the byte 0xFF as a
-// blank and everything else from code page 437.
-std::string paragraphUtf8(std::string_view paragraph);
-
 // How the text form ends its lines: without the blanks that fill each line of the document to
 // its width, as a reader, a search or a diff wants them; or at the document's own widths, every
 // blank kept.
@@ -25,18 +18,18 @@ enum class LineWidths { kTrimmed, kDocument };
 // "\n", with the byte 0xFF as a blank and everything else from code page 437.
 void appendParagraphText(std::string& out, std::string_view paragraph, LineWidths widths);
 
-// The first row of the CSV form.
-inline constexpr std::string_view kCsvHeaderRow =
-    "date,start,duration,remote,status,files,files_cut\r\n";
-// The first row of the CSV form of several documents, whose rows name each its document.
-inline constexpr std::string_view kCsvDocumentsHeaderRow =
-    "date,start,duration,remote,status,files,files_cut,document\r\n";
+// The names of the CSV form's fields, separated by commas: the call's fields (call_fields.h),
+// and where `documentColumn` is set (several documents, whose rows name each its document)
+// "document".
+std::string csvFieldNames(bool documentColumn);
+// The first row of the CSV form: the names of its fields, and CR LF.
+std::string csvHeaderRow(bool documentColumn);
 
 // One field of a CSV row: the text as it stands, or within double quotes, each quote doubled, when
 // it holds a comma, a quote or a line end.
 std::string csvField(std::string_view utf8Text);
 
-// A call as one CSV row, ended by CR LF; files_cut is "yes" or "no". Where `document` is given
+// A call as one CSV row, its fields in their order, ended by CR LF. Where `document` is given
 // (several documents), the row ends with it, the name of the document that holds the call.
 void appendCsvRow(std::string& out, const CallEntry& call, const std::string* document = nullptr);
 

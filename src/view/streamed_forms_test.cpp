@@ -1,4 +1,4 @@
-#include "view/view_output.h"
+#include "view/streamed_forms.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,6 @@ const std::string kRuleUtf8 = [] {
   for (int i = 0; i < 80; ++i) rule += "\xE2\x94\x80";
   return rule;
 }();
-
-TEST(PluralTest, OneAloneTakesTheSingular) {
-  EXPECT_EQ(plural(0, "call", "calls"), "0 calls");
-  EXPECT_EQ(plural(1, "call", "calls"), "1 call");
-  EXPECT_EQ(plural(2, "entry does", "entries do"), "2 entries do");
-  EXPECT_EQ(plural(65534, "call", "calls"), "65534 calls");
-}
 
 TEST(ParagraphTextTest, LinesOfTheirOwnWithBlanksForFFAndUtf8ForTheRest) {
   std::string header = document_fixtures::headerParagraph();
@@ -84,6 +77,14 @@ TEST(CsvFieldTest, QuotedOnlyWhereNeeded) {
   for (const Case& c : cases) {
     EXPECT_EQ(csvField(c.text), c.field) << ::testing::PrintToString(c.text);
   }
+}
+
+// The header row names the fields in their order, and of several documents the document last;
+// the help names the same fields.
+TEST(CsvRowTest, HeaderRowNamesTheFieldsInTheirOrder) {
+  EXPECT_EQ(csvHeaderRow(false), "date,start,duration,remote,status,files,files_cut\r\n");
+  EXPECT_EQ(csvHeaderRow(true), "date,start,duration,remote,status,files,files_cut,document\r\n");
+  EXPECT_EQ(csvFieldNames(false), "date,start,duration,remote,status,files,files_cut");
 }
 
 TEST(CsvRowTest, OneRowPerCallInTheColumnOrder) {
