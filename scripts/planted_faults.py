@@ -364,7 +364,7 @@ FAULTS = [
      "  return {};",
      None),
     ("view: the repeats of several documents shown",
-     "src/view/view_program.cpp", "call",
+     "src/view/file_findings.h", "call",
      "    if (repeats_ != nullptr && !repeats_->isNew(call)) {",
      "    if (false) {",
      None),

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <chrono>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -23,9 +21,11 @@
 #include "view/call_repeats.h"
 #include "view/call_summary.h"
 #include "view/document_reader.h"
+#include "view/file_findings.h"
 #include "view/html_page.h"
 #include "view/output_writer.h"
 #include "view/plain_text.h"
+#include "view/request_checks.h"
 #include "view/run_leftovers.h"
 #include "view/streamed_forms.h"
 #include "view/unnamed_input.h"
@@ -89,51 +89,6 @@ class StreamedView final : public DocumentSink {
   bool& csvHeaderWritten_;
   const std::string* document_;
   std::string out_;
-};
-
-// What reading one FILE found, for the line that repeats it at the end of a view on a terminal.
-struct FileFindings {
-  std::string name;
-  bool read = false;  // taken for a document
-  DocumentKind kind = DocumentKind::kFinished;
-  std::size_t misfits = 0;
-  std::size_t repeats = 0;  // of the documents before it, left out
-};
-
-// Between the reader and a view: counts what the file holds, and, of several documents, leaves
-// out the calls that repeat those of the documents before it, which `onRepeat` is told of.
-class ArchiveSink final : public DocumentSink {
- public:
-  ArchiveSink(DocumentSink& view, FileFindings& found, CallRepeats* repeats,
-              std::function<void(const CallEntry&)> onRepeat)
-      : view_(view), found_(found), repeats_(repeats), onRepeat_(std::move(onRepeat)) {}
-
-  void begin(DocumentKind kind) override {
-    found_.read = true;
-    found_.kind = kind;
-    if (repeats_ != nullptr) repeats_->beginDocument();
-    view_.begin(kind);
-  }
-  void header(std::string_view paragraph) override { view_.header(paragraph); }
-  void call(std::string_view paragraph, const CallEntry& call) override {
-    if (repeats_ != nullptr && !repeats_->isNew(call)) {
-      ++found_.repeats;
-      if (onRepeat_) onRepeat_(call);
-      return;
-    }
-    view_.call(paragraph, call);
-  }
-  void misfit(std::string_view paragraph, std::string_view reason, std::size_t number) override {
-    ++found_.misfits;
-    view_.misfit(paragraph, reason, number);
-  }
-  void flush() override { view_.flush(); }
-
- private:
-  DocumentSink& view_;
-  FileFindings& found_;
-  CallRepeats* repeats_;
-  std::function<void(const CallEntry&)> onRepeat_;
 };
 
 // What a view of the documents of the command line works with, FILE after FILE.
@@ -203,31 +158,6 @@ bool readFile(const std::string& file, DocumentSink& sink, Showing& showing,
     return false;
   }
   return readDocument(input, file, archive, reportLine, runNote);
-}
-
-// The one line that repeats, at the end of a view on a terminal, what the reports above it said,
-// which the calls may have scrolled away; empty where they said nothing.
-std::string findingsLine(const std::vector<FileFindings>& findings) {
-  std::string line;
-  for (const FileFindings& found : findings) {
-    std::string what;
-    const bool unfinished = found.kind == DocumentKind::kUnfinished;
-    if (!found.read) {
-      what = " could not be read";
-    } else if (unfinished) {
-      what = " was left by a vestibar run that did not finish";
-      if (found.misfits > 0) {
-        what += ", and " + std::to_string(found.misfits) + " of its lines " +
-                (found.misfits == 1 ? "does" : "do") + " not fit";
-      }
-    } else if (found.misfits > 0) {
-      what = " has " + plural(found.misfits, "paragraph", "paragraphs") +
-             (found.misfits == 1 ? " that does not fit" : " that do not fit");
-    }
-    if (what.empty()) continue;
-    line += (line.empty() ? "" : "; ") + found.name + what;
-  }
-  return line.empty() ? line : "as reported above: " + line;
 }
 
 // Of several documents, what the forms that cannot say it themselves (the text, CSV, the
@@ -371,91 +301,6 @@ bool showStreamed(Showing& showing) {
   return allFit;
 }
 
-// Why -o cannot write into what stands under its name, and what to do; empty where it can.
-std::string targetRefusal(const OutputTarget& target) {
-  const std::string& name = target.name();
-  switch (target.kind()) {
-    case FileKind::kAbsent:
-    case FileKind::kRegular:
-    case FileKind::kCharacterDevice:
-    case FileKind::kNamedPipe:
-      return {};
-    case FileKind::kSymbolicLink:
-      return name + ": is a symbolic link; -o follows no link, so name the file it leads to";
-    case FileKind::kFolder:
-      return name + ": is a folder; -o must name a file";
-    case FileKind::kBlockDevice:
-      return name + ": is a block device; -o writes no disk, so name a file";
-    case FileKind::kSocket:
-      return name + ": is a socket; -o writes no socket, so name a file";
-    case FileKind::kOther:
-      break;
-  }
-  return name + ": is no file, device or named pipe; -o must name one of these";
-}
-
-// Whether the target is a file that the view reads. A device may be both, as a terminal is.
-bool readsTarget(const Request& request, const OutputTarget& target) {
-  if (target.kind() == FileKind::kCharacterDevice) return false;
-  for (const std::string& file : request.files) {
-    if (file == "-" ? target.isStandardInput() : target.isFileOf(utf8Path(file))) return true;
-  }
-  return false;
-}
-
-// When a Word document is made, in seconds since 1970-01-01 00:00 UTC: the time SOURCE_DATE_EPOCH
-// gives where the environment sets it, so that a build or a test gets the same bytes every time,
-// otherwise the clock's. Where SOURCE_DATE_EPOCH holds no such time, `refusal` says so.
-struct CreationTime {
-  std::int64_t seconds = 0;
-  std::string refusal;
-};
-
-CreationTime creationTime() {
-  CreationTime time;
-  // NOLINTNEXTLINE(concurrency-mt-unsafe): the view has one thread, and nothing sets variables.
-  const char* const fixed = std::getenv("SOURCE_DATE_EPOCH");
-  if (fixed != nullptr && *fixed != '\0') {
-    if (const std::optional<std::int64_t> seconds = sourceDateEpoch(fixed)) {
-      time.seconds = *seconds;
-    } else {
-      time.refusal = "SOURCE_DATE_EPOCH is \"" + std::string(fixed) +
-                     "\", which is no time: it must be the seconds since 1970-01-01 00:00 UTC, "
-                     "in digits, up to the year 9999";
-    }
-    return time;
-  }
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  time.seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
-  return time;
-}
-
-// Why the command line cannot be carried out as it stands, before anything is read; empty when
-// it can.
-std::string refusal(const Request& request, WorkbookWriter workbooks, const OutputTarget* target) {
-  if (request.widths && request.form != Form::kText) {
-    return "--widths belongs to the text form, not to " + request.formOption;
-  }
-  if (request.form == Form::kXlsx && workbooks == nullptr) {
-    return "--xlsx is not in this build of vestibar-view, which is made without libxlsxwriter; "
-           "--csv gives the calls as CSV";
-  }
-  if (request.form == Form::kXlsx && !request.output) {
-    return "--xlsx writes a spreadsheet file: name it with -o OUT";
-  }
-  if (request.form == Form::kDocx && !request.output) {
-    return "--docx writes a Word document file: name it with -o OUT";
-  }
-  if (target == nullptr) return {};
-  if (std::string refused = targetRefusal(*target); !refused.empty()) return refused;
-  // The same file under any name, a hard link's or a symbolic link's, or on standard input:
-  // writing it would replace it.
-  if (readsTarget(request, *target)) {
-    return target->name() + ": is a file to read; -o must name another file";
-  }
-  return {};
-}
-
 int view(const std::vector<std::string>& arguments, const ViewStreams& streams,
          std::string_view version, WorkbookWriter workbooks) {
   Request request = readArguments(arguments);
@@ -488,7 +333,7 @@ int view(const std::vector<std::string>& arguments, const ViewStreams& streams,
   // A name that the system cannot look at ends the view, as runView reports.
   std::optional<OutputTarget> target;
   if (request.output) target.emplace(utf8Path(*request.output));
-  if (const std::string refused = refusal(request, workbooks, target ? &*target : nullptr);
+  if (const std::string refused = requestRefusal(request, workbooks, target ? &*target : nullptr);
       !refused.empty()) {
     report(streams.errors, refused);
     return kViewUsage;
