@@ -301,6 +301,28 @@ bool showStreamed(Showing& showing) {
   return allFit;
 }
 
+// The help or the version, in the text for a person.
+int showHelpOrVersion(const Request& request, std::ostream& personal, const ViewStreams& streams,
+                      std::string_view version) {
+  OutputWriter output(personal, nullptr);
+  output.write(request.help ? helpText()
+                            : std::string(kViewProgramName) + " " + std::string(version) + "\n");
+  output.finish();
+  if (!output.failed()) return kViewAllFit;
+  report(streams.errors, output.failure());
+  return kViewTrouble;
+}
+
+// Without a FILE: standard input when it is no terminal, else the document of the folder where
+// there is one; false where there is neither.
+bool takeUnnamedInput(Request& request, const ViewStreams& streams) {
+  const UnnamedInput input = unnamedInput(readsATerminal(streams.input));
+  if (!input.notice.empty()) report(streams.errors, input.notice);
+  if (!input.file) return false;
+  request.files.push_back(*input.file);
+  return true;
+}
+
 int view(const std::vector<std::string>& arguments, const ViewStreams& streams,
          std::string_view version, WorkbookWriter workbooks) {
   Request request = readArguments(arguments);
@@ -312,23 +334,11 @@ int view(const std::vector<std::string>& arguments, const ViewStreams& streams,
   std::ostream& personal = request.utf8
                                ? (streams.utf8Text != nullptr ? *streams.utf8Text : streams.output)
                                : (streams.text != nullptr ? *streams.text : streams.output);
-  if (request.help || request.version) {
-    OutputWriter output(personal, nullptr);
-    output.write(request.help ? helpText()
-                              : std::string(kViewProgramName) + " " + std::string(version) + "\n");
-    output.finish();
-    if (!output.failed()) return kViewAllFit;
-    report(streams.errors, output.failure());
-    return kViewTrouble;
-  }
-  if (request.files.empty()) {
-    const UnnamedInput input = unnamedInput(readsATerminal(streams.input));
-    if (!input.notice.empty()) report(streams.errors, input.notice);
-    if (!input.file) {
-      streams.errors << kViewUsageLines;
-      return kViewUsage;
-    }
-    request.files.push_back(*input.file);
+  if (request.help || request.version)
+    return showHelpOrVersion(request, personal, streams, version);
+  if (request.files.empty() && !takeUnnamedInput(request, streams)) {
+    streams.errors << kViewUsageLines;
+    return kViewUsage;
   }
   // A name that the system cannot look at ends the view, as runView reports.
   std::optional<OutputTarget> target;
