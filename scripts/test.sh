@@ -81,7 +81,10 @@ windows_pass() {
   # scripts/compare_windows.sh); a test that fails is run once more, and ctest names it.
   ctest_options=(--repeat until-pass:2)
   run_pass Windows build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DVESTIBAR_WINE="$VESTIBAR_WINE"
+    -DCMAKE_BUILD_TYPE=Release -DVESTIBAR_WINE="$VESTIBAR_WINE" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+  echo
+  echo "=== the Windows build's sources: clang-tidy finds nothing there either"
+  scripts/check_sources.sh --windows build/windows || fail "clang-tidy found something in them"
   echo
   echo "=== the Windows programs against the Release build's"
   scripts/compare_windows.sh build/release-check build/windows ||

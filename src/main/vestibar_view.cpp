@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,10 @@
 #include "view/view_program.h"
 #include "view/workbook.h"
 
-int main(int argc, char** argv) {
+// The program's entry function catches what its work throws; before it, only the few bytes of
+// setting up the streams and the console could fail, and they end the program with a line, never
+// an abort.
+int main(int argc, char** argv) try {
   vestibar::openClosedStandardDescriptors();
   vestibar::useBinaryStandardStreams();
   std::ios::sync_with_stdio(false);
@@ -46,4 +51,12 @@ int main(int argc, char** argv) {
     pagedText.flush();
     return status;
   });
+} catch (const std::bad_alloc&) {
+  // A standard error that cannot take the line leaves the status alone to say it.
+  static_cast<void>(std::fputs("vestibar-view: not enough memory\n", stderr));
+  return vestibar::kViewTrouble;
+} catch (...) {
+  static_cast<void>(
+      std::fputs("vestibar-view: its console and standard streams could not be set up\n", stderr));
+  return vestibar::kViewTrouble;
 }

@@ -28,10 +28,7 @@ extern "C" void restoreConsoleAtExit() { restoreConsole(); }
 
 void watchConsole(HANDLE console, DWORD mode, WORD attributes) {
   static bool atExitRegistered = false;
-  if (!atExitRegistered) {
-    atExitRegistered = true;
-    std::atexit(restoreConsoleAtExit);
-  }
+  if (!atExitRegistered) atExitRegistered = std::atexit(restoreConsoleAtExit) == 0;
   gOriginalMode = mode;
   gOriginalAttributes = attributes;
   gConsole = console;

@@ -50,14 +50,13 @@ class StandardKeyboard final : public Keyboard {
   // anything else (NUL, no input at all) only waits.
   void pauseOneSecond() override {
     const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const bool hasInput = input_ != nullptr && input_ != INVALID_HANDLE_VALUE;
     DWORD mode = 0;
-    if (input_ == nullptr || input_ == INVALID_HANDLE_VALUE) {
-      waitForBreak(deadline);
-    } else if (GetConsoleMode(input_, &mode)) {
+    if (hasInput && GetConsoleMode(input_, &mode)) {
       waitForKey(deadline);
-    } else if (GetFileType(input_) == FILE_TYPE_PIPE) {
+    } else if (hasInput && GetFileType(input_) == FILE_TYPE_PIPE) {
       waitForByteOfPipe(deadline);
-    } else if (GetFileType(input_) != FILE_TYPE_DISK || !readByte()) {
+    } else if (!hasInput || GetFileType(input_) != FILE_TYPE_DISK || !readByte()) {
       waitForBreak(deadline);
     }
   }

@@ -44,7 +44,7 @@ ScratchFolder::~ScratchFolder() {
 }
 
 std::filesystem::path ScratchFolder::privateFile(std::string_view name) const {
-  const std::filesystem::path path = path_ / name;
+  std::filesystem::path path = path_ / name;
   const SystemHandle file = systemHandleOf(CreateFileW(
       path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.isOpen()) failWindows(path.string(), "create", GetLastError());

@@ -39,7 +39,11 @@ void showUtf8OnConsole() {
   const UINT codePage = GetConsoleOutputCP();
   if (codePage == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
   gOriginalCodePage = codePage;
-  std::atexit(restoreCodePageAtExit);
+  // Where nothing could give the code page back at exit, the console keeps its own.
+  if (std::atexit(restoreCodePageAtExit) != 0) {
+    restoreCodePage();
+    return;
+  }
   SetConsoleCtrlHandler(restoreCodePageOnBreak, TRUE);
 }
 

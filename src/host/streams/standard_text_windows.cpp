@@ -13,7 +13,7 @@ namespace vestibar {
 namespace {
 
 // Text goes out in blocks of about this size, and at each flush.
-constexpr std::size_t kBlock = 16 * 1024;
+constexpr std::size_t kBlock = std::size_t{16} * 1024;
 
 int errnoOf(DWORD code) {
   switch (code) {
